@@ -1,0 +1,49 @@
+// The folder rules shared by the window and the command-line tool: which folders an archive
+// has (the tree), and which entries a folder lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace twVX9 {
+
+class vxPakEntry;
+class vxPakFile;
+
+// One folder of the tree. Nodes are kept in the tree's absolute order (depth first, each node
+// before its children, children in insertion order); node 0 is the root "/".
+struct FolderNode {
+    std::string caption;        // the folder component ("/" for the root)
+    std::string path;           // "/" for the root, else "a/b/" (components each followed by "/")
+    int parent = -1;            // index of the parent node, -1 for the root
+    int depth = 0;              // 0 for the root
+    std::vector<int> children;  // indices of the children, in insertion order
+};
+
+// The folder tree of an open archive; empty when it is closed. Folder strings are collected
+// in byte order, split on "/", and siblings are matched without regard to letter case.
+std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive);
+
+// True when the two folder captions are equal without regard to letter case.
+bool FolderNamesEqual(const std::string& a, const std::string& b);
+
+// The root "/" holds entries without any "/" or "\"; another folder holds the entries whose
+// GetFolder() equals it without regard to letter case (direct children only).
+bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath);
+
+// Built once per open; answers which entries a folder lists, in directory order, with the
+// same result as testing every entry with EntryBelongsToFolder.
+class FolderIndex {
+public:
+    void Build(const vxPakFile& archive);
+    void Clear();
+    std::vector<int> FilesOf(const std::string& folderPath) const;
+
+private:
+    struct Impl;
+    std::vector<std::vector<int>> buckets;  // entry indices per case-folded folder key
+    std::vector<std::string> keys;          // sorted case-folded folder keys
+    std::vector<int> rootFiles;
+};
+
+}  // namespace twVX9

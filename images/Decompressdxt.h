@@ -1,0 +1,20 @@
+// S3TC block decoding (DXT1/BC1, DXT3/BC2, DXT5/BC3) into 8-bit RGBA pixels, red first.
+// No function here allocates or fails; callers validate sizes first.
+#pragma once
+
+#include <cstdint>
+
+enum class TextureKind : int { Rgba8 = 1, Dxt1 = 2, Dxt3 = 3, Dxt5 = 4 };
+
+// Expands one 5:6:5 colour to RGBA (alpha 255) and returns the 16-bit value.
+uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst);
+// 16 pixels (64 bytes) from an 8-byte colour block.
+void DecodeColorBlock(uint8_t* dst, const uint8_t* src, bool allowTransparent);
+// Only the alpha bytes of the 16 pixels.
+void DecodeExplicitAlphaBlock(uint8_t* dst, const uint8_t* src);
+void DecodeInterpolatedAlphaBlock(uint8_t* dst, const uint8_t* src);
+// One block of the given kind into 64 bytes.
+void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind);
+// dst holds width * height * depth * 4 bytes; src ceil(width/4) * ceil(height/4) * depth blocks.
+void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                      TextureKind kind);

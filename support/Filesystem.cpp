@@ -1,0 +1,57 @@
+#include "support/Filesystem.h"
+
+#include <algorithm>
+
+#include "support/Platform.h"
+
+// Archive paths are 8-bit texts in UTF-8 here, where no byte of a multi-byte character can be
+// taken for "\", "/" or ":", so the searches below work on bytes.
+
+namespace {
+
+bool IsFileSystemDelimiter(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::string AddTrailingBackslash(const std::string& path) {
+    if (path.empty()) return path;
+    if (path.back() == kPathSeparator) return path;
+    return path + kPathSeparator;
+}
+
+std::string ExtractPathFileName(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string ExtractPathFolder(const std::string& path, bool toForwardSlashes) {
+    const size_t cut = path.find_last_of("/\\:");
+    if (cut == std::string::npos) return std::string();
+    std::string folder = path.substr(0, cut + 1);
+    const char separator = toForwardSlashes ? '/' : kPathSeparator;
+    std::replace_if(
+        folder.begin(), folder.end(), [](char c) { return c == '/' || c == '\\'; }, separator);
+    return folder;
+}
+
+std::string ExtractFileSystemName(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (IsFileSystemDelimiter(path[i - 1])) return path.substr(i);
+    }
+    return path;
+}
+
+std::string GetProgramFolder() {
+    const std::string program = twPlatform::GetProgramPath();
+    size_t cut = program.size();
+    while (cut > 0 && !IsFileSystemDelimiter(program[cut - 1])) --cut;
+    return AddTrailingBackslash(program.substr(0, cut));
+}
+
+std::string GetCacheFolder() { return GetProgramFolder() + "cache" + kPathSeparator; }

@@ -1,0 +1,27 @@
+// Path helpers. Archive paths use "/" or "\" between folders and ":" ends a folder part;
+// file-system paths use the platform's separator ("\" on Windows, "/" elsewhere).
+#pragma once
+
+#include <string>
+
+// The platform's file-system separator.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// "" for "", the path itself when its last byte is the platform separator, else path + separator.
+std::string AddTrailingBackslash(const std::string& path);
+// Name part of an archive path: after the last "/", "\" or ":" (the whole text when none).
+std::string ExtractPathFileName(const std::string& path);
+// Folder part of a path with its trailing delimiter ("/", "\" and ":" end a folder part).
+// toForwardSlashes true: every separator becomes "/" (archive folders, "a/b/" for a\b\c.dds).
+// toForwardSlashes false: every separator becomes the platform separator (file-system folders).
+std::string ExtractPathFolder(const std::string& path, bool toForwardSlashes);
+// Name part of a file-system path: after the last platform delimiter.
+std::string ExtractFileSystemName(const std::string& path);
+// Folder of the running program's file, ending with the platform separator.
+std::string GetProgramFolder();
+// GetProgramFolder() + "cache" + separator. Only composes the path.
+std::string GetCacheFolder();

@@ -1,0 +1,73 @@
+#include "support/Platform.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace twPlatform {
+
+std::string GetProgramPath() {
+#ifdef _WIN32
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return std::string(buffer, n);
+#else
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+#endif
+}
+
+bool PathExists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
+namespace {
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value && *value == '/') return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/" + fallback;
+}
+
+}  // namespace
+
+std::string GetUserConfigFolder() {
+#ifdef _WIN32
+    const char* appData = std::getenv("APPDATA");
+    return appData ? appData : ".";
+#else
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+#endif
+}
+
+std::string GetUserCacheFolder() {
+#ifdef _WIN32
+    const char* local = std::getenv("LOCALAPPDATA");
+    return local ? local : ".";
+#else
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+#endif
+}
+
+std::tm LocalTimeNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+}  // namespace twPlatform

@@ -1,0 +1,21 @@
+// The few operating-system calls the core needs. Every POSIX or Win32 call lives in Platform.cpp.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace twPlatform {
+
+// Full path of the running program's own file; empty if it cannot be found.
+std::string GetProgramPath();
+// True when something (file or folder) exists at path.
+bool PathExists(const std::string& path);
+// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
+std::string GetUserConfigFolder();
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.
+std::string GetUserCacheFolder();
+
+// The current local date and time.
+std::tm LocalTimeNow();
+
+}  // namespace twPlatform
