@@ -12,8 +12,10 @@
 namespace twImageFiles {
 
 class DDSImage {
-public:
+  public:
     DDSImage() = default;
+    // Releases the whole chain behind this image without recursing through it.
+    ~DDSImage();
     DDSImage(const DDSImage&) = delete;
     DDSImage& operator=(const DDSImage&) = delete;
 
@@ -37,7 +39,7 @@ public:
     const uint8_t* GetData() const { return data.get(); }
     uint32_t GetDataSize() const { return dataSize; }
 
-private:
+  private:
     std::string lastError;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<DDSImage> next;
     uint32_t dataSize = 0;
+    // Bytes actually held in data (dataSize can be changed by SetDataSize).
+    uint64_t dataBytes = 0;
 };
 
 }  // namespace twImageFiles
