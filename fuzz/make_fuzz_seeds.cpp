@@ -10,6 +10,8 @@
 
 void WriteSeeds_directory(const std::string& dir);
 void WriteSeeds_entry(const std::string& dir);
+void WriteSeeds_dds(const std::string& dir);
+void WriteSeeds_asset(const std::string& dir);
 
 namespace {
 
@@ -21,6 +23,8 @@ struct Target {
 const Target kTargets[] = {
     {"directory", WriteSeeds_directory},
     {"entry", WriteSeeds_entry},
+    {"dds", WriteSeeds_dds},
+    {"asset", WriteSeeds_asset},
 };
 
 }  // namespace

@@ -137,6 +137,21 @@ TEST(DecodePngToBitmap, RefusesWhatIsNoGoodPng) {
     EXPECT_TRUE(DecodePngToBitmap(PngClaiming(8, 8))) << "the patched header itself is sound";
 }
 
+TEST(DecodePngToBitmap, CompressedTextLargerThanThePixelsDecodes) {
+    // zTXt and iTXt go through the same inflate step as the image data, with their own limit.
+    lodepng::State state;
+    state.encoder.text_compression = 1;
+    std::string text(20000, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+    lodepng_add_text(&state.info_png, "Comment", text.c_str());
+    lodepng_add_itext(&state.info_png, "Title", "en", "Title", text.c_str());
+    std::vector<uint8_t> png;
+    ASSERT_EQ(lodepng::encode(png, MakeRgba(2, 2, Pattern::Checker), 2, 2, state), 0u);
+    auto bitmap = DecodePngToBitmap(png);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), 2);
+}
+
 Bitmap Numbered(int w, int h, PixelFormat format = PixelFormat::pf32bit) {
     Bitmap b;
     b.SetSize(w, h, format);
