@@ -1,12 +1,14 @@
 // Image decoding speed, each figure beside a baseline measured in the same run:
 //   DXT1/DXT5 block decompression of a 2048 x 2048 texture vs memcpy of the output bytes,
-//   PNG decoding of a 1024 x 1024 RGBA picture vs libspng on the same data,
+//   PNG decoding of a 1024 x 1024 RGBA picture vs libspng on the same data (allocator cold
+//   and warm, see below),
 //   scaling a 2048 x 2048 bitmap to a 128 x 128 thumbnail vs decoding that bitmap.
 // The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -23,6 +25,64 @@ namespace {
 constexpr int kTexture = 2048;
 constexpr int kPicture = 1024;
 
+void SetPixelRate(benchmark::State& state, int64_t pixels) {
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(pixels) * 1e-6 * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+const std::vector<uint8_t>& PicturePng() {
+    static const std::vector<uint8_t> png =
+        fixtures::MakePng(kPicture, kPicture, fixtures::Pattern::Noise, LCT_RGBA, 8);
+    return png;
+}
+
+void BM_DecodePng(benchmark::State& state, const char*) {
+    const auto& png = PicturePng();
+    for (auto _ : state) {
+        auto bitmap = DecodePngToBitmap(png);
+        if (!bitmap) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.get());
+    }
+    SetPixelRate(state, int64_t{kPicture} * kPicture);
+}
+
+void BM_DecodePngLibspng(benchmark::State& state, const char*) {
+    const auto& png = PicturePng();
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, png.data(), png.size());
+        size_t size = 0;
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        std::vector<uint8_t> out(size);
+        if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+            state.SkipWithError("decode failed");
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixelRate(state, int64_t{kPicture} * kPicture);
+}
+
+// The allocator's state matters on this machine, where touching fresh pages is expensive:
+// glibc gives freed memory back to the system, to be faulted in afresh by the next picture,
+// as long as the largest block it has freed is about one picture's size. The PNG decoders
+// run first in that "cold" state, then once more after a 24 MB block was freed (as in a
+// program that has already shown a large picture), which keeps the memory mapped.
+BENCHMARK_CAPTURE(BM_DecodePng, cold, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePngLibspng, cold, "")->Unit(benchmark::kMillisecond);
+
+void BM_WarmAllocator(benchmark::State& state) {
+    for (auto _ : state) {
+        void* block = std::malloc(24u << 20);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+}
+BENCHMARK(BM_WarmAllocator)->Iterations(1);
+
+BENCHMARK_CAPTURE(BM_DecodePng, warm, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePngLibspng, warm, "")->Unit(benchmark::kMillisecond);
+
 const std::vector<uint8_t>& RandomBlocks(TextureKind kind) {
     static std::map<TextureKind, std::vector<uint8_t>> cache;
     auto& blocks = cache[kind];
@@ -33,12 +93,6 @@ const std::vector<uint8_t>& RandomBlocks(TextureKind kind) {
         for (auto& b : blocks) b = static_cast<uint8_t>(random());
     }
     return blocks;
-}
-
-void SetPixelRate(benchmark::State& state, int64_t pixels) {
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(pixels) * 1e-6 * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
 }
 
 void BM_DecompressBlocks(benchmark::State& state, TextureKind kind) {
@@ -65,40 +119,6 @@ void BM_MemcpyOutput(benchmark::State& state) {
     SetPixelRate(state, int64_t{kTexture} * kTexture);
 }
 BENCHMARK(BM_MemcpyOutput)->Unit(benchmark::kMillisecond);
-
-const std::vector<uint8_t>& PicturePng() {
-    static const std::vector<uint8_t> png =
-        fixtures::MakePng(kPicture, kPicture, fixtures::Pattern::Noise, LCT_RGBA, 8);
-    return png;
-}
-
-void BM_DecodePng(benchmark::State& state) {
-    const auto& png = PicturePng();
-    for (auto _ : state) {
-        auto bitmap = DecodePngToBitmap(png);
-        if (!bitmap) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(bitmap.get());
-    }
-    SetPixelRate(state, int64_t{kPicture} * kPicture);
-}
-BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
-
-void BM_DecodePngLibspng(benchmark::State& state) {
-    const auto& png = PicturePng();
-    for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(0);
-        spng_set_png_buffer(ctx, png.data(), png.size());
-        size_t size = 0;
-        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
-        std::vector<uint8_t> out(size);
-        if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
-            state.SkipWithError("decode failed");
-        spng_ctx_free(ctx);
-        benchmark::DoNotOptimize(out.data());
-    }
-    SetPixelRate(state, int64_t{kPicture} * kPicture);
-}
-BENCHMARK(BM_DecodePngLibspng)->Unit(benchmark::kMillisecond);
 
 const std::vector<uint8_t>& TextureDds() {
     static const std::vector<uint8_t> dds = [] {
@@ -145,12 +165,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            // With --benchmark_repetitions the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
             const double scale = run.time_unit == benchmark::kMillisecond   ? 1e6
                                  : run.time_unit == benchmark::kMicrosecond ? 1e3
                                  : run.time_unit == benchmark::kSecond      ? 1e9
                                                                             : 1.0;
-            nanos[run.benchmark_name()] = run.GetAdjustedCPUTime() * scale;
+            nanos[median ? run.run_name.str() : run.benchmark_name()] =
+                run.GetAdjustedCPUTime() * scale;
         }
     }
 };
@@ -175,8 +198,10 @@ int main(int argc, char** argv) {
                "BM_DecompressBlocks/Dxt1", "memcpy time / DXT1 time");
     PrintRatio(reporter, "DXT5 decompression speed / memcpy of the output", "BM_MemcpyOutput",
                "BM_DecompressBlocks/Dxt5", "memcpy time / DXT5 time");
-    PrintRatio(reporter, "DecodePngToBitmap throughput / libspng", "BM_DecodePngLibspng",
-               "BM_DecodePng", "want >= 0.8");
+    PrintRatio(reporter, "DecodePngToBitmap throughput / libspng, cold", "BM_DecodePngLibspng/cold",
+               "BM_DecodePng/cold", "want >= 0.8");
+    PrintRatio(reporter, "DecodePngToBitmap throughput / libspng, warm", "BM_DecodePngLibspng/warm",
+               "BM_DecodePng/warm", "want >= 0.8");
     PrintRatio(reporter, "ScaleBitmap 2048->128 time / DDS 2048 decoding", "BM_ScaleBitmap",
                "BM_DdsToBitmap", "share of the decoding time");
     benchmark::Shutdown();
