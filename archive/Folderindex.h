@@ -34,12 +34,12 @@ bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath
 // Built once per open; answers which entries a folder lists, in directory order, with the
 // same result as testing every entry with EntryBelongsToFolder.
 class FolderIndex {
-public:
+  public:
     void Build(const vxPakFile& archive);
     void Clear();
     std::vector<int> FilesOf(const std::string& folderPath) const;
 
-private:
+  private:
     struct Impl;
     std::vector<std::vector<int>> buckets;  // entry indices per case-folded folder key
     std::vector<std::string> keys;          // sorted case-folded folder keys
