@@ -2,7 +2,9 @@
 // has (the tree), and which entries a folder lists.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace twVX9 {
@@ -24,8 +26,12 @@ struct FolderNode {
 // in byte order, split on "/", and siblings are matched without regard to letter case.
 std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive);
 
-// True when the two folder captions are equal without regard to letter case.
+// True when the two folder captions are equal without regard to letter case: UTF-8 text,
+// ASCII letters folded as ASCII, other characters with the simple lower-case mapping of a
+// UTF-8 locale (ASCII only when none exists); bytes that are not valid UTF-8 compare as bytes.
 bool FolderNamesEqual(const std::string& a, const std::string& b);
+// A key that is equal for two texts exactly when FolderNamesEqual says they are equal.
+std::string FolderNameKey(const std::string& text);
 
 // The root "/" holds entries without any "/" or "\"; another folder holds the entries whose
 // GetFolder() equals it without regard to letter case (direct children only).
@@ -34,15 +40,18 @@ bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath
 // Built once per open; answers which entries a folder lists, in directory order, with the
 // same result as testing every entry with EntryBelongsToFolder.
 class FolderIndex {
-public:
+  public:
     void Build(const vxPakFile& archive);
     void Clear();
     std::vector<int> FilesOf(const std::string& folderPath) const;
 
-private:
-    struct Impl;
-    std::vector<std::vector<int>> buckets;  // entry indices per case-folded folder key
-    std::vector<std::string> keys;          // sorted case-folded folder keys
+  private:
+    struct Bucket {
+        std::vector<int> entries;           // in directory order
+        std::vector<uint32_t> pathLengths;  // GetPath().size() of each entry
+    };
+    std::vector<Bucket> buckets;                          // one per folder key
+    std::unordered_map<std::string, size_t> bucketOfKey;  // FolderNameKey(GetFolder()) -> bucket
     std::vector<int> rootFiles;
 };
 

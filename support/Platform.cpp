@@ -1,8 +1,8 @@
 #include "support/Platform.h"
 
 #include <cstdlib>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,6 +28,15 @@ bool PathExists(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
     return std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
+void RemoveRegularFile(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    const auto native = std::filesystem::u8path(path);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
+        std::filesystem::remove(native, error);
+    }
 }
 
 namespace {

@@ -1,0 +1,293 @@
+#include "archive/Folderindex.h"
+
+#include <algorithm>
+#include <exception>
+#include <locale>
+#include <set>
+
+#include "archive/Vx9pakentry.h"
+#include "archive/Vx9pakfile.h"
+
+namespace twVX9 {
+
+namespace {
+
+// Case folding ---------------------------------------------------------------------------
+//
+// ASCII letters always fold as ASCII (so a Turkish locale cannot turn "I" into a dotless i and
+// give the tree a different shape); other characters use the lower-case mapping of a UTF-8
+// locale. Bytes that do not form valid UTF-8 stand for themselves.
+
+constexpr uint32_t kInvalidByteBase = 0x110000;  // above every code point
+
+class NonAsciiFolder {
+  public:
+    NonAsciiFolder() {
+        for (const char* name : {"C.UTF-8", "C.utf8", ""}) {
+            try {
+                std::locale candidate(name);
+                const auto& facet = std::use_facet<std::ctype<wchar_t>>(candidate);
+                // Only a locale that really maps beyond ASCII is worth using.
+                if (facet.tolower(static_cast<wchar_t>(0xC9)) == static_cast<wchar_t>(0xE9)) {
+                    locale = candidate;
+                    ctype = &std::use_facet<std::ctype<wchar_t>>(locale);
+                    return;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    uint32_t Fold(uint32_t c) const {
+        if (!ctype || c >= kInvalidByteBase) return c;
+        if (sizeof(wchar_t) < 4 && c > 0xFFFF) return c;
+        const wchar_t lower = ctype->tolower(static_cast<wchar_t>(c));
+        const uint32_t result = static_cast<uint32_t>(lower);
+        return result >= kInvalidByteBase ? c : result;
+    }
+
+  private:
+    std::locale locale = std::locale::classic();
+    const std::ctype<wchar_t>* ctype = nullptr;
+};
+
+const NonAsciiFolder& Folder() {
+    static const NonAsciiFolder folder;
+    return folder;
+}
+
+inline unsigned char AsciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Decodes one character at s[pos] (pos < size) and advances pos: a code point, or
+// kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
+uint32_t DecodeOne(const std::string& s, size_t& pos) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(pos);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    int length = 0;
+    uint32_t c = 0;
+    uint32_t minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, c = b0 & 0x1F, minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, c = b0 & 0x0F, minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, c = b0 & 0x07, minimum = 0x10000;
+    }
+    const size_t remaining = s.size() - pos;
+    bool valid = length > 0 && static_cast<size_t>(length) <= remaining;
+    for (int i = 1; valid && i < length; ++i) {
+        const unsigned char b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) valid = false;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+    if (!valid) {
+        ++pos;
+        return kInvalidByteBase + b0;
+    }
+    pos += static_cast<size_t>(length);
+    return c;
+}
+
+uint32_t FoldNonAscii(uint32_t c) {
+    return Folder().Fold(c);
+}
+
+void AppendKey(std::string& key, uint32_t c) {
+    if (c >= kInvalidByteBase) {
+        // 0xFF never occurs in UTF-8: it marks a raw byte, so keys stay distinct.
+        key += static_cast<char>(0xFF);
+        key += static_cast<char>(c - kInvalidByteBase);
+    } else if (c < 0x800) {
+        key += static_cast<char>(0xC0 | (c >> 6));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        key += static_cast<char>(0xE0 | (c >> 12));
+        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        key += static_cast<char>(0xF0 | (c >> 18));
+        key += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Folder tree ------------------------------------------------------------------------------
+
+struct BuildNode {
+    std::string caption;
+    std::string path;
+    std::vector<int> children;
+};
+
+void Flatten(const std::vector<BuildNode>& built, int index, int parent, int depth,
+             std::vector<FolderNode>& out) {
+    const int position = static_cast<int>(out.size());
+    out.push_back(FolderNode{built[index].caption, built[index].path, parent, depth, {}});
+    if (parent >= 0) out[parent].children.push_back(position);
+    for (int child : built[index].children) Flatten(built, child, position, depth + 1, out);
+}
+
+// Entries of the root: no "/" nor "\" anywhere in the path.
+bool IsRootEntryPath(const std::string& path) {
+    return path.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+bool FolderNamesEqual(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) >= 0x80) break;
+        if (ca != cb && AsciiLower(ca) != AsciiLower(cb)) return false;
+    }
+    if (i == a.size() || i == b.size()) return a.size() == b.size();
+    // From the first non-ASCII byte on, compare character by character. The byte before i is
+    // ASCII, so i starts a character in both texts.
+    size_t pa = i;
+    size_t pb = i;
+    while (pa < a.size() && pb < b.size()) {
+        const uint32_t ca = DecodeOne(a, pa);
+        const uint32_t cb = DecodeOne(b, pb);
+        if (ca == cb) continue;
+        const uint32_t fa =
+            ca < 0x80 ? AsciiLower(static_cast<unsigned char>(ca)) : FoldNonAscii(ca);
+        const uint32_t fb =
+            cb < 0x80 ? AsciiLower(static_cast<unsigned char>(cb)) : FoldNonAscii(cb);
+        if (fa != fb) return false;
+    }
+    return pa == a.size() && pb == b.size();
+}
+
+std::string FolderNameKey(const std::string& text) {
+    std::string key;
+    key.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            key += static_cast<char>(AsciiLower(b));
+            ++pos;
+            continue;
+        }
+        AppendKey(key, FoldNonAscii(DecodeOne(text, pos)));
+    }
+    return key;
+}
+
+std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
+    std::vector<FolderNode> result;
+    if (!archive.IsOpen()) return result;
+
+    // std::string orders by char_traits<char>::lt, which compares bytes as unsigned char.
+    std::set<std::string> folders;
+    std::string lastFolder;
+    for (const vxPakEntry& entry : archive.GetEntries()) {
+        if (entry.IsEmpty()) continue;
+        std::string folder = entry.GetFolder();
+        // Runs of entries in one folder are common; skip the set for repeats.
+        if (!folders.empty() && folder == lastFolder) continue;
+        folders.insert(folder);
+        lastFolder = std::move(folder);
+    }
+
+    std::vector<BuildNode> built;
+    built.push_back(BuildNode{"/", "/", {}});
+    // Children of a node by folded caption: the same child as a scan for the first equal
+    // caption finds, because no two children of one node have equal captions.
+    std::unordered_map<std::string, int> childOf;  // parent index + '\0' + key -> child
+    for (const std::string& folder : folders) {
+        int parent = 0;
+        std::string accumulated;
+        size_t start = 0;
+        while (start <= folder.size()) {
+            size_t end = folder.find('/', start);
+            if (end == std::string::npos) end = folder.size();
+            const std::string part = folder.substr(start, end - start);
+            start = end + 1;
+            if (part.empty()) continue;
+            accumulated += part;
+            accumulated += '/';
+            std::string lookup = std::to_string(parent);
+            lookup += '\0';
+            lookup += FolderNameKey(part);
+            auto found = childOf.find(lookup);
+            if (found != childOf.end()) {
+                parent = found->second;
+                continue;
+            }
+            const int child = static_cast<int>(built.size());
+            built.push_back(BuildNode{part, accumulated, {}});
+            built[parent].children.push_back(child);
+            childOf.emplace(std::move(lookup), child);
+            parent = child;
+        }
+    }
+
+    result.reserve(built.size());
+    Flatten(built, 0, -1, 0, result);
+    return result;
+}
+
+bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
+    const std::string& path = entry.GetPath();
+    if (folderPath == "/") return IsRootEntryPath(path);
+    if (path.size() <= folderPath.size()) return false;
+    return FolderNamesEqual(entry.GetFolder(), folderPath);
+}
+
+void FolderIndex::Clear() {
+    buckets.clear();
+    bucketOfKey.clear();
+    rootFiles.clear();
+}
+
+void FolderIndex::Build(const vxPakFile& archive) {
+    Clear();
+    if (!archive.IsOpen()) return;
+    const std::vector<vxPakEntry>& entries = archive.GetEntries();
+    std::string lastFolder;
+    size_t lastBucket = 0;
+    bool haveLast = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const vxPakEntry& entry = entries[i];
+        if (entry.IsEmpty()) continue;
+        const std::string& path = entry.GetPath();
+        if (IsRootEntryPath(path)) rootFiles.push_back(static_cast<int>(i));
+        std::string folder = entry.GetFolder();
+        if (!haveLast || folder != lastFolder) {
+            auto inserted = bucketOfKey.emplace(FolderNameKey(folder), buckets.size());
+            if (inserted.second) buckets.emplace_back();
+            lastBucket = inserted.first->second;
+            lastFolder = std::move(folder);
+            haveLast = true;
+        }
+        buckets[lastBucket].entries.push_back(static_cast<int>(i));
+        buckets[lastBucket].pathLengths.push_back(static_cast<uint32_t>(path.size()));
+    }
+}
+
+std::vector<int> FolderIndex::FilesOf(const std::string& folderPath) const {
+    if (folderPath == "/") return rootFiles;
+    std::vector<int> result;
+    auto found = bucketOfKey.find(FolderNameKey(folderPath));
+    if (found == bucketOfKey.end()) return result;
+    const Bucket& bucket = buckets[found->second];
+    result.reserve(bucket.entries.size());
+    for (size_t i = 0; i < bucket.entries.size(); ++i) {
+        if (bucket.pathLengths[i] > folderPath.size()) result.push_back(bucket.entries[i]);
+    }
+    return result;
+}
+
+}  // namespace twVX9

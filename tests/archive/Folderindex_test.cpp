@@ -1,0 +1,201 @@
+#include "archive/Folderindex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Tempdir.h"
+
+using namespace twVX9;
+
+namespace {
+
+// An open archive holding one small stored entry per path, in the given order.
+class Archive {
+  public:
+    explicit Archive(const std::vector<std::string>& paths) {
+        PakWriter writer(0);
+        for (const std::string& p : paths) writer.Add(p, {'x'});
+        const std::string file = dir.File("t.pak");
+        EXPECT_TRUE(writer.WriteTo(file));
+        EXPECT_TRUE(pak.Open(file)) << pak.GetLastError();
+    }
+    vxPakFile pak;
+
+  private:
+    TempDir dir;
+};
+
+// "path@depth" for every node in the tree's order.
+std::vector<std::string> Shape(const std::vector<FolderNode>& tree) {
+    std::vector<std::string> out;
+    for (const FolderNode& n : tree) out.push_back(n.path + "@" + std::to_string(n.depth));
+    return out;
+}
+
+std::vector<int> Scan(const vxPakFile& pak, const std::string& folder) {
+    std::vector<int> out;
+    for (int i = 0; i < pak.GetEntryCount(); ++i) {
+        const vxPakEntry& e = pak.GetEntry(i);
+        if (!e.IsEmpty() && EntryBelongsToFolder(e, folder)) out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FolderNamesEqual, Cases) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Textures", "textures", true},
+        {"textures", "texture", false},
+        {"", "", true},
+        {"a", "", false},
+        {"a/b/", "A/B/", true},
+        {"a-b", "a_b", false},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true},  // Été / éTÉ
+        {"\xC3\x89", "e", false},
+        {"\xFF", "\xFF", true},  // not UTF-8: compared as bytes
+        {"\xFF", "\xFE", false},
+        {"\xC3", "\xC3\x89", false},  // a truncated sequence is not the character
+        {"\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89", true},  // ΣΩ / σω
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderNamesEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(FolderNamesEqual(c.b, c.a), c.equal) << c.b << " vs " << c.a;
+        EXPECT_EQ(FolderNameKey(c.a) == FolderNameKey(c.b), c.equal) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(FolderTree, ByteOrderIsUnsigned) {
+    // The folder set relies on std::string ordering bytes as unsigned values.
+    std::set<std::string> s{"\xC3\xA9/", "a/", "Z/", "-/", "0/"};
+    std::vector<std::string> order(s.begin(), s.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"-/", "0/", "Z/", "a/", "\xC3\xA9/"}));
+}
+
+TEST(FolderTree, ClosedArchiveHasNoNodes) {
+    vxPakFile closed;
+    EXPECT_TRUE(BuildFolderTree(closed).empty());
+}
+
+TEST(FolderTree, Shapes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::vector<std::string> shape;
+    } cases[] = {
+        {"top level only", {"a.txt", "b.txt"}, {"/@0"}},
+        {"nested",
+         {"textures/ui/a.dds", "textures/b.dds"},
+         {"/@0", "textures/@1", "textures/ui/@2"}},
+        {"only subfolders", {"models/chars/hero.mdl"}, {"/@0", "models/@1", "models/chars/@2"}},
+        {"case merged, upper first", {"textures/b", "Textures/a"}, {"/@0", "Textures/@1"}},
+        {"upper before lower", {"alpha/x", "Zeta/x"}, {"/@0", "Zeta/@1", "alpha/@1"}},
+        {"dot before slash", {"a/x", "a.b/x"}, {"/@0", "a.b/@1", "a/@1"}},
+        {"slash before digit", {"a0/x", "a/x"}, {"/@0", "a/@1", "a0/@1"}},
+        {"hyphen, late child", {"a/c/x", "a-b/x", "a/x"}, {"/@0", "a-b/@1", "a/@1", "a/c/@2"}},
+        {"backslashes", {"a\\b\\c.dds"}, {"/@0", "a/@1", "a/b/@2"}},
+        {"empty components", {"a//b/x", "/a/y"}, {"/@0", "a/@1", "a/b/@2"}},
+        {"repeated name", {"a/a/x"}, {"/@0", "a/@1", "a/a/@2"}},
+        {"empty entries ignored", {"", "a/x"}, {"/@0", "a/@1"}},
+    };
+    for (const Case& c : cases) {
+        Archive archive(c.paths);
+        const std::vector<FolderNode> tree = BuildFolderTree(archive.pak);
+        EXPECT_EQ(Shape(tree), c.shape) << c.name;
+    }
+}
+
+TEST(FolderTree, LateChildIsFlattenedUnderItsParent) {
+    // Set order A/x/, B/, a/y/: y joins A (case merged) after B exists, yet comes before B;
+    // its path keeps the letter case of its own folder string.
+    Archive archive({"a/y/1", "B/2", "A/x/3"});
+    const std::vector<FolderNode> tree = BuildFolderTree(archive.pak);
+    EXPECT_EQ(Shape(tree), (std::vector<std::string>{"/@0", "A/@1", "A/x/@2", "a/y/@2", "B/@1"}));
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(tree[0].caption, "/");
+    EXPECT_EQ(tree[0].parent, -1);
+    EXPECT_EQ(tree[0].children, (std::vector<int>{1, 4}));
+    EXPECT_EQ(tree[1].caption, "A");
+    EXPECT_EQ(tree[1].children, (std::vector<int>{2, 3}));
+    EXPECT_EQ(tree[3].caption, "y");
+    EXPECT_EQ(tree[3].parent, 1);
+    EXPECT_EQ(tree[4].caption, "B");
+}
+
+TEST(EntryBelongsToFolder, Cases) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool belongs;
+    } cases[] = {
+        {"a.txt", "/", true},
+        {"b/c.txt", "/", false},
+        {"b\\c.txt", "/", false},
+        {"c:x", "/", true},  // ":" ends a folder part but the root rule only knows slashes
+        {"textures/a.dds", "textures/", true},
+        {"Textures/x.png", "textures/", true},
+        {"textures\\a.dds", "textures/", true},
+        {"textures/ui/b.dds", "textures/", false},
+        {"other/a.dds", "textures/", false},
+        {"textures/", "textures/", false},  // the folder path itself
+        {"a.txt", "", true},
+        {"a/b/c", "a/b/", true},
+        {"a//b/c", "a/b/", false},
+    };
+    for (const Case& c : cases) {
+        Archive archive({c.path});
+        EXPECT_EQ(EntryBelongsToFolder(archive.pak.GetEntry(0), c.folder), c.belongs)
+            << c.path << " in " << c.folder;
+    }
+}
+
+TEST(FolderIndex, MatchesScanOnRandomArchive) {
+    std::mt19937 random(1234);
+    const char* parts[] = {"a", "A", "b", "", "\xC3\xA9", "\xC3\x89", "x.y", "a0", "\xFF"};
+    const char* separators[] = {"/", "\\", ":"};
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i) {
+        std::string p;
+        const int depth = static_cast<int>(random() % 4);
+        for (int d = 0; d < depth; ++d) {
+            p += parts[random() % 9];
+            p += separators[random() % 3 == 0 ? random() % 3 : 0];
+        }
+        if (random() % 10) p += "f" + std::to_string(random() % 50);  // else ends in a separator
+        paths.push_back(p);
+    }
+    Archive archive(paths);
+    FolderIndex index;
+    index.Build(archive.pak);
+
+    std::set<std::string> folders{"/", "", "zz/"};
+    for (const vxPakEntry& e : archive.pak.GetEntries()) folders.insert(e.GetFolder());
+    for (const FolderNode& n : BuildFolderTree(archive.pak)) folders.insert(n.path);
+    for (const std::string& folder : folders) {
+        EXPECT_EQ(index.FilesOf(folder), Scan(archive.pak, folder)) << folder;
+    }
+}
+
+TEST(FolderIndex, ListsCaseInsensitivelyInDirectoryOrder) {
+    Archive archive({"textures/b.dds", "Textures/a.png", "textures/", "textures/ui/c.dds",
+                     "top.txt", "textures\\d.dds"});
+    FolderIndex index;
+    index.Build(archive.pak);
+    EXPECT_EQ(index.FilesOf("textures/"), (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(index.FilesOf("TEXTURES/"), (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(index.FilesOf("/"), std::vector<int>{4});
+    EXPECT_EQ(index.FilesOf("textures/ui/"), std::vector<int>{3});
+    EXPECT_TRUE(index.FilesOf("missing/").empty());
+    index.Clear();
+    EXPECT_TRUE(index.FilesOf("/").empty());
+}
