@@ -1,28 +1,34 @@
 // Buffered little-endian file stream used by the archive reader and by entry extraction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace twFiles {
 
 class BinaryFile {
-public:
+  public:
     BinaryFile() = default;
     ~BinaryFile();
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    // Opens an existing file for reading. False with "Unable to open " + path.
+    // Opens an existing file for reading. False with "Unable to open " + path (also for a folder).
     bool OpenRead(const std::string& path);
+    // Reads from a block in memory instead of a file, with the same results as OpenRead on a
+    // file holding those bytes. The block is not copied: it must outlive the open stream.
+    bool OpenMemory(const uint8_t* data, size_t size);
     // Creates (or empties) a file for writing. False with "Unable to create " + path.
     bool Create(const std::string& path);
-    bool IsOpen() const { return stream != nullptr; }
+    bool IsOpen() const { return mode != Mode::Closed; }
     // Closes the stream if one is open; harmless otherwise.
     void Close();
 
-    // Moves to offset bytes from the start. False only when no stream is open.
+    // Moves to offset bytes from the start. False only when no stream is open. A negative
+    // offset leaves no valid position: reads then yield nothing until the next Seek.
     bool Seek(int32_t offset);
 
     // Numeric readers: little-endian; a read cut short by the end of the file yields 0
@@ -45,7 +51,7 @@ public:
     // Size of the open file in bytes (-1 when closed or unknown). Lets callers check that
     // the file can hold what its headers announce before they read or allocate.
     int64_t GetSize() const { return fileSize; }
-    // Current position, -1 when closed.
+    // Current position, -1 when closed or after a Seek to a negative offset.
     int64_t GetPosition() const;
     // True once any reader above hit the end of the file since the last open or ClearShortRead.
     bool ShortRead() const { return shortRead; }
@@ -53,9 +59,26 @@ public:
 
     std::string GetLastError() const { return lastError; }
 
-private:
+  private:
+    enum class Mode { Closed, ReadFile, ReadMemory, Write };
+
+    // Copies up to count bytes from the position on and advances; the number copied.
+    size_t Take(uint8_t* dest, size_t count);
+    size_t TakeSlow(uint8_t* dest, size_t count);
+    template <size_t N>
+    bool TakeExact(uint8_t (&bytes)[N]);
+
     std::string lastError;
+    Mode mode = Mode::Closed;
     std::FILE* stream = nullptr;
+    // Reading: the bytes [window + pos, window + end) follow the position; window[0] lies at
+    // windowStart in the file. For a file the window is `buffer`, for memory the whole block.
+    std::unique_ptr<uint8_t[]> buffer;
+    const uint8_t* window = nullptr;
+    size_t pos = 0;
+    size_t end = 0;
+    int64_t windowStart = 0;
+    bool positionValid = true;
     int64_t fileSize = -1;
     bool shortRead = false;
 };

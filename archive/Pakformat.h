@@ -7,8 +7,8 @@ namespace twVX9 {
 
 constexpr char kPakMagic[] = "VPAK";  // 4 characters, compared case-sensitively
 constexpr int kPakVersion = 1;
-constexpr int kPakHeaderSize = 10;      // magic, version, compression, entry count
-constexpr int kPakMinRecordSize = 14;   // path length, offset, size, checksum; no path bytes
+constexpr int kPakHeaderSize = 10;     // magic, version, compression, entry count
+constexpr int kPakMinRecordSize = 14;  // path length, offset, size, checksum; no path bytes
 constexpr uint8_t kCompressionStored = 0;
 constexpr uint8_t kCompressionChunked = 1;
 

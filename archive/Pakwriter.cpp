@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -35,8 +36,8 @@ std::vector<uint8_t> ChunkCompress(const std::vector<uint8_t>& data,
     std::vector<uint32_t> sizes = chunkSizes;
     if (sizes.empty()) {
         for (size_t done = 0; done < data.size(); done += kChunkMaxOutput) {
-            sizes.push_back(static_cast<uint32_t>(
-                std::min<size_t>(kChunkMaxOutput, data.size() - done)));
+            sizes.push_back(
+                static_cast<uint32_t>(std::min<size_t>(kChunkMaxOutput, data.size() - done)));
         }
     }
     std::vector<uint8_t> out;
@@ -86,12 +87,14 @@ std::vector<uint8_t> PakWriter::Build() const {
     size_t dataOffset = out.size() + directorySize;
     for (size_t i = 0; i < entries.size(); ++i) {
         const PakWriterEntry& e = entries[i];
-        PutLE(out, static_cast<uint16_t>(e.pathLength.value_or(static_cast<int16_t>(e.path.size()))), 2);
+        PutLE(out,
+              static_cast<uint16_t>(e.pathLength.value_or(static_cast<int16_t>(e.path.size()))), 2);
         out.insert(out.end(), e.path.begin(), e.path.end());
         PutLE(out, static_cast<uint32_t>(e.offset.value_or(static_cast<int32_t>(dataOffset))), 4);
         PutLE(out, static_cast<uint32_t>(e.size.value_or(static_cast<int32_t>(e.data.size()))), 4);
-        PutLE(out, e.checksum.value_or(
-                       ComputeChecksum(e.data.data(), static_cast<int>(e.data.size()))), 4);
+        PutLE(out,
+              e.checksum.value_or(ComputeChecksum(e.data.data(), static_cast<int>(e.data.size()))),
+              4);
         dataOffset += stored[i].size();
     }
     for (const auto& bytes : stored) out.insert(out.end(), bytes.begin(), bytes.end());
@@ -101,7 +104,9 @@ std::vector<uint8_t> PakWriter::Build() const {
 bool PakWriter::WriteTo(const std::string& path, std::string* error) const {
     const std::vector<uint8_t> bytes = Build();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file)
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     if (file) file.flush();
     if (!file) {
         if (error) *error = "Unable to write " + path;

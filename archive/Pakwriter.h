@@ -26,7 +26,7 @@ struct PakWriterEntry {
 };
 
 class PakWriter {
-public:
+  public:
     explicit PakWriter(uint8_t compression = 1, int compressionLevel = 6);
 
     // Adds an entry; returns a reference that tests may modify before Build.
@@ -44,7 +44,7 @@ public:
     // Build() written to path; false with a message in *error.
     bool WriteTo(const std::string& path, std::string* error = nullptr) const;
 
-private:
+  private:
     int level;
     std::vector<PakWriterEntry> entries;
 };

@@ -10,7 +10,9 @@
 
 namespace twVX9 {
 
-vxPakFile::~vxPakFile() { Close(); }
+vxPakFile::~vxPakFile() {
+    Close();
+}
 
 bool vxPakFile::Open(const std::string& path) {
     Close();
@@ -23,37 +25,46 @@ bool vxPakFile::Open(const std::string& path) {
         lastError = file.GetLastError();
         return false;
     }
-    const std::string invalid = path + " is not a valid PAK file";
+    return ReadDirectory(path);
+}
+
+bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t size) {
+    Close();
+    lastError.clear();
+    file.OpenMemory(data, size);
+    return ReadDirectory(path);
+}
+
+bool vxPakFile::ReadDirectory(const std::string& path) {
     bool valid = file.ReadFixedString(4) == kPakMagic;
     if (file.ReadInt8() != kPakVersion) valid = false;
     const int headerCompression = file.ReadInt8();
-    if (!valid || file.ShortRead()) {
-        file.Close();
-        lastError = invalid;
-        return false;
-    }
     const int32_t count = file.ReadInt32();
+    // A file that ends inside the header, or a directory that ends before its last record,
+    // is no PAK file.
+    if (valid && !file.ShortRead() && ReadRecords(count)) {
+        compression = static_cast<uint8_t>(headerCompression);
+        filePath = path;
+        return true;
+    }
+    file.Close();
+    entries.clear();
+    entries.shrink_to_fit();
+    lastError = path + " is not a valid PAK file";
+    return false;
+}
 
-    // Reserve no more records than the rest of the file can hold, and stop at its end:
-    // a directory that ends early is not a PAK file.
+bool vxPakFile::ReadRecords(int32_t count) {
+    if (count <= 0) return true;
+    // Reserve no more records than the rest of the file can hold; every record takes at least
+    // kPakMinRecordSize bytes, so the loop also ends at the end of the file.
     const int64_t remaining = std::max<int64_t>(0, file.GetSize() - kPakHeaderSize);
-    if (count > 0) {
-        entries.reserve(static_cast<size_t>(std::min<int64_t>(count, remaining / kPakMinRecordSize)));
-    }
+    entries.reserve(static_cast<size_t>(std::min<int64_t>(count, remaining / kPakMinRecordSize)));
     for (int32_t i = 0; i < count; ++i) {
-        vxPakEntry entry;
-        entry.Load(file);
-        if (file.ShortRead()) {
-            file.Close();
-            entries.clear();
-            entries.shrink_to_fit();
-            lastError = invalid;
-            return false;
-        }
-        entries.push_back(std::move(entry));
+        entries.emplace_back();
+        entries.back().Load(file);
+        if (file.ShortRead()) return false;
     }
-    compression = static_cast<uint8_t>(headerCompression);
-    filePath = path;
     return true;
 }
 
@@ -69,7 +80,9 @@ const vxPakEntry& vxPakFile::GetEntry(int index) const {
     return emptyEntry;
 }
 
-std::string vxPakFile::GetFileName() const { return ExtractFileSystemName(filePath); }
+std::string vxPakFile::GetFileName() const {
+    return ExtractFileSystemName(filePath);
+}
 
 std::unique_ptr<uint8_t[]> vxPakFile::ReadEntryData(const vxPakEntry* entry) {
     if (!entry) {
@@ -118,8 +131,9 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
     written = dest.Flush() && written;
     dest.Close();
     if (!written) {
-        // A half-written file is worse than none: remove it and say why.
-        std::remove(destPath.c_str());
+        // A half-written file is worse than none: remove it, unless the destination is no
+        // plain file of ours (a device, say), and say why.
+        twPlatform::RemoveRegularFile(destPath);
         lastError = "Unable to write " + destPath;
         return false;
     }

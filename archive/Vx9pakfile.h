@@ -12,7 +12,7 @@
 namespace twVX9 {
 
 class vxPakFile {
-public:
+  public:
     vxPakFile() = default;
     ~vxPakFile();
     vxPakFile(const vxPakFile&) = delete;
@@ -21,6 +21,9 @@ public:
     // Closes, then opens `path` and reads the whole directory. False with lastError set:
     // path + " does not exist", "Unable to open " + path, path + " is not a valid PAK file".
     bool Open(const std::string& path);
+    // Opens an archive image held in memory exactly as Open opens a file holding those bytes;
+    // path only names it in texts. The block is not copied and must outlive the open archive.
+    bool OpenMemory(const std::string& path, const uint8_t* data, size_t size);
     // Closes the file and drops the directory; lastError and compression stay.
     void Close();
     bool IsOpen() const { return file.IsOpen(); }
@@ -47,7 +50,10 @@ public:
     // created only after the data was read. False with lastError set.
     bool ExtractEntry(const vxPakEntry* entry, const std::string& destPath);
 
-private:
+  private:
+    bool ReadDirectory(const std::string& path);
+    bool ReadRecords(int32_t count);
+
     std::string lastError;
     std::string filePath;
     uint8_t compression = 0;

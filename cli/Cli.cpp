@@ -4,20 +4,9 @@
 
 #include <functional>
 
-#include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Selection.h"
 
 namespace twCli {
-
-#ifdef TOVREL_NO_PREVIEW
-int RunPreview(const PreviewOptions& options, CommandIo& io) {
-    twVX9::vxPakFile archive;
-    if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
-    io.err << "This build cannot make previews\n";
-    return kExitFailed;
-}
-#endif
 
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool progress) {

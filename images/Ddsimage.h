@@ -14,6 +14,8 @@ namespace twImageFiles {
 class DDSImage {
 public:
     DDSImage() = default;
+    // Releases the whole chain behind this image without recursing through it.
+    ~DDSImage();
     DDSImage(const DDSImage&) = delete;
     DDSImage& operator=(const DDSImage&) = delete;
 
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<uint8_t[]> data;
     std::unique_ptr<DDSImage> next;
     uint32_t dataSize = 0;
+    // Bytes actually held in data (dataSize can be changed by SetDataSize).
+    uint64_t dataBytes = 0;
 };
 
 }  // namespace twImageFiles

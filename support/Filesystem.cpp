@@ -54,4 +54,6 @@ std::string GetProgramFolder() {
     return AddTrailingBackslash(program.substr(0, cut));
 }
 
-std::string GetCacheFolder() { return GetProgramFolder() + "cache" + kPathSeparator; }
+std::string GetCacheFolder() {
+    return GetProgramFolder() + "cache" + kPathSeparator;
+}

@@ -37,6 +37,15 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::u8path(path), error);
 }
 
+void RemoveRegularFile(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    const auto native = std::filesystem::u8path(path);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
+        std::filesystem::remove(native, error);
+    }
+}
+
 namespace {
 
 std::string XdgFolder(const char* variable, const char* fallback) {

@@ -14,6 +14,8 @@ namespace twPlatform {
 std::string GetProgramPath();
 // True when something (file or folder) exists at path.
 bool PathExists(const std::string& path);
+// Removes path when it is a regular file; anything else (a folder, a device) stays.
+void RemoveRegularFile(const std::string& path);
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.

@@ -1,0 +1,117 @@
+#include "images/Assetimage.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "archive/Vx9pakfile.h"
+#include "images/Bitmaphelpers.h"
+#include "images/Ddsimage.h"
+#include "support/Logger.h"
+
+const char* const kDefaultAssetKeyPhrase = "QuietHarbor#27";
+
+namespace {
+
+constexpr uint8_t kAssetMagic[4] = {'V', 'T', 'E', 'X'};
+constexpr size_t kVersionSize = 2;
+constexpr size_t kFlagSize = 1;
+constexpr uint16_t kScrambledVersion = 1;
+constexpr uint8_t kScrambledFlag = 1;
+
+const std::string& PhraseOrDefault(const std::string& phrase) {
+    static const std::string builtIn = kDefaultAssetKeyPhrase;
+    return phrase.empty() ? builtIn : phrase;
+}
+
+}  // namespace
+
+void RepeatPhraseIntoKey(const std::string& phrase, uint8_t* key) {
+    const std::string& p = PhraseOrDefault(phrase);
+    const size_t length = p.size();
+    if (length >= kAssetKeySize) {
+        std::memcpy(key, p.data(), kAssetKeySize);
+        return;
+    }
+    // Whole copies at 0, L, 2L, ..., then the phrase's first (16 mod L) characters at the end.
+    const size_t whole = kAssetKeySize / length;
+    for (size_t i = 0; i < whole; ++i) std::memcpy(key + i * length, p.data(), length);
+    const size_t rest = kAssetKeySize % length;
+    std::memcpy(key + kAssetKeySize - rest, p.data(), rest);
+}
+
+void MakeAssetKey(const std::string& phrase, uint8_t* key) {
+    RepeatPhraseIntoKey(phrase, key);
+    // Each byte becomes (4 key[i] + 5 a) mod 256, and a grows by a tenth of the new byte.
+    uint32_t a = 1;
+    for (int i = 0; i < kAssetKeySize; ++i) {
+        const uint8_t b = static_cast<uint8_t>(key[i] * 4 + a * 5);
+        key[i] = b;
+        a = (a + b / 10) & 0xFF;
+    }
+}
+
+void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count) {
+    // byte = (byte - k / 10) XOR k, with k = key[i mod 16] and the subtraction in 8 bits.
+    uint8_t sub[kAssetKeySize];
+    for (int i = 0; i < kAssetKeySize; ++i) sub[i] = static_cast<uint8_t>(key[i] / 10);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t k = i % kAssetKeySize;
+        bytes[i] = static_cast<uint8_t>((bytes[i] - sub[k]) ^ key[k]);
+    }
+}
+
+bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key) {
+    if (bytes.size() < sizeof kAssetMagic ||
+        std::memcmp(bytes.data(), kAssetMagic, sizeof kAssetMagic) != 0)
+        return true;
+    size_t pos = sizeof kAssetMagic;
+    if (bytes.size() - pos < kVersionSize) return false;
+    const uint16_t version = static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+    pos += kVersionSize;
+    bool scrambled = false;
+    if (version == kScrambledVersion) {
+        if (bytes.size() - pos < kFlagSize) return false;
+        scrambled = bytes[pos] == kScrambledFlag;
+        pos += kFlagSize;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (scrambled) DescrambleAssetData(key, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
+
+std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
+                                            const twVX9::vxPakEntry& entry, const std::string& name,
+                                            const uint8_t* key) {
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    if (ext == ".PNG" || ext == ".IMG") {
+        std::vector<uint8_t> bytes;
+        if (!archive.ReadEntryBytes(&entry, bytes)) {
+            LogError("Unable to decode PNG image for entry " + entry.GetPath());
+            return nullptr;
+        }
+        // A container cut short inside its header is as undecodable as a damaged PNG.
+        if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) return nullptr;
+        return DecodePngToBitmap(bytes);
+    }
+    if (ext == ".DDS") {
+        std::vector<uint8_t> bytes;
+        if (!archive.ReadEntryBytes(&entry, bytes)) return nullptr;
+        twImageFiles::DDSImage texture;
+        if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
+            LogError("Unable to decode DDS image for entry " + entry.GetPath() + " (" +
+                     texture.GetLastError() + ")");
+            return nullptr;
+        }
+        auto bitmap = texture.ToBitmap();
+        if (!bitmap) {
+            LogError("Unable to decode DDS image to bitmap for entry " + entry.GetPath() + " (" +
+                     texture.GetLastError() + ")");
+            return nullptr;
+        }
+        return bitmap;
+    }
+    return nullptr;
+}

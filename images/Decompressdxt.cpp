@@ -1,0 +1,261 @@
+#include "images/Decompressdxt.h"
+
+#include <cstring>
+
+// Pixels are handled as 32-bit words whose memory order is red, green, blue, alpha:
+// on this little-endian target that is R | G << 8 | B << 16 | A << 24.
+//
+// The public per-block functions write the 64-byte scratch layout (pixel 4r + c at byte
+// 16r + 4c). DecompressBlocks uses the same inner code but with the destination's own row
+// pitch, so whole interior blocks land straight in the picture and only the blocks on the
+// right and bottom edges go through a scratch block.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian");
+
+namespace {
+
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+inline uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// 5:6:5 to 8:8:8 by bit replication: the top bits of the field are repeated below it, so
+// 0 stays 0 and the largest field value becomes 255.
+//   red   = R5 << 3 | R5 >> 2      (R5 = 1  -> 8)
+//   green = G6 << 2 | G6 >> 4      (G6 = 1  -> 4)
+//   blue  = B5 << 3 | B5 >> 2
+struct Rgb {
+    uint32_t r, g, b;
+};
+
+inline Rgb Expand565(uint32_t v) {
+    const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+    return {(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)};
+}
+
+// The four palette entries of a colour block.
+//   four-colour mode:  e2 = (2 c0 + c1) / 3,  e3 = (c0 + 2 c1) / 3, all opaque
+//   three-colour mode: e2 = (c0 + c1) / 2,    e3 = transparent black (0, 0, 0, 0)
+// per channel on the expanded 8-bit values, divisions dropping the remainder. Three-colour
+// mode is used when it is allowed (DXT1 only) and raw0 <= raw1.
+inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pal[4]) {
+    const uint16_t raw0 = Read16(src), raw1 = Read16(src + 2);
+    const Rgb c0 = Expand565(raw0), c1 = Expand565(raw1);
+    pal[0] = Pack(c0.r, c0.g, c0.b, 255);
+    pal[1] = Pack(c1.r, c1.g, c1.b, 255);
+    if (allowTransparent && raw0 <= raw1) {
+        pal[2] = Pack((c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255);
+        pal[3] = 0;
+    } else {
+        pal[2] = Pack((2 * c0.r + c1.r) / 3, (2 * c0.g + c1.g) / 3, (2 * c0.b + c1.b) / 3, 255);
+        pal[3] = Pack((c0.r + 2 * c1.r) / 3, (c0.g + 2 * c1.g) / 3, (c0.b + 2 * c1.b) / 3, 255);
+    }
+}
+
+// The eight alpha values of an interpolated (DXT5) alpha block, already in the alpha byte.
+//   a0 > a1:  e(i+1) = ((7 - i) a0 + i a1) / 7 for i = 1..6
+//   a0 <= a1: e(i+1) = ((5 - i) a0 + i a1) / 5 for i = 1..4, e6 = 0, e7 = 255
+// e.g. a0 = 255, a1 = 0 gives 218, 182, 145, 109, 72, 36.
+inline void AlphaPalette(const uint8_t* src, uint32_t pal[8]) {
+    const uint32_t a0 = src[0], a1 = src[1];
+    pal[0] = a0 << 24;
+    pal[1] = a1 << 24;
+    if (a0 > a1) {
+        for (uint32_t i = 1; i <= 6; ++i) pal[i + 1] = (((7 - i) * a0 + i * a1) / 7) << 24;
+    } else {
+        for (uint32_t i = 1; i <= 4; ++i) pal[i + 1] = (((5 - i) * a0 + i * a1) / 5) << 24;
+        pal[6] = 0;
+        pal[7] = 255u << 24;
+    }
+}
+
+// The 16 3-bit indices of an interpolated alpha block: two 24-bit little-endian groups,
+// pixel k at bits 3k..3k+2 of the 48-bit number they form together.
+inline uint64_t AlphaIndices(const uint8_t* src) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 2; --i) bits = (bits << 8) | src[i];
+    return bits;
+}
+
+enum class AlphaMode { Palette, Explicit, Interpolated };
+
+// Decodes one block into four rows of four pixels, rows `pitch` bytes apart. Which palette
+// entry each pixel takes is a table look-up, so there is no branch per pixel.
+template <AlphaMode Mode, bool AllowTransparent>
+inline void DecodeBlockRows(const uint8_t* block, uint8_t* dst, size_t pitch) {
+    const uint8_t* colour = Mode == AlphaMode::Palette ? block : block + 8;
+    uint32_t pal[4];
+    ColourPalette(colour, AllowTransparent, pal);
+    uint32_t indices = Read32(colour + 4);
+
+    if (Mode == AlphaMode::Palette) {
+        for (int r = 0; r < 4; ++r, indices >>= 8, dst += pitch) {
+            uint32_t row[4] = {pal[indices & 3], pal[(indices >> 2) & 3], pal[(indices >> 4) & 3],
+                               pal[(indices >> 6) & 3]};
+            std::memcpy(dst, row, 16);
+        }
+    } else if (Mode == AlphaMode::Explicit) {
+        // 4-bit alpha n becomes n * 17 (0x8 -> 136, 0xF -> 255); colours are opaque here,
+        // so the alpha byte is replaced by masking.
+        for (int i = 0; i < 4; ++i) pal[i] &= 0x00FFFFFFu;
+        uint64_t alpha = 0;
+        for (int i = 7; i >= 0; --i) alpha = (alpha << 8) | block[i];
+        for (int r = 0; r < 4; ++r, indices >>= 8, alpha >>= 16, dst += pitch) {
+            uint32_t row[4];
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t a = static_cast<uint32_t>((alpha >> (4 * c)) & 15) * 17;
+                row[c] = pal[(indices >> (2 * c)) & 3] | (a << 24);
+            }
+            std::memcpy(dst, row, 16);
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) pal[i] &= 0x00FFFFFFu;
+        uint32_t apal[8];
+        AlphaPalette(block, apal);
+        uint64_t alpha = AlphaIndices(block);
+        for (int r = 0; r < 4; ++r, indices >>= 8, alpha >>= 12, dst += pitch) {
+            uint32_t row[4];
+            for (int c = 0; c < 4; ++c)
+                row[c] = pal[(indices >> (2 * c)) & 3] | apal[(alpha >> (3 * c)) & 7];
+            std::memcpy(dst, row, 16);
+        }
+    }
+}
+
+// The kinds DecompressBlocks can be asked for. Rgba8 is never meant to come here; it is
+// decoded as its block layout rules say (a four-colour block at offset 0, opaque).
+template <TextureKind Kind>
+struct KindTraits {
+    static constexpr AlphaMode mode = AlphaMode::Palette;
+    static constexpr bool transparent = false;
+    static constexpr size_t blockSize = 8;
+};
+template <>
+struct KindTraits<TextureKind::Dxt1> {
+    static constexpr AlphaMode mode = AlphaMode::Palette;
+    static constexpr bool transparent = true;
+    static constexpr size_t blockSize = 8;
+};
+template <>
+struct KindTraits<TextureKind::Dxt3> {
+    static constexpr AlphaMode mode = AlphaMode::Explicit;
+    static constexpr bool transparent = false;
+    static constexpr size_t blockSize = 16;
+};
+template <>
+struct KindTraits<TextureKind::Dxt5> {
+    static constexpr AlphaMode mode = AlphaMode::Interpolated;
+    static constexpr bool transparent = false;
+    static constexpr size_t blockSize = 16;
+};
+
+template <TextureKind Kind>
+void DecompressKind(uint8_t* dst, const uint8_t* src, int width, int height, int depth) {
+    using T = KindTraits<Kind>;
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    const size_t sliceBytes = pitch * static_cast<size_t>(height);
+    const int fullCols = width / 4, fullRows = height / 4;
+    const int blockCols = (width + 3) / 4, blockRows = (height + 3) / 4;
+
+    for (int z = 0; z < depth; ++z) {
+        uint8_t* slice = dst + static_cast<size_t>(z) * sliceBytes;
+        for (int by = 0; by < blockRows; ++by) {
+            uint8_t* rowStart = slice + static_cast<size_t>(by) * 4 * pitch;
+            const int rowsHere = by < fullRows ? 4 : height - by * 4;
+            int bx = 0;
+            if (rowsHere == 4) {
+                for (; bx < fullCols; ++bx, src += T::blockSize)
+                    DecodeBlockRows<T::mode, T::transparent>(src, rowStart + bx * 16, pitch);
+            }
+            // Edge blocks: decode into scratch and keep the pixels inside the picture.
+            for (; bx < blockCols; ++bx, src += T::blockSize) {
+                uint8_t scratch[64];
+                DecodeBlockRows<T::mode, T::transparent>(src, scratch, 16);
+                const int colsHere = bx < fullCols ? 4 : width - bx * 4;
+                for (int r = 0; r < rowsHere; ++r)
+                    std::memcpy(rowStart + r * pitch + bx * 16, scratch + r * 16,
+                                static_cast<size_t>(colsHere) * 4);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst) {
+    const uint16_t v = Read16(src);
+    const Rgb c = Expand565(v);
+    Store32(dst, Pack(c.r, c.g, c.b, 255));
+    return v;
+}
+
+void DecodeColorBlock(uint8_t* dst, const uint8_t* src, bool allowTransparent) {
+    if (allowTransparent)
+        DecodeBlockRows<AlphaMode::Palette, true>(src, dst, 16);
+    else
+        DecodeBlockRows<AlphaMode::Palette, false>(src, dst, 16);
+}
+
+void DecodeExplicitAlphaBlock(uint8_t* dst, const uint8_t* src) {
+    // Byte i: pixel 2i in the low nibble, pixel 2i + 1 in the high nibble.
+    for (int i = 0; i < 8; ++i) {
+        dst[(2 * i) * 4 + 3] = static_cast<uint8_t>((src[i] & 15) * 17);
+        dst[(2 * i + 1) * 4 + 3] = static_cast<uint8_t>((src[i] >> 4) * 17);
+    }
+}
+
+void DecodeInterpolatedAlphaBlock(uint8_t* dst, const uint8_t* src) {
+    uint32_t pal[8];
+    AlphaPalette(src, pal);
+    uint64_t bits = AlphaIndices(src);
+    for (int k = 0; k < 16; ++k, bits >>= 3)
+        dst[k * 4 + 3] = static_cast<uint8_t>(pal[bits & 7] >> 24);
+}
+
+void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind) {
+    switch (kind) {
+        case TextureKind::Dxt1:
+            DecodeBlockRows<AlphaMode::Palette, true>(src, dst, 16);
+            break;
+        case TextureKind::Dxt3:
+            DecodeBlockRows<AlphaMode::Explicit, false>(src, dst, 16);
+            break;
+        case TextureKind::Dxt5:
+            DecodeBlockRows<AlphaMode::Interpolated, false>(src, dst, 16);
+            break;
+        default:
+            DecodeBlockRows<AlphaMode::Palette, false>(src, dst, 16);
+            break;
+    }
+}
+
+void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                      TextureKind kind) {
+    if (width <= 0 || height <= 0 || depth <= 0) return;
+    switch (kind) {
+        case TextureKind::Dxt1:
+            DecompressKind<TextureKind::Dxt1>(dst, src, width, height, depth);
+            break;
+        case TextureKind::Dxt3:
+            DecompressKind<TextureKind::Dxt3>(dst, src, width, height, depth);
+            break;
+        case TextureKind::Dxt5:
+            DecompressKind<TextureKind::Dxt5>(dst, src, width, height, depth);
+            break;
+        default:
+            DecompressKind<TextureKind::Rgba8>(dst, src, width, height, depth);
+            break;
+    }
+}

@@ -1,0 +1,399 @@
+// Entry data: stored and chunked reads, extraction to a file, and what damaged data does.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/Pakformat.h"
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Allocationprobe.h"
+#include "tests/fixtures/Tempdir.h"
+
+using namespace twVX9;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Data that compresses somewhat, like real game files: runs of text-like bytes and noise.
+Bytes SampleData(size_t size, uint32_t seed = 1) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i) {
+        out[i] =
+            (i / 64) % 3 == 0 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>('a' + i % 13);
+    }
+    return out;
+}
+
+void PutLE32(Bytes& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A zlib stream built by hand from stored deflate blocks: the data in one block, then
+// `emptyBlocks` empty ones, so that the stream's length can be chosen to the byte:
+// 2 + 5 + data.size() + 5 * emptyBlocks + 4.
+Bytes StoredZlib(const Bytes& data, int emptyBlocks) {
+    Bytes out = {0x78, 0x01};  // zlib header: deflate, 32K window, no dictionary
+    auto block = [&out](bool final, const uint8_t* bytes, uint16_t length) {
+        out.push_back(final ? 0x01 : 0x00);  // BFINAL, BTYPE 00 (stored), padding to a byte
+        out.push_back(static_cast<uint8_t>(length));
+        out.push_back(static_cast<uint8_t>(length >> 8));
+        out.push_back(static_cast<uint8_t>(~length));
+        out.push_back(static_cast<uint8_t>(~length >> 8));
+        out.insert(out.end(), bytes, bytes + length);
+    };
+    block(emptyBlocks == 0, data.data(), static_cast<uint16_t>(data.size()));
+    for (int i = 0; i < emptyBlocks; ++i) block(i == emptyBlocks - 1, nullptr, 0);
+    uint32_t a = 1, b = 0;  // Adler-32, stored big-endian
+    for (uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = (b << 16) | a;
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(adler >> (8 * i)));
+    return out;
+}
+
+// One chunk: the 4-byte length, then the stream.
+Bytes Chunk(const Bytes& stream) {
+    Bytes out;
+    PutLE32(out, static_cast<uint32_t>(stream.size()));
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+enum class Source { File, Memory };
+
+// Builds an archive with PakWriter and opens it from a file or from memory.
+class EntryData : public ::testing::TestWithParam<Source> {
+  protected:
+    void OpenBuilt(const PakWriter& writer) {
+        image = writer.Build();
+        if (GetParam() == Source::File) {
+            ASSERT_TRUE(pak.Open(dir.Write("test.pak", image.data(), image.size())))
+                << pak.GetLastError();
+        } else {
+            ASSERT_TRUE(pak.OpenMemory("mem.pak", image.data(), image.size()))
+                << pak.GetLastError();
+        }
+    }
+    // The entry must fail with the read error, and the archive must stay usable.
+    void ExpectReadFails(int index) {
+        const vxPakEntry& entry = pak.GetEntry(index);
+        EXPECT_EQ(pak.ReadEntryData(&entry), nullptr);
+        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+        Bytes bytes = {7};
+        EXPECT_FALSE(pak.ReadEntryBytes(&entry, bytes));
+        EXPECT_EQ(bytes, Bytes{7});
+        const std::string dest = dir.File("failed.bin");
+        EXPECT_FALSE(pak.ExtractEntry(&entry, dest));
+        EXPECT_FALSE(std::filesystem::exists(dest));  // a failed read leaves no file behind
+    }
+    void ExpectReads(int index, const Bytes& expected) {
+        Bytes bytes;
+        ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(index), bytes)) << pak.GetLastError();
+        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(pak.GetEntry(index).GetChecksum(),
+                  ComputeChecksum(bytes.data(), static_cast<int>(bytes.size())));
+    }
+
+    TempDir dir;
+    Bytes image;
+    vxPakFile pak;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, EntryData, ::testing::Values(Source::File, Source::Memory),
+                         [](const auto& info) {
+                             return info.param == Source::File ? "File" : "Memory";
+                         });
+
+struct RoundTripCase {
+    const char* name;
+    uint8_t compression;
+    size_t size;
+    std::vector<uint32_t> chunks;  // empty: full chunks of 32768
+};
+
+TEST_P(EntryData, ReadsBackWhatWasWritten) {
+    const RoundTripCase cases[] = {
+        {"stored, 1 byte", 0, 1, {}},
+        {"stored, 200000 bytes", 0, 200000, {}},
+        {"chunked, 1 byte", 1, 1, {}},
+        {"chunked, one full chunk", 1, 32768, {}},
+        {"chunked, full chunk and 1 byte", 1, 32769, {}},
+        {"chunked, 70000 in 32768 + 32768 + 4464", 1, 70000, {32768, 32768, 4464}},
+        {"chunked, chunks need not be full", 1, 70000, {100, 32768, 1, 32768, 4363}},
+        {"chunked, 1000 in tiny chunks", 1, 1000, {1, 1, 1, 997}},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = SampleData(c.size);
+        PakWriter writer(c.compression);
+        writer.Add("before.bin", SampleData(10, 2));
+        writer.Add("data.bin", data).chunkSizes = c.chunks;
+        OpenBuilt(writer);
+        ExpectReads(1, data);
+        ExpectReads(0, SampleData(10, 2));
+        auto block = pak.ReadEntryData(&pak.GetEntry(1));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), block.get()));
+    }
+}
+
+TEST_P(EntryData, HighlyCompressibleDataReads) {
+    const Bytes zeros(1 << 20, 0);
+    PakWriter writer(1, 12);
+    writer.Add("zeros.bin", zeros);
+    OpenBuilt(writer);
+    ExpectReads(0, zeros);
+}
+
+TEST_P(EntryData, ReadsComeInAnyOrder) {
+    for (uint8_t compression : {0, 1}) {
+        PakWriter writer(compression);
+        std::vector<Bytes> data;
+        for (uint32_t i = 0; i < 6; ++i) {
+            data.push_back(SampleData(5000 + 30000 * i, i));
+            writer.Add("f" + std::to_string(i), data.back());
+        }
+        OpenBuilt(writer);
+        for (int i : {5, 0, 3, 3, 1, 4, 2, 0}) ExpectReads(i, data[static_cast<size_t>(i)]);
+    }
+}
+
+// Hostile chunk sequences. The bad entry comes first, a good one after it.
+struct ChunkCase {
+    const char* name;
+    Bytes raw;     // what lies at the entry's offset
+    int32_t size;  // the directory's size
+    bool reads;
+};
+
+std::vector<ChunkCase> ChunkCases() {
+    const Bytes data70000 = SampleData(70000);
+    const Bytes small = SampleData(200);
+    Bytes cutStream = Chunk(ZlibCompress(small.data(), small.size()));
+    cutStream.resize(cutStream.size() / 2);  // the file ends inside the zlib stream
+    Bytes badChecksum = Chunk(ZlibCompress(small.data(), small.size()));
+    badChecksum.back() ^= 0x01;  // last byte of the Adler-32 trailer
+    Bytes badHeader = Chunk(ZlibCompress(small.data(), small.size()));
+    badHeader[4] = 0x79;  // zlib header whose check bits are wrong
+    Bytes secondChunkMissing = Chunk(ZlibCompress(small.data(), 100));
+    const Bytes limit = SampleData(32766);
+    const Bytes overLimit = SampleData(32767);
+    return {
+        {"70000 bytes as one chunk", ChunkCompress(data70000, {70000}), 70000, false},
+        {"70000 bytes in three chunks", ChunkCompress(data70000, {32768, 32768, 4464}), 70000,
+         true},
+        {"chunk yields more than the rest of the size", Chunk(ZlibCompress(small.data(), 200)), 100,
+         false},
+        {"second chunk yields more than the rest", ChunkCompress(SampleData(300), {100, 200}), 250,
+         false},
+        // 2 + 5 + 32766 + 5 * 679 + 4 = 36172 bytes: the largest stored length accepted.
+        {"stored length 36172", Chunk(StoredZlib(limit, 679)), 32766, true},
+        // One byte more: 36173.
+        {"stored length 36173", Chunk(StoredZlib(overLimit, 679)), 32767, false},
+        {"stored length 0", {0, 0, 0, 0}, 10, false},
+        {"stored length 0xFFFFFFFF", {0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x01}, 10, false},
+        {"chunk yields nothing", Chunk(ZlibCompress(nullptr, 0)), 10, false},
+        {"damaged Adler-32", badChecksum, 200, false},
+        {"damaged zlib header", badHeader, 200, false},
+        {"stream cut short by the end of the file", cutStream, 200, false},
+        {"length cut short by the end of the file", {0x10, 0x00}, 10, false},
+        {"size larger than the chunks provide", secondChunkMissing, 200, false},
+    };
+}
+
+TEST_P(EntryData, ChunkRules) {
+    for (const ChunkCase& c : ChunkCases()) {
+        SCOPED_TRACE(c.name);
+        PakWriter writer(1);
+        PakWriterEntry& bad = writer.Add("bad.bin", {});
+        bad.rawData = c.raw;
+        bad.size = c.size;
+        const Bytes good = SampleData(5000, 3);
+        writer.Add("good.bin", good);
+        if (!c.reads) {
+            // The truncated cases must end the file: move the good entry's data before them.
+            std::swap(writer.Entries()[0], writer.Entries()[1]);
+        }
+        OpenBuilt(writer);
+        const int badIndex = c.reads ? 0 : 1;
+        if (c.reads) {
+            auto block = pak.ReadEntryData(&pak.GetEntry(badIndex));
+            EXPECT_NE(block, nullptr) << pak.GetLastError();
+        } else {
+            ExpectReadFails(badIndex);
+        }
+        ExpectReads(1 - badIndex, good);
+    }
+}
+
+TEST_P(EntryData, StoredEntryPastTheEndOfTheFileFails) {
+    PakWriter writer(0);
+    writer.Add("good.bin", SampleData(100));
+    // Directory says 50 bytes, but only 49 lie between the offset and the end of the file.
+    writer.Add("short.bin", SampleData(49)).size = 50;
+    OpenBuilt(writer);
+    ExpectReadFails(1);
+    ExpectReads(0, SampleData(100));
+}
+
+TEST_P(EntryData, OffsetsOutsideTheFileFail) {
+    for (uint8_t compression : {0, 1}) {
+        for (int32_t offset : {-1, -10, INT_MIN, 1 << 30}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "compression " << int(compression) << " offset " << offset);
+            PakWriter writer(compression);
+            writer.Add("at.bin", SampleData(16)).offset = offset;
+            writer.Add("good.bin", SampleData(16, 5));
+            OpenBuilt(writer);
+            ExpectReadFails(0);
+            ExpectReads(1, SampleData(16, 5));
+        }
+    }
+}
+
+TEST_P(EntryData, UnknownCompressionReadsNothing) {
+    PakWriter writer(2);
+    writer.Add("a.bin", SampleData(10));
+    OpenBuilt(writer);
+    EXPECT_TRUE(pak.IsCompressed());
+    ExpectReadFails(0);
+}
+
+// A size the file cannot justify fails before the block is allocated.
+TEST_P(EntryData, CorruptSizeFailsBeforeAllocating) {
+    for (uint8_t compression : {0, 1}) {
+        for (int32_t size : {INT_MAX, 1 << 28}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "compression " << int(compression) << " size " << size);
+            PakWriter writer(compression);
+            writer.Add("big.bin", SampleData(1000)).size = size;
+            OpenBuilt(writer);
+            AllocationProbe probe;
+            EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+            EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+            EXPECT_LT(probe.Largest(), 1u << 20);
+        }
+    }
+}
+
+TEST_P(EntryData, ChunkedSizeBeyondTheInflateBoundFailsBeforeAllocating) {
+    // 20 bytes after the offset can inflate to at most 20 * kMaxInflateRatio bytes.
+    const Bytes tail(20, 0);
+    PakWriter writer(1);
+    PakWriterEntry& e = writer.Add("bomb.bin", {});
+    e.rawData = tail;
+    e.size = static_cast<int32_t>(20 * kMaxInflateRatio + 1);
+    OpenBuilt(writer);
+    AllocationProbe probe;
+    EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+    EXPECT_LT(probe.Largest(), static_cast<size_t>(20 * kMaxInflateRatio));
+}
+
+TEST_P(EntryData, EmptyAndMissingEntries) {
+    PakWriter writer(1);
+    writer.Add("empty.bin", {});
+    writer.Add("negative.bin", SampleData(4)).size = -4;
+    OpenBuilt(writer);
+
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const vxPakEntry& entry = pak.GetEntry(index);
+        EXPECT_EQ(pak.ReadEntryData(&entry), nullptr);
+        EXPECT_EQ(pak.GetLastError(), "Empty entry");
+        Bytes bytes = {1, 2};
+        EXPECT_FALSE(pak.ReadEntryBytes(&entry, bytes));
+        EXPECT_EQ(bytes, (Bytes{1, 2}));
+
+        // Extracting writes an empty file, succeeds and leaves the last error alone.
+        const std::string dest = dir.Write("old.bin", "old contents");
+        EXPECT_TRUE(pak.ExtractEntry(&entry, dest));
+        EXPECT_EQ(ReadWholeFile(dest), "");
+        EXPECT_EQ(pak.GetLastError(), "Empty entry");
+    }
+
+    Bytes bytes = {3};
+    EXPECT_EQ(pak.ReadEntryData(nullptr), nullptr);
+    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    pak.ReadEntryData(&pak.GetEntry(0));
+    EXPECT_FALSE(pak.ReadEntryBytes(nullptr, bytes));
+    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_EQ(bytes, Bytes{3});
+    pak.ReadEntryData(&pak.GetEntry(0));
+    EXPECT_FALSE(pak.ExtractEntry(nullptr, dir.File("none.bin")));
+    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.bin")));
+}
+
+TEST_P(EntryData, ExtractWritesTheEntry) {
+    for (uint8_t compression : {0, 1}) {
+        const Bytes data = SampleData(100000, 9);
+        PakWriter writer(compression);
+        writer.Add("data.bin", data);
+        OpenBuilt(writer);
+        const std::string dest = dir.Write("out.bin", std::string(200000, 'x'));  // replaced
+        ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << pak.GetLastError();
+        EXPECT_EQ(ReadWholeFile(dest), std::string(data.begin(), data.end()));
+        EXPECT_EQ(pak.GetLastError(), "");
+    }
+}
+
+TEST_P(EntryData, ExtractErrors) {
+    PakWriter writer(1);
+    writer.Add("data.bin", SampleData(10));
+    writer.Add("broken.bin", {}).rawData = Bytes{0, 0, 0, 0};
+    writer.Entries().back().size = 10;
+    OpenBuilt(writer);
+
+    const std::string nowhere = dir.File("missing/folder/out.bin");
+    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), nowhere));
+    EXPECT_EQ(pak.GetLastError(), "Unable to create " + nowhere);
+
+    // A failed read leaves an existing destination as it was.
+    const std::string existing = dir.Write("existing.bin", "keep me");
+    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(1), existing));
+    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(ReadWholeFile(existing), "keep me");
+}
+
+TEST_P(EntryData, ExtractReportsAFailedWrite) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    PakWriter writer(0);
+    writer.Add("data.bin", SampleData(100000));
+    OpenBuilt(writer);
+    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), "/dev/full"));
+    EXPECT_EQ(pak.GetLastError(), "Unable to write /dev/full");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
+}
+
+TEST_P(EntryData, ClosedArchiveReadsNothing) {
+    PakWriter writer(1);
+    writer.Add("data.bin", SampleData(10));
+    writer.Add("empty.bin", {});
+    OpenBuilt(writer);
+    const vxPakEntry data = pak.GetEntry(0);
+    const vxPakEntry empty = pak.GetEntry(1);
+    pak.Close();
+    EXPECT_EQ(pak.ReadEntryData(&data), nullptr);
+    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_FALSE(pak.ExtractEntry(&data, dir.File("a.bin")));
+    EXPECT_TRUE(pak.ExtractEntry(&empty, dir.File("b.bin")));  // nothing to read
+    twFiles::BinaryFile closed;
+    EXPECT_EQ(data.ReadData(closed, 1), nullptr);
+}
+
+}  // namespace

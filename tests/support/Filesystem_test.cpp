@@ -1,0 +1,122 @@
+#include "support/Filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/Platform.h"
+#include "tests/fixtures/Tempdir.h"
+
+namespace {
+
+struct PathCase {
+    std::string input;
+    std::string expected;
+};
+
+// Archive paths: "/" and "\" alike, ":" ends a folder part, on every platform.
+TEST(Filesystem, ExtractPathFileName) {
+    const PathCase cases[] = {
+        {"textures/ui/button.dds", "button.dds"},
+        {"a\\b\\c.dds", "c.dds"},
+        {"readme.txt", "readme.txt"},
+        {"textures/", ""},
+        {"c:x.dds", "x.dds"},
+        {"", ""},
+        {"a/b\\c:d/e.bin", "e.bin"},
+        {"\xE4\xB8\x80/\xE4\xB8\x81.png", "\xE4\xB8\x81.png"},  // 8-bit text passes through
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(ExtractPathFileName(c.input), c.expected) << c.input;
+}
+
+TEST(Filesystem, ExtractPathFolderForArchivePaths) {
+    const PathCase cases[] = {
+        {"textures/ui/button.dds", "textures/ui/"},
+        {"a\\b\\c.dds", "a/b/"},
+        {"readme.txt", ""},
+        {"c:x.dds", "c:"},
+        {"a:b/c.dds", "a:b/"},
+        {"", ""},
+        {"/", "/"},
+        {"a\\b/c\\", "a/b/c/"},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(ExtractPathFolder(c.input, true), c.expected) << c.input;
+    }
+}
+
+// File-system paths: the folder part keeps the same cut, with the platform's separator.
+TEST(Filesystem, ExtractPathFolderForFileSystemPaths) {
+#ifdef _WIN32
+    const PathCase cases[] = {
+        {"C:/out/file.bin", "C:\\out\\"},
+        {"", ""},
+        {"a/b\\c.dds", "a\\b\\"},
+        {"c:x.dds", "c:"},
+    };
+#else
+    const PathCase cases[] = {
+        {"C:/out/file.bin", "C:/out/"}, {"", ""},           {"/home/me/file.bin", "/home/me/"},
+        {"a\\b\\c.dds", "a/b/"},        {"readme.txt", ""},
+    };
+#endif
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(ExtractPathFolder(c.input, false), c.expected) << c.input;
+    }
+}
+
+TEST(Filesystem, AddTrailingBackslashAppendsThePlatformSeparator) {
+#ifdef _WIN32
+    const PathCase cases[] = {
+        {"", ""},
+        {"C:\\data", "C:\\data\\"},
+        {"C:\\data\\", "C:\\data\\"},
+        {"a/b/", "a/b/\\"},
+    };
+#else
+    const PathCase cases[] = {
+        {"", ""},
+        {"/data", "/data/"},
+        {"/data/", "/data/"},
+        {"a\\b\\", "a\\b\\/"},  // only the platform separator counts
+        {"/", "/"},
+    };
+#endif
+    for (const PathCase& c : cases) EXPECT_EQ(AddTrailingBackslash(c.input), c.expected) << c.input;
+}
+
+TEST(Filesystem, ExtractFileSystemName) {
+#ifdef _WIN32
+    const PathCase cases[] = {{"C:\\games\\data.pak", "data.pak"}, {"c:data.pak", "data.pak"}};
+#else
+    const PathCase cases[] = {
+        {"/games/data.pak", "data.pak"},
+        {"data.pak", "data.pak"},
+        {"/games/", ""},
+        {"", ""},
+        {"/games/c:\\data.pak", "c:\\data.pak"},
+    };
+#endif
+    for (const PathCase& c : cases)
+        EXPECT_EQ(ExtractFileSystemName(c.input), c.expected) << c.input;
+}
+
+TEST(Filesystem, ProgramAndCacheFolderFollowTheProgramNotTheWorkingFolder) {
+    const std::string program = twPlatform::GetProgramPath();
+    ASSERT_FALSE(program.empty());
+    const std::string folder = GetProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), kPathSeparator);
+    EXPECT_EQ(folder + ExtractFileSystemName(program), program);
+    EXPECT_EQ(GetCacheFolder(), folder + "cache" + kPathSeparator);
+
+    TempDir elsewhere;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+    EXPECT_EQ(GetProgramFolder(), folder);
+    EXPECT_EQ(GetCacheFolder(), folder + "cache" + kPathSeparator);
+    std::filesystem::current_path(before);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "support/Options.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/Registry.h"
+#include "tests/fixtures/Tempdir.h"
+
+using twRegistry::TRegistry;
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        localOptions = localOptions_t{};
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    TempDir dir;
+};
+
+TEST_F(OptionsTest, FirstRunCreatesTheEmptyKeyAndTakesTheDefaults) {
+    LoadOptions();
+    EXPECT_EQ(TRegistry::KeyFile(kOptionsRegistryKey), dir.Path() + "/tarnwell/Tovrel.json");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, false));
+    EXPECT_FALSE(registry.ValueExists("galleryView"));
+
+    EXPECT_EQ(localOptions.lastPAKDir, "");
+    EXPECT_FALSE(localOptions.galleryView);
+    EXPECT_TRUE(localOptions.fullyExpandTree);
+    EXPECT_FALSE(localOptions.useSystemIcons);
+    EXPECT_EQ(localOptions.mainForm.WindowState, -1);
+    EXPECT_EQ(localOptions.mainForm.top, -1);
+    EXPECT_EQ(localOptions.mainForm.left, -1);
+    EXPECT_EQ(localOptions.mainForm.width, -1);
+    EXPECT_EQ(localOptions.mainForm.height, -1);
+    EXPECT_EQ(localOptions.assetKeyPhrase, "");
+}
+
+TEST_F(OptionsTest, SaveThenLoadRoundTripsEveryField) {
+    localOptions.lastPAKDir = "/home/user/games/";
+    localOptions.galleryView = true;
+    localOptions.fullyExpandTree = false;
+    localOptions.useSystemIcons = true;
+    localOptions.mainForm = {10, 20, 800, 600, 2};
+    localOptions.assetKeyPhrase = "fourteen chars";
+    SaveOptions();
+    const localOptions_t saved = localOptions;
+    localOptions = localOptions_t{};
+    LoadOptions();
+    EXPECT_EQ(localOptions.lastPAKDir, saved.lastPAKDir);
+    EXPECT_EQ(localOptions.galleryView, saved.galleryView);
+    EXPECT_EQ(localOptions.fullyExpandTree, saved.fullyExpandTree);
+    EXPECT_EQ(localOptions.useSystemIcons, saved.useSystemIcons);
+    EXPECT_EQ(localOptions.mainForm.top, 10);
+    EXPECT_EQ(localOptions.mainForm.left, 20);
+    EXPECT_EQ(localOptions.mainForm.width, 800);
+    EXPECT_EQ(localOptions.mainForm.height, 600);
+    EXPECT_EQ(localOptions.mainForm.WindowState, 2);
+    EXPECT_EQ(localOptions.assetKeyPhrase, saved.assetKeyPhrase);
+}
+
+TEST_F(OptionsTest, StoredValuesOfTheWrongShapeFallBackPerField) {
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, true));
+        registry.WriteString("lastPAKDir", "0");      // "0" is no folder
+        registry.WriteString("galleryView", "1");     // a string, not a number
+        registry.WriteInteger("fullyExpandTree", 5);  // any non-zero number is on
+        registry.WriteInteger("useSystemIcons", 0);
+        registry.WriteString("mainForm.top", "12");
+        registry.WriteInteger("mainForm.left", -5);
+    }
+    LoadOptions();
+    EXPECT_EQ(localOptions.lastPAKDir, "");
+    EXPECT_FALSE(localOptions.galleryView);
+    EXPECT_TRUE(localOptions.fullyExpandTree);
+    EXPECT_FALSE(localOptions.useSystemIcons);
+    EXPECT_EQ(localOptions.mainForm.top, -1);
+    EXPECT_EQ(localOptions.mainForm.left, -5);
+
+    SaveOptions();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("fullyExpandTree"), 1);
+    EXPECT_EQ(registry.ReadInteger("galleryView"), 0);
+    for (const char* name :
+         {"lastPAKDir", "galleryView", "fullyExpandTree", "useSystemIcons", "mainForm.WindowState",
+          "mainForm.top", "mainForm.left", "mainForm.width", "mainForm.height"}) {
+        EXPECT_TRUE(registry.ValueExists(name)) << name;
+    }
+}
+
+TEST_F(OptionsTest, LastPakDirOfAnotherTypeFallsBackInsteadOfFailing) {
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, true));
+        registry.WriteInteger("lastPAKDir", 3);
+    }
+    localOptions.lastPAKDir = "stale";
+    EXPECT_NO_THROW(LoadOptions());
+    EXPECT_EQ(localOptions.lastPAKDir, "");
+}
+
+TEST_F(OptionsTest, DamagedSettingsFileLoadsDefaultsAndIsReplacedBySave) {
+    std::filesystem::create_directories(dir.File("tarnwell"));
+    dir.Write("tarnwell/Tovrel.json", "{\"galleryView\": 1, \"fullyExpandTree\": ");
+    LoadOptions();
+    EXPECT_FALSE(localOptions.galleryView);
+    EXPECT_TRUE(localOptions.fullyExpandTree);
+    localOptions.galleryView = true;
+    SaveOptions();
+    localOptions = localOptions_t{};
+    LoadOptions();
+    EXPECT_TRUE(localOptions.galleryView);
+}
+
+}  // namespace

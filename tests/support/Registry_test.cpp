@@ -1,0 +1,86 @@
+#include "support/Registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/Tempdir.h"
+
+using twRegistry::ERegistryException;
+using twRegistry::TRegistry;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    std::string KeyFileText() const {
+        std::ifstream in(dir.File("maker/Prog.json"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    TempDir dir;
+};
+
+TEST_F(RegistryTest, KeyPathMapsToOneFileUnderTheConfigFolder) {
+    EXPECT_EQ(TRegistry::KeyFile("\\software\\maker\\Prog"), dir.Path() + "/maker/Prog.json");
+    EXPECT_EQ(TRegistry::KeyFile("\\Software\\maker\\Prog"), dir.Path() + "/maker/Prog.json");
+    EXPECT_EQ(TRegistry::KeyFile("\\software\\..\\x"), "");
+    EXPECT_EQ(TRegistry::KeyFile("\\software\\"), "");
+}
+
+TEST_F(RegistryTest, OpenCreatesTheKeyOnlyWhenAsked) {
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey("\\software\\maker\\Prog", false));
+    ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+    registry.CloseKey();
+    EXPECT_EQ(KeyFileText(), "{}\n");
+    EXPECT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
+}
+
+TEST_F(RegistryTest, ValuesKeepTheirTypeAcrossAStore) {
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+        registry.WriteString("text", "C:\\data\\");
+        registry.WriteString("digits", "12");
+        registry.WriteInteger("negative", -1);
+        registry.WriteBool("flag", true);
+    }  // the destructor stores
+    EXPECT_NE(KeyFileText().find("\"negative\": 4294967295"), std::string::npos);
+
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
+    EXPECT_EQ(registry.ReadString("text"), "C:\\data\\");
+    EXPECT_EQ(registry.ReadInteger("negative"), -1);
+    EXPECT_TRUE(registry.ReadBool("flag"));
+    EXPECT_EQ(registry.ReadString("missing"), "");
+    // A string is no number and a number no string, whatever the text says.
+    EXPECT_THROW(registry.ReadInteger("digits"), ERegistryException);
+    EXPECT_THROW(registry.ReadString("flag"), ERegistryException);
+    EXPECT_THROW(registry.ReadInteger("missing"), ERegistryException);
+}
+
+TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStore) {
+    const char* damaged[] = {"", "{\"a\": ", "[1, 2]", "\xff\xfe garbage",
+                             "{\"big\": 99999999999}"};
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        std::filesystem::create_directories(dir.File("maker"));
+        dir.Write("maker/Prog.json", text);
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+        EXPECT_THROW(registry.ReadInteger("big"), ERegistryException);
+        EXPECT_EQ(KeyFileText(), text);  // opening alone changes nothing
+        registry.WriteInteger("n", 7);
+        registry.CloseKey();
+        EXPECT_EQ(KeyFileText(), "{\n  \"n\": 7\n}\n");
+    }
+}
+
+}  // namespace

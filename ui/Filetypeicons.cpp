@@ -1,0 +1,84 @@
+#include "ui/Filetypeicons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+#include <cctype>
+
+void SetUpIconTheme() {
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == "hicolor") {
+        for (const QString& base : QIcon::themeSearchPaths()) {
+            if (QDir(base + "/Adwaita").exists()) {
+                QIcon::setThemeName("Adwaita");
+                break;
+            }
+        }
+    }
+    QIcon::setFallbackThemeName("Adwaita");
+}
+
+QIcon ThemeIcon(const char* name, int standardPixmap) {
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap));
+}
+
+int TFileTypeIcons::IndexOfMimeType(const QMimeType& type) {
+    const auto known = indexByMimeName.find(type.name().toStdString());
+    if (known != indexByMimeName.end()) return known->second;
+
+    int index = -1;
+    for (const QString& name : {type.iconName(), type.genericIconName()}) {
+        if (name.isEmpty() || !QIcon::hasThemeIcon(name)) continue;
+        const std::string key = name.toStdString();
+        const auto found = indexByIconName.find(key);
+        if (found != indexByIconName.end()) {
+            index = found->second;
+        } else {
+            index = static_cast<int>(icons.size());
+            icons.push_back(QIcon::fromTheme(name));
+            indexByIconName[key] = index;
+        }
+        break;
+    }
+    if (index < 0) {
+        // A type without an icon of its own takes the one of the type it derives from.
+        for (const QString& parent : type.parentMimeTypes()) {
+            const QMimeType parentType = database.mimeTypeForName(parent);
+            if (parentType.isValid() && parentType.name() != type.name()) {
+                indexByMimeName[type.name().toStdString()] = -1;  // guards against cycles
+                index = IndexOfMimeType(parentType);
+                if (index >= 0) break;
+            }
+        }
+    }
+    indexByMimeName[type.name().toStdString()] = index;
+    return index;
+}
+
+void TFileTypeIcons::Load() {
+    if (loaded) return;
+    loaded = true;
+    fallbackIndex = IndexOfMimeType(database.mimeTypeForName("application/octet-stream"));
+    for (const QMimeType& type : database.allMimeTypes()) IndexOfMimeType(type);
+}
+
+int TFileTypeIcons::IconIndexOf(const std::string& fileName) {
+    Load();
+    std::string suffix;
+    const size_t dot = fileName.find_last_of('.');
+    if (dot != std::string::npos) suffix = fileName.substr(dot);
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto cached = indexBySuffix.find(suffix);
+    if (cached != indexBySuffix.end()) return cached->second;
+
+    int index = fallbackIndex;
+    if (!suffix.empty()) {
+        const QMimeType type = database.mimeTypeForFile(QString::fromStdString("x" + suffix),
+                                                        QMimeDatabase::MatchExtension);
+        const int found = IndexOfMimeType(type);
+        if (found >= 0) index = found;
+    }
+    indexBySuffix[suffix] = index;
+    return index;
+}

@@ -1,0 +1,112 @@
+#include "ui/Uiservices.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+std::string DialogFilterToQt(const std::string& filter) {
+    if (filter.empty()) return std::string();
+    const std::vector<std::string> parts = Split(filter, '|');
+    std::string result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const std::string& pattern : Split(parts[i + 1], ';')) {
+            if (!patterns.empty()) patterns += ' ';
+            // "*.*" means every file, with or without an extension.
+            patterns += pattern == "*.*" ? "*" : pattern;
+        }
+        if (!result.empty()) result += ";;";
+        result += parts[i] + " (" + patterns + ")";
+    }
+    return result;
+}
+
+void QtUiServices::ShowMessage(QWidget* owner, const std::string& text, const std::string& caption,
+                               TMessageIcon icon) {
+    QMessageBox::Icon boxIcon = QMessageBox::Information;
+    if (icon == TMessageIcon::Error) boxIcon = QMessageBox::Critical;
+    if (icon == TMessageIcon::Warning) boxIcon = QMessageBox::Warning;
+    QMessageBox box(boxIcon, Q(caption), Q(text), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+std::string QtUiServices::ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) {
+    QString start = Q(request.initialDir);
+    if (!request.fileName.empty())
+        start = start.isEmpty() ? Q(request.fileName) : start + "/" + Q(request.fileName);
+    const QString chosen = QFileDialog::getOpenFileName(owner, Q(request.title), start,
+                                                        Q(DialogFilterToQt(request.filter)));
+    return chosen.toStdString();
+}
+
+std::string QtUiServices::ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) {
+    QString start = Q(request.initialDir);
+    if (!request.fileName.empty())
+        start = start.isEmpty() ? Q(request.fileName) : start + "/" + Q(request.fileName);
+    QFileDialog::Options options;
+    if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+    const QString chosen = QFileDialog::getSaveFileName(
+        owner, Q(request.title), start, Q(DialogFilterToQt(request.filter)), nullptr, options);
+    return chosen.toStdString();
+}
+
+bool QtUiServices::OpenLocalPath(const std::string& path) {
+    if (path.empty()) return false;
+    // Always a local-file URL: a path can never turn into another scheme or a command.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+bool QtUiServices::OpenWebAddress(const std::string& url) {
+    const QUrl address(Q(url), QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) {
+        return false;
+    }
+    return QDesktopServices::openUrl(address);
+}
+
+void QtUiServices::SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(Q(text));
+}
+
+std::string QtUiServices::GetClipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+bool QtUiServices::PrintDocument(QWidget* owner, QTextDocument& document,
+                                 const std::string& title) {
+    QPrinter printer;
+    printer.setDocName(Q(title));
+    QPrintDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    document.print(&printer);
+    return true;
+}

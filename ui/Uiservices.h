@@ -1,0 +1,57 @@
+// The window's one way to the user's desktop: message boxes, file dialogs, the shell, the
+// clipboard and the printer. The program uses QtUiServices; tests put in a fake that answers
+// and records without showing anything.
+#pragma once
+
+#include <string>
+
+class QTextDocument;
+class QWidget;
+
+enum class TMessageIcon { Error, Warning, Information };
+
+struct TFileDialogRequest {
+    std::string title;
+    // Choices as "Name|pattern;pattern|Name|pattern", e.g. "PAK files|*.pak|All files|*.*".
+    std::string filter;
+    std::string initialDir;  // empty: the platform's default
+    std::string fileName;
+    bool confirmOverwrite = true;  // save dialogs only
+};
+
+class UiServices {
+  public:
+    virtual ~UiServices() = default;
+
+    // A modal box owned by `owner` with an OK button.
+    virtual void ShowMessage(QWidget* owner, const std::string& text, const std::string& caption,
+                             TMessageIcon icon) = 0;
+    // The chosen file's full path, or "" when the user cancels.
+    virtual std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) = 0;
+    virtual std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) = 0;
+    // Opens a local file or folder with the application the desktop associates with it.
+    virtual bool OpenLocalPath(const std::string& path) = 0;
+    // Opens an http or https address in the browser; any other address is refused.
+    virtual bool OpenWebAddress(const std::string& url) = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual std::string GetClipboardText() = 0;
+    // Lets the user pick a printer and prints the document; false when cancelled or failed.
+    virtual bool PrintDocument(QWidget* owner, QTextDocument& document,
+                               const std::string& title) = 0;
+};
+
+class QtUiServices : public UiServices {
+  public:
+    void ShowMessage(QWidget* owner, const std::string& text, const std::string& caption,
+                     TMessageIcon icon) override;
+    std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) override;
+    std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) override;
+    bool OpenLocalPath(const std::string& path) override;
+    bool OpenWebAddress(const std::string& url) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string GetClipboardText() override;
+    bool PrintDocument(QWidget* owner, QTextDocument& document, const std::string& title) override;
+};
+
+// "PAK files|*.pak|All files|*.*" -> "PAK files (*.pak);;All files (*)".
+std::string DialogFilterToQt(const std::string& filter);
