@@ -149,7 +149,12 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         for (const std::string& name : missing) io.err << "No entry " << name << "\n";
         failed = !missing.empty();
     } else if (options.folder) {
-        chosen = EntriesUnderFolder(archive, NormaliseFolderPath(*options.folder));
+        const std::string folder = NormaliseFolderPath(*options.folder);
+        chosen = EntriesUnderFolder(archive, folder);
+        if (chosen.empty()) {
+            io.err << "No entries in " << folder << "\n";
+            failed = true;
+        }
     } else {
         chosen = AllEntries(archive);
     }

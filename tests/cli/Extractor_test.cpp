@@ -194,6 +194,10 @@ TEST(Extract, NamedEntriesAndFolders) {
     EXPECT_EQ(FilesUnder(dir.File("f")),
               (std::vector<std::string>{"Tex/a.dds=Tex/a.dds", "tex/ui/b.dds=tex/ui/b.dds"}));
 
+    r = RunCli({"extract", pak, "--folder", "tex/nothing", "-o", dir.File("e")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No entries in tex/nothing/"), std::string::npos);
+
     r = RunCli({"extract", pak, "other/d", "top.txt", "missing", "-o", dir.File("n")});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("No entry missing"), std::string::npos);
