@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -96,10 +98,22 @@ Corpus& GetCorpus() {
 }
 
 std::map<std::string, double> secondsPerRun;
+std::map<std::string, double> cpuSecondsPerRun;
 
-void Record(benchmark::State& state, const std::string& name, double seconds) {
+// CPU time of the whole process, every thread: on a shared machine the wall clock alone
+// cannot tell slow code from a busy core.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void Record(benchmark::State& state, const std::string& name, double seconds, double cpuSeconds) {
     state.SetBytesProcessed(state.iterations() * kTotalBytes);
-    secondsPerRun[name] = seconds / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    secondsPerRun[name] = seconds / runs;
+    cpuSecondsPerRun[name] = cpuSeconds / runs;
+    state.counters["process_cpu_s"] = cpuSeconds / runs;
 }
 
 void BM_RawInflateCrc(benchmark::State& state) {
@@ -107,6 +121,7 @@ void BM_RawInflateCrc(benchmark::State& state) {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     std::vector<uint8_t> out(twVX9::kChunkMaxOutput);
     double seconds = 0;
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         uint32_t crc = 0;
@@ -121,8 +136,9 @@ void BM_RawInflateCrc(benchmark::State& state) {
         benchmark::DoNotOptimize(crc);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     libdeflate_free_decompressor(d);
-    Record(state, "raw", seconds);
+    Record(state, "raw", seconds, cpu);
 }
 BENCHMARK(BM_RawInflateCrc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -132,6 +148,7 @@ void BM_Validate(benchmark::State& state) {
     options.archive = corpus.archive;
     options.jobs = static_cast<int>(state.range(0));
     double seconds = 0;
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
@@ -140,7 +157,8 @@ void BM_Validate(benchmark::State& state) {
         if (twCli::RunValidate(options, io) != twCli::kExitOk) std::abort();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    Record(state, "validate" + std::to_string(options.jobs), seconds);
+    Record(state, "validate" + std::to_string(options.jobs), seconds,
+           ProcessCpuSeconds() - cpuStart);
 }
 BENCHMARK(BM_Validate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -163,6 +181,14 @@ int main(int argc, char** argv) {
     if (has("raw") && has("validate2")) {
         std::cout << "validate, 2 workers / (2 x raw inflate + CRC): "
                   << secondsPerRun["raw"] / secondsPerRun["validate2"] / 2 << "x\n";
+    }
+    if (has("raw") && has("validate1")) {
+        std::cout << "process CPU time, raw inflate + CRC / validate with 1 worker: "
+                  << cpuSecondsPerRun["raw"] / cpuSecondsPerRun["validate1"] << "x\n";
+    }
+    if (has("raw") && has("validate2")) {
+        std::cout << "process CPU time, raw inflate + CRC / validate with 2 workers: "
+                  << cpuSecondsPerRun["raw"] / cpuSecondsPerRun["validate2"] << "x\n";
     }
     std::error_code error;
     if (!madeFolder.empty()) fs::remove_all(madeFolder, error);
