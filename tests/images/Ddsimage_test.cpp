@@ -321,6 +321,31 @@ TEST(DdsLoad, RefusesWithTheReasonAndWithoutReadingPastTheData) {
     EXPECT_EQ(image.GetLastError(), "No data to decode");
 }
 
+// A hand-made header whose image size does not fit 32 bits: 4096 x 4096 DXT1 with 2048
+// slices is 2^34 bytes of blocks, which 32-bit arithmetic wraps to 0 and would accept with
+// no data behind the header.
+TEST(DdsLoad, SizesThatWrapThirtyTwoBitsAreNotTakenForNothing) {
+    std::vector<uint8_t> file;
+    PutU32(file, FourCC("DDS "));  // magic
+    PutU32(file, 124);             // dwSize
+    PutU32(file, 0x81007);         // dwFlags: caps, height, width, pixel format, depth
+    PutU32(file, 4096);            // dwHeight
+    PutU32(file, 4096);            // dwWidth: 4096 x 4096 x 4 = 64 MiB at level 0, allowed
+    PutU32(file, 0);               // dwPitchOrLinearSize
+    PutU32(file, 2048);            // dwDepth: the largest allowed
+    PutU32(file, 1);               // dwMipMapCount
+    file.resize(76, 0);            // dwReserved1[11]
+    PutU32(file, 32);              // ddspf.dwSize
+    PutU32(file, 0x4);             // ddspf.dwFlags: FourCC
+    PutU32(file, FourCC("DXT1"));  // ddspf.dwFourCC
+    file.resize(128, 0);           // bit count, masks, caps, caps2..4, reserved
+    // 1024 x 1024 blocks x 2048 slices x 8 bytes = 2^34 bytes announced; 64 bytes follow.
+    file.resize(128 + 64, 0xAB);
+    DDSImage image;
+    EXPECT_FALSE(Load(image, file));
+    EXPECT_EQ(image.GetLastError(), "DDS data is shorter than the image data its header announces");
+}
+
 TEST(DdsLoad, ASuccessKeepsTheEarlierErrorAndReplacesTheEarlierChain) {
     DDSImage image;
     EXPECT_FALSE(Load(image, Dxt1With(84, FourCC("DXT2"))));
