@@ -51,6 +51,7 @@ bool ChunkCrcsMatch(const std::vector<uint8_t>& png) {
         return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
                (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]};
     };
+    if (png.size() < kSignature) return true;
     size_t pos = kSignature;
     while (png.size() - pos >= kChunkOverhead) {
         const uint32_t length = be32(pos);
@@ -135,9 +136,10 @@ std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (rgba.size() != uint64_t{width} * height * 4) return nullptr;
     // LodePNG's rows are packed top to bottom like the bitmap's: turn the pixels into blue,
     // green, red, alpha where they are and hand the buffer over.
-    SwapRedBlue(rgba.data(), pixels);
+    SwapRedBlue(rgba.data(), rgba.size() / 4);
     auto bitmap = std::make_unique<Bitmap>();
     if (!bitmap->Adopt(static_cast<int>(width), static_cast<int>(height), std::move(rgba)))
         return nullptr;

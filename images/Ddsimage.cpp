@@ -173,6 +173,11 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
         return false;
     }
 
+    if (mips > INT_MAX) {
+        lastError = "DDS mipmap count is out of range (" + std::to_string(mips) + ")";
+        return false;
+    }
+
     const bool cube = (ReadU32(bytes + kOffCaps2) & kCaps2CubeFaces) != 0 ||
                       (hasDx10 && (miscFlag & kMiscTextureCube) != 0);
     bool array = false;
@@ -205,7 +210,7 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
         }
         if (imageSize > perImageLimit) break;
     }
-    if (imageSize > perImageLimit || mips > INT_MAX) {
+    if (imageSize > perImageLimit) {
         lastError = "DDS data is shorter than the image data its header announces";
         return false;
     }

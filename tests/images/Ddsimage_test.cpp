@@ -292,14 +292,16 @@ TEST(DdsLoad, RefusesWithTheReasonAndWithoutReadingPastTheData) {
         {"depth 2049", Dxt1With(24, 2049), "DDS texture is too deep (2049 slices)"},
         {"array of 2049", MakeDds(Dx10Spec(71, 8, 8, 2049)),
          "DDS texture array is too large (2049 elements)"},
-        // 8 bytes of blocks at most, but the header announces 4 billion levels.
-        {"mip count 0xFFFFFFFF", Dxt1With(28, 0xFFFFFFFF), tooShort},
+        // 32 bytes of blocks, but the header announces a million levels of at least 8 bytes.
+        {"mip count a million", Dxt1With(28, 1000000), tooShort},
+        {"mip count 0xFFFFFFFF", Dxt1With(28, 0xFFFFFFFF),
+         "DDS mipmap count is out of range (4294967295)"},
         // The largest accepted sizes multiplied: 2^47 bytes, computed without overflow.
         {"largest sizes multiplied",
          [] {
              DdsSpec s = Dx10Spec(77, 8192, 8192, 2048);
              s.depth = 2048;
-             s.mipMapCount = 0xFFFFFFFF;
+             s.mipMapCount = 0x7FFFFFFF;
              return MakeDdsHeader(s);
          }(),
          tooShort},
