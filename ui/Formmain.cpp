@@ -158,8 +158,8 @@ void TForm_Main::CreateControls() {
     vertical->setSizes({440, 150});
 
     // The list's default file icon and the tree's folder icon.
-    ImageList_LargeIcons.AddIcon(ThemeIcon("text-x-generic", QStyle::SP_FileIcon));
-    ImageList_SmallIcons.AddIcon(ThemeIcon("text-x-generic", QStyle::SP_FileIcon));
+    ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
+    ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
 
     connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
