@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -55,6 +56,21 @@ void KeepSelectionVisible(QWidget* widget) {
 
 constexpr QRgb kGalleryBackground = 0xABABAB;
 
+// A label that shortens a path too long for it in the middle, keeping both ends.
+class TPathLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
 }  // namespace
 
 TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent)
@@ -86,7 +102,7 @@ void TForm_Main::CreateControls() {
     auto* left = new QWidget(horizontal);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    Label_CurrentPath = new QLabel(left);
+    Label_CurrentPath = new TPathLabel(left);
     Label_CurrentPath->setObjectName("Label_CurrentPath");
     Label_CurrentPath->setTextFormat(Qt::PlainText);
     Label_CurrentPath->setMinimumWidth(1);
