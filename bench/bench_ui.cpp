@@ -2,6 +2,7 @@
 // Opening it (directory, folder index, tree, root list) is compared with reading the
 // directory alone; refilling the list for another folder of 1,000 files is a frame's work.
 #include <benchmark/benchmark.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTreeWidget>
 #include <cstdio>
@@ -76,6 +77,28 @@ const std::string& LargeArchive() {
     return path;
 }
 
+// Two folders of 100,000 files each.
+const std::string& WideArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        char name[64];
+        for (int folder = 0; folder < 2; ++folder) {
+            for (int i = 0; i < 100000; ++i) {
+                std::snprintf(name, sizeof name, "wide%d/file%06d.dat", folder, i);
+                writer.Add(name, {});
+            }
+        }
+        const std::string file = Folder().File("wide.pak");
+        std::string error;
+        if (!writer.WriteTo(file, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return file;
+    }();
+    return path;
+}
+
 void BM_ReadDirectoryOnly(benchmark::State& state) {
     const std::string& path = LargeArchive();
     for (auto _ : state) {
@@ -116,6 +139,27 @@ void BM_SelectFolderOf1000Files(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SelectFolderOf1000Files)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: report view, 1: large icons (gallery view without pictures to decode).
+void BM_SelectFolderOf100000Files(benchmark::State& state) {
+    const std::string& path = WideArchive();
+    NoDesktop desktop;
+    localOptions.galleryView = state.range(0) != 0;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.ApplyViewStyle(state.range(0) != 0);
+    form.OpenArchive(path);
+    int next = 1;
+    for (auto _ : state) {
+        form.TreeView_Folders->setCurrentItem(form.NodeAt(next));
+        next = 3 - next;
+        // Whatever the view defers to its first paint is part of showing the rows.
+        form.ListView_Files->ActiveView()->doItemsLayout();
+        if (form.ListView_Files->Count() != 100000) state.SkipWithError("wrong folder list");
+    }
+    localOptions.galleryView = false;
+}
+BENCHMARK(BM_SelectFolderOf100000Files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
