@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -353,7 +354,13 @@ void TForm_Main::FormShow() {
         if (placement.WindowState == 1) state = Qt::WindowMinimized;
         if (placement.WindowState == 2) state = Qt::WindowMaximized;
         setWindowState(state);
-        setGeometry(placement.left, placement.top, placement.width, placement.height);
+        // Bounds on no screen any more (a monitor that has gone) would hide the window.
+        const QRect bounds(placement.left, placement.top, placement.width, placement.height);
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            onScreen = onScreen || screen->availableGeometry().intersects(bounds);
+        }
+        if (onScreen) setGeometry(bounds);
         // Here the bounds only set where the window returns to; the state stays.
         if (state != Qt::WindowNoState) setWindowState(state);
     }
