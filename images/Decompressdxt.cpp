@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TOVREL_DXT_SSSE3 1
+#endif
+
 // Pixels are handled as 32-bit words whose memory order is red, green, blue, alpha:
 // on this little-endian target that is R | G << 8 | B << 16 | A << 24.
 //
@@ -213,6 +218,137 @@ void DecompressKind(uint8_t* dst, const uint8_t* src, int width, int height, int
     }
 }
 
+#ifdef TOVREL_DXT_SSSE3
+// The same decoding with SSSE3 byte shuffles, chosen at run time when the processor has them
+// (every x86-64 processor of the last fifteen years). A colour row is one shuffle of the
+// 16-byte palette: for a row byte of four 2-bit indices, kColourControl picks bytes
+// 4i .. 4i + 3 for each pixel. Alpha values are spread to bytes 3, 7, 11 and 15 of a row and
+// ORed in.
+struct ColourControls {
+    alignas(16) uint8_t rows[256][16];
+    constexpr ColourControls() : rows() {
+        for (int b = 0; b < 256; ++b)
+            for (int j = 0; j < 16; ++j)
+                rows[b][j] = static_cast<uint8_t>(4 * ((b >> (2 * (j / 4))) & 3) + j % 4);
+    }
+};
+constexpr ColourControls kColourControl;
+
+// Spreads four 2-, 3- or 4-bit fields (field c at bits width * c) to bytes 0..3.
+template <int Bits>
+inline uint32_t SpreadFields(uint32_t v) {
+    constexpr uint32_t m = (1u << Bits) - 1;
+    return (v & m) | ((v << (8 - Bits)) & (m << 8)) | ((v << (16 - 2 * Bits)) & (m << 16)) |
+           ((v << (24 - 3 * Bits)) & (m << 24));
+}
+
+template <AlphaMode Mode, bool AllowTransparent>
+__attribute__((target("ssse3"))) inline void DecodeBlockRowsSsse3(const uint8_t* block,
+                                                                  uint8_t* dst, size_t pitch) {
+    const uint8_t* colour = Mode == AlphaMode::Palette ? block : block + 8;
+    uint32_t pal[4];
+    ColourPalette(colour, AllowTransparent, pal);
+    if (Mode != AlphaMode::Palette)
+        for (int i = 0; i < 4; ++i) pal[i] &= 0x00FFFFFFu;
+    // Built in registers: a 16-byte load of values just stored as 4-byte words would stall.
+    const __m128i palette = _mm_setr_epi32(static_cast<int>(pal[0]), static_cast<int>(pal[1]),
+                                           static_cast<int>(pal[2]), static_cast<int>(pal[3]));
+    const uint32_t indices = Read32(colour + 4);
+    // Bytes 0..3 to the alpha bytes of four pixels; 0x80 makes a zero byte.
+    const __m128i toAlpha = _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128,
+                                          -128, 2, -128, -128, -128, 3);
+
+    if (Mode == AlphaMode::Palette) {
+        for (int r = 0; r < 4; ++r) {
+            const __m128i control = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(kColourControl.rows[(indices >> (8 * r)) & 0xFF]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * pitch),
+                             _mm_shuffle_epi8(palette, control));
+        }
+    } else if (Mode == AlphaMode::Explicit) {
+        uint64_t alpha = 0;
+        for (int i = 7; i >= 0; --i) alpha = (alpha << 8) | block[i];
+        for (int r = 0; r < 4; ++r) {
+            const __m128i control = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(kColourControl.rows[(indices >> (8 * r)) & 0xFF]));
+            // n * 17 per byte: n <= 15, so no byte carries into the next.
+            const uint32_t a =
+                SpreadFields<4>(static_cast<uint32_t>(alpha >> (16 * r)) & 0xFFFF) * 17;
+            const __m128i alphaBytes =
+                _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), toAlpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * pitch),
+                             _mm_or_si128(_mm_shuffle_epi8(palette, control), alphaBytes));
+        }
+    } else {
+        uint32_t apal[8];
+        AlphaPalette(block, apal);
+        uint64_t alphaValues = 0;
+        for (int i = 7; i >= 0; --i) alphaValues = (alphaValues << 8) | (apal[i] >> 24);
+        const __m128i alphaPalette = _mm_set_epi64x(0, static_cast<long long>(alphaValues));
+        // Index bytes at the alpha positions, 0x80 (a zero byte) elsewhere.
+        const __m128i otherBytes = _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 0, -128,
+                                                 -128, -128, 0, -128, -128, -128, 0);
+        const uint64_t alpha = AlphaIndices(block);
+        for (int r = 0; r < 4; ++r) {
+            const __m128i control = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(kColourControl.rows[(indices >> (8 * r)) & 0xFF]));
+            const uint32_t rowIndices =
+                SpreadFields<3>(static_cast<uint32_t>(alpha >> (12 * r)) & 0xFFF);
+            const __m128i alphaControl = _mm_or_si128(
+                _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(rowIndices)), toAlpha),
+                otherBytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r * pitch),
+                             _mm_or_si128(_mm_shuffle_epi8(palette, control),
+                                          _mm_shuffle_epi8(alphaPalette, alphaControl)));
+        }
+    }
+}
+
+template <TextureKind Kind>
+__attribute__((target("ssse3"))) void DecompressKindSsse3(uint8_t* dst, const uint8_t* src,
+                                                          int width, int height, int depth) {
+    using T = KindTraits<Kind>;
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    const size_t sliceBytes = pitch * static_cast<size_t>(height);
+    const int fullCols = width / 4, fullRows = height / 4;
+    const int blockCols = (width + 3) / 4, blockRows = (height + 3) / 4;
+
+    for (int z = 0; z < depth; ++z) {
+        uint8_t* slice = dst + static_cast<size_t>(z) * sliceBytes;
+        for (int by = 0; by < blockRows; ++by) {
+            uint8_t* rowStart = slice + static_cast<size_t>(by) * 4 * pitch;
+            const int rowsHere = by < fullRows ? 4 : height - by * 4;
+            int bx = 0;
+            if (rowsHere == 4) {
+                for (; bx < fullCols; ++bx, src += T::blockSize)
+                    DecodeBlockRowsSsse3<T::mode, T::transparent>(src, rowStart + bx * 16, pitch);
+            }
+            for (; bx < blockCols; ++bx, src += T::blockSize) {
+                uint8_t scratch[64];
+                DecodeBlockRowsSsse3<T::mode, T::transparent>(src, scratch, 16);
+                const int colsHere = bx < fullCols ? 4 : width - bx * 4;
+                for (int r = 0; r < rowsHere; ++r)
+                    std::memcpy(rowStart + r * pitch + bx * 16, scratch + r * 16,
+                                static_cast<size_t>(colsHere) * 4);
+            }
+        }
+    }
+}
+
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+template <TextureKind Kind>
+void Decompress(uint8_t* dst, const uint8_t* src, int width, int height, int depth) {
+#ifdef TOVREL_DXT_SSSE3
+    if (HaveSsse3()) return DecompressKindSsse3<Kind>(dst, src, width, height, depth);
+#endif
+    DecompressKind<Kind>(dst, src, width, height, depth);
+}
+
 }  // namespace
 
 uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst) {
@@ -267,16 +403,16 @@ void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, i
     if (width <= 0 || height <= 0 || depth <= 0) return;
     switch (kind) {
         case TextureKind::Dxt1:
-            DecompressKind<TextureKind::Dxt1>(dst, src, width, height, depth);
+            Decompress<TextureKind::Dxt1>(dst, src, width, height, depth);
             break;
         case TextureKind::Dxt3:
-            DecompressKind<TextureKind::Dxt3>(dst, src, width, height, depth);
+            Decompress<TextureKind::Dxt3>(dst, src, width, height, depth);
             break;
         case TextureKind::Dxt5:
-            DecompressKind<TextureKind::Dxt5>(dst, src, width, height, depth);
+            Decompress<TextureKind::Dxt5>(dst, src, width, height, depth);
             break;
         default:
-            DecompressKind<TextureKind::Rgba8>(dst, src, width, height, depth);
+            Decompress<TextureKind::Rgba8>(dst, src, width, height, depth);
             break;
     }
 }
