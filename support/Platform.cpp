@@ -1,14 +1,24 @@
 #include "support/Platform.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <cstdint>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +49,20 @@ void RemoveRegularFile(const std::string& path) {
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
         std::filesystem::remove(native, error);
     }
+}
+
+void AdviseLargeBlock(void* block, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only the whole 2 MiB pages inside the block; smaller blocks are left alone.
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 bool CreateFolders(const std::string& path) {
@@ -111,5 +135,207 @@ std::tm LocalTimeNow() {
 #endif
     return local;
 }
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+namespace {
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+#ifndef _WIN32
+
+std::FILE* OpenRegularFileNoFollow(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+ConfinedFolder::~ConfinedFolder() {
+    if (fd >= 0) close(fd);
+}
+
+bool ConfinedFolder::Open(const std::string& path, std::string* error) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::u8path(path), code);
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "Unable to open folder " + path + ": " + ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
+                               size_t size, std::string* error) const {
+    if (fd < 0) {
+        *error = "No folder open";
+        return false;
+    }
+    if (components.empty()) {
+        *error = "No file name";
+        return false;
+    }
+    for (const std::string& c : components) {
+        if (!IsPlainName(c)) {
+            *error = "Unsafe name \"" + c + "\"";
+            return false;
+        }
+    }
+    // Walk down folder by folder; O_NOFOLLOW refuses a link at every step.
+    int current = fd;
+    const auto closeCurrent = [&]() {
+        if (current != fd) close(current);
+    };
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        const char* name = components[i].c_str();
+        if (mkdirat(current, name, 0755) != 0 && errno != EEXIST) {
+            *error = "Unable to create folder " + components[i] + ": " + ErrnoText(errno);
+            closeCurrent();
+            return false;
+        }
+        const int next = openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int e = errno;
+            *error = (e == ELOOP || e == ENOTDIR)
+                         ? components[i] + " is a link or not a folder"
+                         : "Unable to open folder " + components[i] + ": " + ErrnoText(e);
+            closeCurrent();
+            return false;
+        }
+        closeCurrent();
+        current = next;
+    }
+
+    // A fresh file (O_EXCL: never an existing file or link), renamed over the final name.
+    static std::atomic<unsigned> counter{0};
+    const std::string& finalName = components.back();
+    std::string temporary;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temporary =
+            ".tovrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        out = openat(current, temporary.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) {
+        *error = "Unable to create " + finalName + ": " + ErrnoText(errno);
+        closeCurrent();
+        return false;
+    }
+    bool written = true;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(out, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int writeError = written ? 0 : errno;
+    if (close(out) != 0 && written) written = false;
+    if (!written) {
+        unlinkat(current, temporary.c_str(), 0);
+        *error = "Unable to write " + finalName + (writeError ? ": " + ErrnoText(writeError) : "");
+        closeCurrent();
+        return false;
+    }
+    if (renameat(current, temporary.c_str(), current, finalName.c_str()) != 0) {
+        const int e = errno;
+        unlinkat(current, temporary.c_str(), 0);
+        *error = "Unable to create " + finalName + ": " + ErrnoText(e);
+        closeCurrent();
+        return false;
+    }
+    closeCurrent();
+    return true;
+}
+
+#else  // Portable fallback: checks each step for links before using it (not race-free).
+
+std::FILE* OpenRegularFileNoFollow(const std::string& path) {
+    std::error_code code;
+    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), code);
+    if (code || !std::filesystem::is_regular_file(status)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+}
+
+ConfinedFolder::~ConfinedFolder() = default;
+
+bool ConfinedFolder::Open(const std::string& path, std::string* error) {
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::u8path(path), code);
+    if (!std::filesystem::is_directory(std::filesystem::u8path(path), code)) {
+        *error = "Unable to open folder " + path;
+        return false;
+    }
+    root = path;
+    return true;
+}
+
+bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
+                               size_t size, std::string* error) const {
+    namespace fs = std::filesystem;
+    if (root.empty() || components.empty()) {
+        *error = "No file name";
+        return false;
+    }
+    fs::path current = fs::u8path(root);
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!IsPlainName(components[i]) || components[i].find(':') != std::string::npos) {
+            *error = "Unsafe name \"" + components[i] + "\"";
+            return false;
+        }
+        current /= fs::u8path(components[i]);
+        std::error_code code;
+        const auto status = fs::symlink_status(current, code);
+        if (fs::is_symlink(status)) {
+            *error = components[i] + " is a link or not a folder";
+            return false;
+        }
+        if (i + 1 < components.size()) {
+            fs::create_directory(current, code);
+            if (!fs::is_directory(fs::symlink_status(current, code))) {
+                *error = components[i] + " is a link or not a folder";
+                return false;
+            }
+        }
+    }
+    std::ofstream out(current, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+        *error = "Unable to write " + components.back();
+        return false;
+    }
+    return true;
+}
+
+#endif
 
 }  // namespace twPlatform

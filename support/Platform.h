@@ -1,8 +1,12 @@
 // The few operating-system calls the core needs. Every POSIX or Win32 call lives in Platform.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace twPlatform {
 
@@ -12,6 +16,10 @@ std::string GetProgramPath();
 bool PathExists(const std::string& path);
 // Removes path when it is a regular file; anything else (a folder, a device) stays.
 void RemoveRegularFile(const std::string& path);
+// Tells the system that the block of memory will be written from start to end soon, so that
+// it can back a large one with large pages. Changes nothing that the program can observe.
+void AdviseLargeBlock(void* block, size_t size);
+
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.
@@ -26,5 +34,45 @@ void RemoveExecutePermission(const std::string& path);
 
 // The current local date and time.
 std::tm LocalTimeNow();
+
+// True when the standard error stream is a terminal (progress is drawn there only then).
+bool StandardErrorIsTerminal();
+
+// Opens an existing regular file for reading without following a symbolic link in its last
+// component; null when it cannot be opened, is a link or is not a regular file.
+std::FILE* OpenRegularFileNoFollow(const std::string& path);
+
+// A folder that files are written into without ever leaving it, whatever names they get:
+// every step below the folder is opened relative to the one above it and never through a
+// symbolic link, so a link planted inside cannot redirect a write elsewhere. Usable from
+// several threads at once.
+class ConfinedFolder {
+  public:
+    ConfinedFolder() = default;
+    ~ConfinedFolder();
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+    // Creates the folder (with missing parents) when needed and opens it. The path itself is
+    // the caller's choice and may pass through links. False with *error set.
+    bool Open(const std::string& path, std::string* error);
+
+    // Writes a regular file at the relative path made of `components` (each a plain name: not
+    // empty, "." or "..", without "/" or NUL; the caller checks this, others are refused).
+    // Missing folders are created rwxr-xr-x and the file rw-r--r--, both less the umask; no
+    // execute bit is ever set on the file. The data goes to a new temporary file that is then
+    // renamed over the name, so an existing link or file there is replaced, never written
+    // through. False with *error set when a component is a link or not a folder, or on any
+    // failure; nothing is left behind then.
+    bool WriteFile(const std::vector<std::string>& components, const uint8_t* data, size_t size,
+                   std::string* error) const;
+
+  private:
+#ifdef _WIN32
+    std::string root;
+#else
+    int fd = -1;
+#endif
+};
 
 }  // namespace twPlatform

@@ -50,14 +50,14 @@ Sandbox::~Sandbox() {
     SetVariable("XDG_CACHE_HOME", oldCache, hadCache);
 }
 
-std::string WriteArchive(const TempDir& dir, const std::string& name,
+std::string WritePak(const TempDir& dir, const std::string& name,
                          const std::vector<ArchiveFile>& files, bool compressed) {
     twVX9::PakWriter writer(compressed ? 1 : 0);
     for (const ArchiveFile& file : files) writer.Add(file.path, file.data);
-    return WriteArchive(dir, name, writer);
+    return WritePak(dir, name, writer);
 }
 
-std::string WriteArchive(const TempDir& dir, const std::string& name,
+std::string WritePak(const TempDir& dir, const std::string& name,
                          const twVX9::PakWriter& writer) {
     const std::string path = dir.File(name);
     std::string error;

@@ -45,7 +45,7 @@ class EntryCommands : public ::testing::Test {
 // ---- Extract and open --------------------------------------------------------------------
 
 TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensIt) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"textures/ui/button.dds", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"textures/ui/button.dds", Bytes("abc")}}));
     Select("textures/ui/", "button.dds");
     const mode_t oldMask = umask(0);  // even so, nothing comes out executable
     form->ListView_FilesDblClick();
@@ -63,7 +63,7 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
 }
 
 TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
-    Open(WriteArchive(sandbox.Work(), "data.pak",
+    Open(WritePak(sandbox.Work(), "data.pak",
                       {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
     Select("textures/", "a.sh");
     form->ListView_FilesDblClick();
@@ -80,7 +80,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
 }
 
 TEST_F(EntryCommands, EmptyEntryExtractsToAnEmptyFile) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"empty.txt", {}}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"empty.txt", {}}}));
     Select("/", "empty.txt");
     form->ListView_FilesDblClick();
     const std::string target = sandbox.CacheFolder() + "data.pak/empty.txt";
@@ -96,7 +96,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
     // The chunk's length field claims 5 bytes of a zlib stream that is not one.
     writer.Add("bad.bin", Bytes("0123456789")).rawData =
         std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
-    Open(WriteArchive(sandbox.Work(), "data.pak", writer));
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
     form->ListView_FilesDblClick();
 
@@ -119,7 +119,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
 
 TEST_F(EntryCommands, CacheBesideAnInstalledProgramFallsBackToTheUsersCache) {
     sandbox.Program().Write("cache", "a file where the folder would go");
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     Select("/", "a.txt");
     form->ListView_FilesDblClick();
     const std::string target = sandbox.UserCacheFolder() + "data.pak/a.txt";
@@ -129,7 +129,7 @@ TEST_F(EntryCommands, CacheBesideAnInstalledProgramFallsBackToTheUsersCache) {
 
 TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCannotBe) {
     // The archive's own folder in the cache is taken by a file.
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     fs::create_directories(sandbox.CacheFolder());
     std::ofstream(sandbox.CacheFolder() + "data.pak") << "in the way";
     Select("/", "a.txt");
@@ -145,7 +145,7 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
 }
 
 TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
     const size_t lines = LineCount();
     form->ListView_FilesDblClick();
@@ -160,7 +160,7 @@ TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
 // ---- Save --------------------------------------------------------------------------------
 
 TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
-    Open(WriteArchive(sandbox.Work(), "data.pak",
+    Open(WritePak(sandbox.Work(), "data.pak",
                       {{"x.bin", Bytes("xxx")}, {"textures/ui/button.dds", Bytes("abc")}}));
     const TempDir& out = sandbox.Work();
     Select("/", "x.bin");
@@ -188,7 +188,7 @@ TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
 }
 
 TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a/x.bin", Bytes("xxx")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a/x.bin", Bytes("xxx")}}));
     Select("a/", "x.bin");
     const size_t lines = LineCount();
     services.nextSaveFile = "";
@@ -199,7 +199,7 @@ TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
 }
 
 TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
     Select("/", "x.bin");
     services.nextSaveFile = sandbox.Work().File("missing/x.bin");
     form->SaveFile1Click();
@@ -227,7 +227,7 @@ TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
     const ValidateCase& c = GetParam();
     twVX9::PakWriter writer(c.compressed ? 1 : 0);
     writer.Add("f.bin", c.data).checksum = c.stored;
-    Open(WriteArchive(sandbox.Work(), "data.pak", writer));
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "f.bin");
     const size_t lines = LineCount();
     form->ValidateFile1Click();
@@ -262,7 +262,7 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
     twVX9::PakWriter writer(1);
     writer.Add("bad.bin", Bytes("0123456789")).rawData =
         std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
-    Open(WriteArchive(sandbox.Work(), "data.pak", writer));
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
     form->ToolButton_ValidateFileClick();
     ASSERT_EQ(services.messages.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
 TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
     twVX9::PakWriter writer(0);
     writer.Add("huge.bin", Bytes("abc")).size = INT32_MIN;  // 2^31 as stored
-    Open(WriteArchive(sandbox.Work(), "data.pak", writer));
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "huge.bin");
     form->Popup_ValidateFile1Click();
     ASSERT_EQ(services.messages.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
 }
 
 TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
     form->ValidateFile1Click();
     EXPECT_TRUE(services.messages.empty());
@@ -296,7 +296,7 @@ TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
 // ---- Copy path and the selection label -------------------------------------------------
 
 TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
-    Open(WriteArchive(sandbox.Work(), "data.pak",
+    Open(WritePak(sandbox.Work(), "data.pak",
                       {{"button.dds", Bytes("a")}, {"textures/ui/button.dds", Bytes("b")}}));
     Select("/", "button.dds");
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "button.dds");
@@ -314,7 +314,7 @@ TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
 }
 
 TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
-    Open(WriteArchive(sandbox.Work(), "data.pak",
+    Open(WritePak(sandbox.Work(), "data.pak",
                       {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
     ASSERT_TRUE(SelectFolder(*form, "Textures/UI/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "b.dds"));
@@ -323,7 +323,7 @@ TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
 }
 
 TEST_F(EntryCommands, CopyPathWithoutASelectedRowComplainsInTheLog) {
-    Open(WriteArchive(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
     EXPECT_TRUE(form->Label_CurrentFilePath->text().isEmpty());
     EXPECT_TRUE(form->Button_CopyPath->isHidden());

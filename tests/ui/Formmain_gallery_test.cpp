@@ -29,10 +29,9 @@ class Gallery : public ::testing::Test {
         localOptions.galleryView = true;
         localOptions.assetKeyPhrase = phrase;
         SaveOptions();
-        form = OpenWindow(services, WriteArchive(sandbox.Work(), "data.pak", files));
+        form = OpenWindow(services, WritePak(sandbox.Work(), "data.pak", files));
         ASSERT_TRUE(SelectFolder(*form, folder));
         base = form->BaseIconCount();
-        fprintf(stderr, "DBG use=%d sys=%d theme=%s\n", localOptions.useSystemIcons, form->ImageList_SystemIcons.Count(), qPrintable(QIcon::themeName()));
     }
     int ImageOf(const std::string& name) const {
         return form->ListView_Files->Item(RowOf(*form, name)).imageIndex;

@@ -1,0 +1,105 @@
+#include "cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+
+#include "cli/Commands.h"
+
+namespace twCli {
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool progress) {
+    CLI::App app{"Reads, checks, extracts and builds PAK archives."};
+    app.name("tovrel-cli");
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    CommandIo io{out, err, progress};
+    std::function<int()> command;
+    std::string archive;
+
+    auto* info =
+        app.add_subcommand("info", "Path, compression, entry and folder counts, total size");
+    info->add_option("ARCHIVE", archive, "The archive")->required();
+    info->callback([&] { command = [&] { return RunInfo(archive, io); }; });
+
+    ListOptions list;
+    auto* listCommand = app.add_subcommand(
+        "list", "One line per entry in directory order: index, path, offset, size, checksum");
+    listCommand->add_option("ARCHIVE", list.archive, "The archive")->required();
+    listCommand->add_option("--folder", list.folder,
+                            "Only the files directly in this folder (letter case ignored)");
+    listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
+    listCommand->callback([&] { command = [&] { return RunList(list, io); }; });
+
+    auto* tree = app.add_subcommand("tree", "The folder tree, one folder path per line");
+    tree->add_option("ARCHIVE", archive, "The archive")->required();
+    tree->callback([&] { command = [&] { return RunTree(archive, io); }; });
+
+    std::string entry;
+    auto* cat = app.add_subcommand("cat", "Writes an entry's bytes to standard output");
+    cat->add_option("ARCHIVE", archive, "The archive")->required();
+    cat->add_option("ENTRY", entry, "The entry's archive path")->required();
+    cat->callback([&] { command = [&] { return RunCat(archive, entry, io); }; });
+
+    ExtractOptions extract;
+    auto* extractCommand = app.add_subcommand(
+        "extract", "Extracts entries into a folder, recreating their folders inside it");
+    extractCommand->add_option("ARCHIVE", extract.archive, "The archive")->required();
+    extractCommand->add_option("ENTRY", extract.entries, "Entries to extract (default: all)");
+    extractCommand->add_option("--folder", extract.folder,
+                               "Extract this folder and its subfolders");
+    extractCommand->add_option("-o,--output", extract.outputFolder, "The output folder")
+        ->required();
+    extractCommand->add_option("-j,--jobs", extract.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    extractCommand->callback([&] {
+        command = [&] {
+            if (!extract.entries.empty() && extract.folder) {
+                err << "Name entries or a --folder, not both\n";
+                return kExitUnusable;
+            }
+            return RunExtract(extract, io);
+        };
+    });
+
+    ValidateOptions validate;
+    auto* validateCommand = app.add_subcommand(
+        "validate", "Compares every entry's (or the named entries') checksum with the stored one");
+    validateCommand->add_option("ARCHIVE", validate.archive, "The archive")->required();
+    validateCommand->add_option("ENTRY", validate.entries, "Entries to check (default: all)");
+    validateCommand->add_option("-j,--jobs", validate.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    validateCommand->callback([&] { command = [&] { return RunValidate(validate, io); }; });
+
+    PreviewOptions preview;
+    auto* previewCommand =
+        app.add_subcommand("preview", "Writes an entry's picture (PNG, DDS, asset image) as PNG");
+    previewCommand->add_option("ARCHIVE", preview.archive, "The archive")->required();
+    previewCommand->add_option("ENTRY", preview.entry, "The entry's archive path")->required();
+    previewCommand->add_option("-o,--output", preview.output, "The PNG file to write")->required();
+    previewCommand->add_option("--size", preview.size, "Scale to WIDTHxHEIGHT, e.g. 128x128");
+    previewCommand->add_option("--key-phrase", preview.keyPhrase,
+                               "The phrase of the asset image key (default: the built-in one)");
+    previewCommand->callback([&] { command = [&] { return RunPreview(preview, io); }; });
+
+    PackOptions pack;
+    auto* packCommand = app.add_subcommand("pack", "Builds an archive from the files of a folder");
+    packCommand->add_option("DIR", pack.folder, "The folder to pack")->required();
+    packCommand->add_option("-o,--output", pack.archive, "The archive to write")->required();
+    packCommand->add_flag("--stored", pack.stored, "Store the data without compression");
+    packCommand->add_option("--level", pack.level, "Compression level, 1 to 12 (default 6)")
+        ->check(CLI::Range(1, 12));
+    packCommand->callback([&] { command = [&] { return RunPack(pack, io); }; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? kExitOk : kExitUnusable;
+    }
+    return command ? command() : kExitUnusable;
+}
+
+}  // namespace twCli

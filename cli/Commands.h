@@ -1,0 +1,76 @@
+// The commands of tovrel-cli, one function each, so that tests can run them without a
+// process. Each writes its data to `out` and its messages to `err`, and returns the exit code.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace twCli {
+
+// Exit codes, the same for every command.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;    // the work finished but something failed or was skipped
+constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command line is wrong
+
+struct CommandIo {
+    std::ostream& out;
+    std::ostream& err;
+    bool progress = false;  // draw progress on err (only when it is a terminal)
+};
+
+int RunInfo(const std::string& archive, CommandIo& io);
+
+struct ListOptions {
+    std::string archive;
+    std::optional<std::string> folder;  // direct children of this folder only
+    bool json = false;
+};
+int RunList(const ListOptions& options, CommandIo& io);
+
+int RunTree(const std::string& archive, CommandIo& io);
+
+int RunCat(const std::string& archive, const std::string& entry, CommandIo& io);
+
+struct ExtractOptions {
+    std::string archive;
+    std::vector<std::string> entries;   // empty: every entry (or the folder's)
+    std::optional<std::string> folder;  // this folder and its subfolders
+    std::string outputFolder;
+    int jobs = 0;  // 0: one worker per core
+};
+int RunExtract(const ExtractOptions& options, CommandIo& io);
+
+struct ValidateOptions {
+    std::string archive;
+    std::vector<std::string> entries;  // empty: every entry
+    int jobs = 0;
+};
+int RunValidate(const ValidateOptions& options, CommandIo& io);
+
+struct PreviewOptions {
+    std::string archive;
+    std::string entry;
+    std::string output;
+    std::optional<std::string> size;  // "WxH"
+    std::string keyPhrase;            // empty: the built-in phrase
+};
+int RunPreview(const PreviewOptions& options, CommandIo& io);
+
+struct PackOptions {
+    std::string folder;
+    std::string archive;
+    bool stored = false;
+    int level = 6;
+};
+int RunPack(const PackOptions& options, CommandIo& io);
+
+// A folder as the user wrote it, in the tree's form: "/" and "\" both separate, empty parts
+// are dropped, each part is followed by "/"; "/" for the root (also for "" and "/").
+std::string NormaliseFolderPath(const std::string& folder);
+
+// The number of workers for `requested` (0: one per core, at most 8).
+int WorkerCount(int requested);
+
+}  // namespace twCli

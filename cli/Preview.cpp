@@ -1,0 +1,110 @@
+#include <lodepng.h>
+
+#include <cstdlib>
+
+#include "archive/Vx9pakfile.h"
+#include "cli/Commands.h"
+#include "cli/Selection.h"
+#include "images/Assetimage.h"
+#include "images/Bitmaphelpers.h"
+#include "support/Logger.h"
+
+namespace twCli {
+
+namespace {
+
+// Shows the decoders' log lines as messages on standard error while a preview is made.
+class StreamLogSink : public LogSink {
+  public:
+    explicit StreamLogSink(std::ostream& out_) : out(out_) { SetLogSink(this); }
+    ~StreamLogSink() override { SetLogSink(nullptr); }
+    void AppendLine(const std::string& line, uint32_t, bool) override {
+        out << line << "\n";
+        ++lines;
+    }
+    int LineCount() const override { return lines; }
+    void DeleteFirstLine() override {
+        if (lines > 0) --lines;
+    }
+    void Clear() override { lines = 0; }
+
+  private:
+    std::ostream& out;
+    int lines = 0;
+};
+
+// "WxH" with both between 1 and 16384.
+bool ParseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    const auto number = [](const std::string& digits, int* value) {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        *value = std::atoi(digits.c_str());
+        return *value >= 1 && *value <= 16384;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+}  // namespace
+
+int RunPreview(const PreviewOptions& options, CommandIo& io) {
+    int width = 0;
+    int height = 0;
+    if (options.size && !ParseSize(*options.size, &width, &height)) {
+        io.err << "--size wants WIDTHxHEIGHT, each from 1 to 16384, not " << *options.size << "\n";
+        return kExitUnusable;
+    }
+    twVX9::vxPakFile archive;
+    if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
+    const int index = FindEntry(archive, options.entry);
+    if (index < 0) {
+        io.err << "No entry " << options.entry << " in " << options.archive << "\n";
+        return kExitFailed;
+    }
+    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    uint8_t key[kAssetKeySize];
+    MakeAssetKey(options.keyPhrase, key);
+    std::unique_ptr<Bitmap> bitmap;
+    {
+        StreamLogSink sink(io.err);
+        bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
+    }
+    if (!bitmap || bitmap->Empty() || bitmap->Format() != PixelFormat::pf32bit) {
+        io.err << entry.GetPath() << ": no preview can be made of this entry\n";
+        return kExitFailed;
+    }
+    if (options.size) {
+        Bitmap scaled;
+        if (!ScaleBitmap(*bitmap, scaled, width, height)) {
+            io.err << entry.GetPath() << ": unable to scale the preview\n";
+            return kExitFailed;
+        }
+        *bitmap = std::move(scaled);
+    }
+    // The bitmap is blue, green, red, alpha; PNG wants red first.
+    std::vector<unsigned char> rgba(static_cast<size_t>(bitmap->Width()) * bitmap->Height() * 4);
+    for (int y = 0; y < bitmap->Height(); ++y) {
+        const uint8_t* row = bitmap->ScanLine(y);
+        unsigned char* out = rgba.data() + static_cast<size_t>(y) * bitmap->Width() * 4;
+        for (int x = 0; x < bitmap->Width(); ++x) {
+            out[4 * x + 0] = row[4 * x + 2];
+            out[4 * x + 1] = row[4 * x + 1];
+            out[4 * x + 2] = row[4 * x + 0];
+            out[4 * x + 3] = row[4 * x + 3];
+        }
+    }
+    std::vector<unsigned char> png;
+    unsigned error = lodepng::encode(png, rgba, static_cast<unsigned>(bitmap->Width()),
+                                     static_cast<unsigned>(bitmap->Height()), LCT_RGBA, 8);
+    if (!error) error = lodepng::save_file(png, options.output);
+    if (error) {
+        io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace twCli

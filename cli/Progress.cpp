@@ -1,0 +1,35 @@
+#include "cli/Progress.h"
+
+#include <algorithm>
+
+namespace twCli {
+
+Progress::Progress(std::ostream* out_, std::string label_, uint64_t total_)
+    : out(out_), label(std::move(label_)), total(total_) {}
+
+Progress::~Progress() {
+    Finish();
+}
+
+void Progress::Update(uint64_t done) {
+    if (!out) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn && now - last < std::chrono::milliseconds(100) && done < total) return;
+    last = now;
+    constexpr int kWidth = 30;
+    const uint64_t shown = std::min(done, total);
+    const int filled = total ? static_cast<int>(shown * kWidth / total) : kWidth;
+    const int percent = total ? static_cast<int>(shown * 100 / total) : 100;
+    *out << '\r' << label << " [" << std::string(static_cast<size_t>(filled), '#')
+         << std::string(static_cast<size_t>(kWidth - filled), ' ') << "] " << percent << "% ("
+         << shown << "/" << total << ")" << std::flush;
+    drawn = true;
+}
+
+void Progress::Finish() {
+    if (!out || !drawn) return;
+    *out << "\r\x1b[K" << std::flush;
+    drawn = false;
+}
+
+}  // namespace twCli

@@ -1,0 +1,244 @@
+#include "cli/Cli.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "cli/Commands.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Tempdir.h"
+
+using namespace twVX9;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+    return data;
+}
+
+// A small archive: top-level files, nested folders, folders differing in case, an empty file
+// and one entry of several chunks.
+std::string SampleArchive(const TempDir& dir, uint8_t compression = 1) {
+    PakWriter writer(compression);
+    writer.Add("readme.txt", Bytes("hello"));
+    writer.Add("textures/ui/button.dds", Pattern(70000));
+    writer.Add("Textures/logo.png", Bytes("png"));
+    writer.Add("textures\\b.dds", Bytes("bee"));
+    writer.Add("empty.bin", {});
+    const std::string path = dir.File("sample.pak");
+    EXPECT_TRUE(writer.WriteTo(path));
+    return path;
+}
+
+}  // namespace
+
+TEST(CliCommands, Info) {
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    const CliResult r = RunCli({"info", pak});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "path: " + pak +
+                         "\ncompression: chunked (1)\nentries: 5\nfolders: 2\n"
+                         "total size: 70011\n");
+}
+
+TEST(CliCommands, ListLinesInDirectoryOrder) {
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    const CliResult r = RunCli({"list", pak});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> paths;
+    while (std::getline(lines, line)) {
+        // index, path, offset, size, checksum separated by tabs
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 5u) << line;
+        EXPECT_EQ(fields[0], std::to_string(paths.size()));
+        paths.push_back(fields[1]);
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"readme.txt", "textures/ui/button.dds", "Textures/logo.png",
+                                        "textures\\b.dds", "empty.bin"}));
+    EXPECT_NE(r.out.find("\t0\t4294967295\n"), std::string::npos);  // the empty file
+}
+
+TEST(CliCommands, ListFolderFollowsTheWindowsRules) {
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    struct Case {
+        const char* folder;
+        std::vector<int> indices;
+    } cases[] = {
+        {"/", {0, 4}},         {"", {0, 4}},
+        {"textures", {2, 3}},  // letter case ignored, "\" read as "/", direct children only
+        {"TEXTURES/", {2, 3}}, {"\\textures\\ui", {1}},  // normalised to textures/ui/
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli({"list", pak, "--folder", c.folder, "--json"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const nlohmann::json list = nlohmann::json::parse(r.out);
+        std::vector<int> indices;
+        for (const auto& item : list) indices.push_back(item.at("index").get<int>());
+        EXPECT_EQ(indices, c.indices) << c.folder;
+    }
+}
+
+TEST(CliCommands, ListJsonShape) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("a.bin", Bytes("abc"));
+    writer.Entries().back().offset = -5;             // shown signed, as the file list does
+    writer.Entries().back().checksum = 0xFFFFFFFFu;  // shown unsigned
+    writer.Add("\xC3\xA9t\xC3\xA9.txt", Bytes("x"));
+    const std::string pak = dir.File("j.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"list", pak, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json list = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(list.is_array());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (nlohmann::json{{"index", 0},
+                                       {"path", "a.bin"},
+                                       {"offset", -5},
+                                       {"size", 3},
+                                       {"checksum", 4294967295u}}));
+    EXPECT_EQ(list[1].at("path").get<std::string>(), "\xC3\xA9t\xC3\xA9.txt");
+}
+
+TEST(CliCommands, TreeIsTheWindowsTree) {
+    TempDir dir;
+    PakWriter writer(0);
+    for (const char* p : {"a/c/x", "a-b/x", "Zeta/x", "zeta/y/z", "top"}) writer.Add(p, Bytes("1"));
+    const std::string pak = dir.File("t.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"tree", pak});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "/\nZeta/\nzeta/y/\na-b/\na/\na/c/\n");
+}
+
+TEST(CliCommands, CatWritesTheBytes) {
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    CliResult r = RunCli({"cat", pak, "textures/ui/button.dds"});
+    EXPECT_EQ(r.code, 0);
+    const std::vector<uint8_t> expected = Pattern(70000);
+    EXPECT_EQ(r.out, std::string(expected.begin(), expected.end()));
+    r = RunCli({"cat", pak, "textures/b.dds"});  // stored as textures\b.dds
+    EXPECT_EQ(r.out, "bee");
+    r = RunCli({"cat", pak, "empty.bin"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    r = RunCli({"cat", pak, "missing"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CliCommands, ValidateReportsEveryFault) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("good.txt", Bytes("fine"));
+    writer.Add("bad-sum.txt", Bytes("data")).checksum = 1234;
+    writer.Add("bad-data.txt", Bytes("data")).rawData = std::vector<uint8_t>(12, 0x55);
+    writer.Add("empty.txt", {});
+    const std::string pak = dir.File("v.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+
+    CliResult r = RunCli({"validate", pak, "--jobs", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out,
+              "mismatch\t1\tbad-sum.txt\t1234\t" +
+                  std::to_string(ComputeChecksum(reinterpret_cast<const uint8_t*>("data"), 4)) +
+                  "\nunreadable\t2\tbad-data.txt\tUnable to read entry data\n"
+                  "checked 4 entries: 1 mismatched, 1 unreadable\n");
+
+    r = RunCli({"validate", pak, "good.txt", "empty.txt"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "checked 2 entries: 0 mismatched, 0 unreadable\n");
+
+    r = RunCli({"validate", pak, "good.txt", "nowhere.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No entry nowhere.txt"), std::string::npos);
+}
+
+TEST(CliCommands, ArchivesThatCannotBeOpened) {
+    TempDir dir;
+    PakWriter badMagic(1);
+    badMagic.magic = "VPAX";
+    badMagic.Add("a", Bytes("a"));
+    ASSERT_TRUE(badMagic.WriteTo(dir.File("magic.pak")));
+    PakWriter badVersion(1);
+    badVersion.version = 2;
+    ASSERT_TRUE(badVersion.WriteTo(dir.File("version.pak")));
+    PakWriter shortDirectory(1);
+    shortDirectory.entryCount = 3;  // one record follows
+    shortDirectory.Add("a", Bytes("a"));
+    ASSERT_TRUE(shortDirectory.WriteTo(dir.File("short.pak")));
+
+    struct Case {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {dir.File("magic.pak"), dir.File("magic.pak") + " is not a valid PAK file\n"},
+        {dir.File("version.pak"), dir.File("version.pak") + " is not a valid PAK file\n"},
+        {dir.File("short.pak"), dir.File("short.pak") + " is not a valid PAK file\n"},
+        {dir.File("none.pak"), dir.File("none.pak") + " does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"info", c.file},
+                                              {"list", c.file},
+                                              {"tree", c.file},
+                                              {"cat", c.file, "a"},
+                                              {"validate", c.file},
+                                              {"extract", c.file, "-o", dir.Path()},
+                                              {"preview", c.file, "a", "-o", dir.File("x.png")}}) {
+            const CliResult r = RunCli(args);
+            EXPECT_EQ(r.code, 2) << args[0] << " " << c.file;
+            EXPECT_EQ(r.err, c.error) << args[0];
+            EXPECT_EQ(r.out, "") << args[0];
+        }
+    }
+}
+
+TEST(CliCommandLine, HelpAndMistakes) {
+    for (const char* command :
+         {"info", "list", "tree", "cat", "extract", "validate", "preview", "pack"}) {
+        const CliResult r = RunCli({command, "--help"});
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command;
+    }
+    EXPECT_EQ(RunCli({"--help"}).code, 0);
+    EXPECT_EQ(RunCli({}).code, 2);
+    EXPECT_EQ(RunCli({"frobnicate"}).code, 2);
+    EXPECT_EQ(RunCli({"list"}).code, 2);              // no archive
+    EXPECT_EQ(RunCli({"extract", "a.pak"}).code, 2);  // no -o
+    EXPECT_EQ(RunCli({"validate", "a.pak", "--jobs", "x"}).code, 2);
+    EXPECT_EQ(RunCli({"pack", "/nonexistent-folder", "-o", "x.pak"}).code, 2);
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    const CliResult both =
+        RunCli({"extract", pak, "readme.txt", "--folder", "a", "-o", dir.Path()});
+    EXPECT_EQ(both.code, 2);
+}
+
+TEST(CliCommandLine, NormaliseFolderPath) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"", "/"},      {"/", "/"}, {"a", "a/"}, {"a/b", "a/b/"}, {"\\a\\\\b\\", "a/b/"},
+                 {"//a//", "a/"}};
+    for (const Case& c : cases) EXPECT_EQ(twCli::NormaliseFolderPath(c.in), c.out) << c.in;
+}

@@ -1,0 +1,222 @@
+#include "cli/Extractor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace twVX9;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every regular file under root, as "relative/path=content".
+std::vector<std::string> FilesUnder(const fs::path& root) {
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->is_regular_file()) {
+            files.push_back(it->path().lexically_relative(root).generic_string() + "=" +
+                            ReadFile(it->path()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(OutputComponents, HostileNames) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> parts;  // empty: refused
+    } cases[] = {
+        {"a/b/c.txt", {"a", "b", "c.txt"}},
+        {"a\\b\\c.txt", {"a", "b", "c.txt"}},
+        {"/abs/x", {"abs", "x"}},  // a leading separator stays inside
+        {"\\abs\\x", {"abs", "x"}},
+        {"a//b/", {"a", "b"}},  // empty parts dropped
+        {"./a/./b", {"a", "b"}},
+        {"../x", {}},
+        {"..\\x", {}},
+        {"a/../../x", {}},
+        {"a/..", {}},
+        {"..", {}},
+        {".", {}},
+        {"", {}},
+        {"///", {}},
+        {"c:x", {}},
+        {"c:\\windows\\x", {}},
+        {"a/b:stream", {}},
+        {std::string("a\0/../x", 7).c_str(), {"a"}},  // c_str stops at the NUL: plain "a"
+        {"a/\x01name", {}},
+        {"...", {"..."}},  // just a name
+        {"..a/b..", {"..a", "b.."}},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(twCli::OutputComponents(c.path, &reason), c.parts) << c.path;
+        EXPECT_EQ(reason.empty(), !c.parts.empty()) << c.path;
+    }
+    std::string reason;
+    EXPECT_TRUE(twCli::OutputComponents(std::string("..\0x", 4), &reason).empty());
+}
+
+// Each kind of hostile name, extracted for real: nothing may appear outside the output folder.
+TEST(Extract, HostileNamesStayInside) {
+    struct Case {
+        std::string path;
+        std::string landsAt;  // relative to the output folder; empty: skipped
+    } cases[] = {
+        {"../x", ""},          {"..\\x", ""},
+        {"/abs", "abs"},       {"\\abs2", "abs2"},
+        {"a/../../x", ""},     {".", ""},
+        {"a//b///c", "a/b/c"}, {"c:x", ""},
+        {"./d/./e", "d/e"},    {std::string("n\0/../../x", 10), ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        PakWriter writer(1);
+        writer.Add(c.path, Bytes("payload"));
+        writer.Add("ok.txt", Bytes("ok"));
+        const std::string pak = dir.File("h.pak");
+        ASSERT_TRUE(writer.WriteTo(pak));
+        const std::string out = dir.File("deep/out");
+        const CliResult r = RunCli({"extract", pak, "-o", out});
+
+        std::vector<std::string> expected{"ok.txt=ok"};
+        if (!c.landsAt.empty()) expected.push_back(c.landsAt + "=payload");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesUnder(out), expected) << c.path;
+        // Nothing besides the archive and the output folder appeared around it.
+        std::vector<std::string> around;
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path())) {
+            const std::string rel = e.path().lexically_relative(dir.Path()).generic_string();
+            if (rel != "h.pak" && rel != "deep" && rel.rfind("deep/out", 0) != 0) {
+                around.push_back(rel);
+            }
+        }
+        EXPECT_TRUE(around.empty()) << c.path << ": " << around.front();
+        EXPECT_EQ(r.code, c.landsAt.empty() ? 1 : 0) << c.path << r.err;
+        if (c.landsAt.empty()) {
+            EXPECT_NE(r.err.find("skipped"), std::string::npos) << c.path;
+        }
+    }
+}
+
+TEST(Extract, PlantedLinksAreNotFollowed) {
+    TempDir dir;
+    const std::string outside = dir.File("outside");
+    fs::create_directories(outside);
+    const std::string out = dir.File("out");
+    fs::create_directories(out);
+    fs::create_directory_symlink(outside, out + "/sub");             // a folder link
+    fs::create_symlink(outside + "/victim.txt", out + "/file.txt");  // a file link
+    std::ofstream(outside + "/victim.txt") << "untouched";
+
+    PakWriter writer(1);
+    writer.Add("sub/evil.txt", Bytes("evil"));
+    writer.Add("file.txt", Bytes("new"));
+    const std::string pak = dir.File("l.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"extract", pak, "-o", out});
+
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("sub/evil.txt: sub is a link or not a folder"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(outside + "/evil.txt"));
+    EXPECT_EQ(ReadFile(outside + "/victim.txt"), "untouched");
+    // The file link itself was replaced by a regular file; its target is untouched.
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out + "/file.txt")));
+    EXPECT_EQ(ReadFile(out + "/file.txt"), "new");
+}
+
+TEST(Extract, FilesGetNoExecutePermission) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("bin/run.sh", Bytes("#!/bin/sh\n"));
+    const std::string pak = dir.File("p.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const mode_t old = umask(0);  // even with nothing masked
+    const CliResult r = RunCli({"extract", pak, "-o", dir.File("out")});
+    umask(old);
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat info;
+    ASSERT_EQ(stat(dir.File("out/bin/run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(Extract, UnreadableEntriesAreReportedTheRestExtracted) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("a.txt", Bytes("a"));
+    writer.Add("broken.txt", Bytes("bbbb")).rawData = std::vector<uint8_t>(9, 0xEE);
+    writer.Add("far.txt", Bytes("c")).offset = 1 << 30;
+    writer.Add("c/d.txt", Bytes("d"));
+    const std::string pak = dir.File("u.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"extract", pak, "-o", dir.File("out"), "--jobs", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(FilesUnder(dir.File("out")), (std::vector<std::string>{"a.txt=a", "c/d.txt=d"}));
+    EXPECT_EQ(r.err,
+              "broken.txt: Unable to read entry data\nfar.txt: Unable to read entry data\n"
+              "Extracted 2 of 4 entries to " +
+                  dir.File("out") + "\n");
+}
+
+TEST(Extract, NamedEntriesAndFolders) {
+    TempDir dir;
+    PakWriter writer(1);
+    for (const char* p : {"top.txt", "Tex/a.dds", "tex/ui/b.dds", "texture/c.dds", "other/d"}) {
+        writer.Add(p, Bytes(p));
+    }
+    const std::string pak = dir.File("n.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+
+    CliResult r = RunCli({"extract", pak, "--folder", "TEX", "-o", dir.File("f")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(FilesUnder(dir.File("f")),
+              (std::vector<std::string>{"Tex/a.dds=Tex/a.dds", "tex/ui/b.dds=tex/ui/b.dds"}));
+
+    r = RunCli({"extract", pak, "--folder", "tex/nothing", "-o", dir.File("e")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No entries in tex/nothing/"), std::string::npos);
+
+    r = RunCli({"extract", pak, "other/d", "top.txt", "missing", "-o", dir.File("n")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No entry missing"), std::string::npos);
+    EXPECT_EQ(FilesUnder(dir.File("n")),
+              (std::vector<std::string>{"other/d=other/d", "top.txt=top.txt"}));
+}
+
+TEST(PlanExtraction, FirstEntryWinsAClash) {
+    TempDir dir;
+    PakWriter writer(0);
+    for (const char* p : {"a", "a/b", "x/y", "x", "x\\y", "/x/y", "z"}) writer.Add(p, Bytes(p));
+    const std::string pak = dir.File("c.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    std::vector<std::string> skipped;
+    const auto plan = twCli::PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6}, &skipped);
+    std::vector<int> kept;
+    for (const auto& p : plan) kept.push_back(p.index);
+    EXPECT_EQ(kept, (std::vector<int>{0, 2, 6}));
+    EXPECT_EQ(skipped.size(), 4u);
+}

@@ -1,0 +1,165 @@
+#include "cli/Packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "archive/Vx9pakfile.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace twVX9;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::map<std::string, std::string> FilesUnder(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            files[e.path().lexically_relative(root).generic_string()] = ReadFile(e.path());
+        }
+    }
+    return files;
+}
+
+std::string Noise(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(size, '\0');
+    // Half random, half repeated text: some chunks shrink, some do not.
+    for (size_t i = 0; i < size; ++i) {
+        s[i] = (i / 5000) % 2 ? static_cast<char>(random()) : "tovrel "[i % 7];
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(Pack, RoundTripGivesBackTheSameFiles) {
+    for (bool stored : {false, true}) {
+        TempDir dir;
+        const fs::path src = dir.File("src");
+        WriteFile(src / "readme.txt", "hello");
+        WriteFile(src / "empty.bin", "");
+        WriteFile(src / "textures/ui/big.dds", Noise(200000, 1));  // several chunks
+        WriteFile(src / "textures/exact.bin", Noise(32768, 2));    // exactly one chunk
+        WriteFile(src / "Zeta/z", "z");
+        WriteFile(src / "a b/\xC3\xA9.txt", "accent");
+        fs::create_directories(src / "empty-folder");
+        std::vector<std::string> args{"pack", src.string(), "-o", dir.File("out.pak")};
+        if (stored) args.push_back("--stored");
+        CliResult r = RunCli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+
+        vxPakFile pak;
+        ASSERT_TRUE(pak.Open(dir.File("out.pak")));
+        EXPECT_EQ(pak.IsCompressed(), !stored);
+        std::vector<std::string> paths;
+        for (const vxPakEntry& e : pak.GetEntries()) paths.push_back(e.GetPath());
+        // "/" between folders, sorted byte-wise.
+        EXPECT_EQ(paths,
+                  (std::vector<std::string>{"Zeta/z", "a b/\xC3\xA9.txt", "empty.bin", "readme.txt",
+                                            "textures/exact.bin", "textures/ui/big.dds"}));
+        for (const vxPakEntry& e : pak.GetEntries()) {
+            const std::string content = ReadFile(src / e.GetPath());
+            EXPECT_EQ(e.GetChecksum(),
+                      ComputeChecksum(reinterpret_cast<const uint8_t*>(content.data()),
+                                      static_cast<int>(content.size())))
+                << e.GetPath();
+        }
+
+        r = RunCli({"validate", dir.File("out.pak")});
+        EXPECT_EQ(r.code, 0) << r.out;
+        r = RunCli({"extract", dir.File("out.pak"), "-o", dir.File("back")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Files come back identical; empty folders are not part of the format.
+        EXPECT_EQ(FilesUnder(dir.File("back")), FilesUnder(src));
+    }
+}
+
+TEST(Pack, LinksAreNotFollowed) {
+    TempDir dir;
+    const fs::path src = dir.File("src");
+    WriteFile(src / "real.txt", "real");
+    WriteFile(dir.File("secret/key.txt"), "secret");
+    fs::create_directory_symlink(dir.File("secret"), src / "linked-folder");
+    fs::create_symlink(dir.File("secret/key.txt"), src / "linked-file");
+    const CliResult r = RunCli({"pack", src.string(), "-o", dir.File("l.pak")});
+    EXPECT_EQ(r.code, 1);  // links are skipped, and said so
+    EXPECT_NE(r.err.find("linked-file: skipped: a symbolic link"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("linked-folder: skipped: a symbolic link"), std::string::npos) << r.err;
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(dir.File("l.pak")));
+    ASSERT_EQ(pak.GetEntryCount(), 1);
+    EXPECT_EQ(pak.GetEntry(0).GetPath(), "real.txt");
+}
+
+TEST(Pack, ArchiveInsideTheFolderIsNotPackedIntoItself) {
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "a");
+    WriteFile(dir.File("self.pak"), "old archive");
+    const CliResult r = RunCli({"pack", dir.Path(), "-o", dir.File("self.pak")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(dir.File("self.pak")));
+    ASSERT_EQ(pak.GetEntryCount(), 1);
+    EXPECT_EQ(pak.GetEntry(0).GetPath(), "a.txt");
+}
+
+TEST(PakStreamWriter, RefusesWhatTheFormatCannotHold) {
+    TempDir dir;
+    {
+        twCli::PakStreamWriter writer(1);
+        EXPECT_FALSE(writer.Begin(dir.File("long.pak"), {std::string(40000, 'a')}));
+    }
+    EXPECT_FALSE(fs::exists(dir.File("long.pak")));
+    {
+        // A source larger than the limit (2 GiB in use, lowered here): refused without
+        // reading it all.
+        twCli::PakStreamWriter writer(0);
+        writer.SetSizeLimit(1 << 20);
+        ASSERT_TRUE(writer.Begin(dir.File("big.pak"), {"huge", "small"}));
+        static uint8_t zeros[1 << 16];
+        int64_t given = 0;
+        EXPECT_FALSE(writer.AddEntry([&](uint8_t* buffer, size_t capacity) -> int64_t {
+            const size_t n = std::min(capacity, sizeof zeros);
+            std::memcpy(buffer, zeros, n);
+            given += static_cast<int64_t>(n);
+            return static_cast<int64_t>(n);
+        }));
+        EXPECT_LE(given, (1 << 20) + (1 << 16));
+        EXPECT_TRUE(writer.Failed());
+    }
+    EXPECT_FALSE(fs::exists(dir.File("big.pak")));  // unfinished archives are removed
+}
+
+TEST(PakStreamWriter, SkippedEntriesLeaveAReadableArchive) {
+    TempDir dir;
+    twCli::PakStreamWriter writer(1);
+    ASSERT_TRUE(writer.Begin(dir.File("s.pak"), {"a", "b", "c"}));
+    const uint8_t a[] = {'a'};
+    ASSERT_TRUE(writer.AddEntry(a, 1));
+    writer.SkipEntry();
+    EXPECT_FALSE(writer.AddEntry([](uint8_t*, size_t) -> int64_t { return -1; }));  // read error
+    ASSERT_TRUE(writer.Finish());
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(dir.File("s.pak")));
+    ASSERT_EQ(pak.GetEntryCount(), 1);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>{'a'});
+}

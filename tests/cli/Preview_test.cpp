@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include "archive/Pakwriter.h"
+#include "images/Assetimage.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Imagefixtures.h"
+#include "tests/fixtures/Tempdir.h"
+
+using namespace twVX9;
+using namespace fixtures;
+
+namespace {
+
+struct Png {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Png Load(const std::string& file) {
+    Png png;
+    EXPECT_EQ(lodepng::decode(png.rgba, png.width, png.height, file, LCT_RGBA, 8), 0u) << file;
+    return png;
+}
+
+class PreviewCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rgba = MakeRgba(20, 12, Pattern::Shapes);
+        const std::vector<uint8_t> png = EncodePng(rgba, 20, 12);
+        uint8_t key[kAssetKeySize];
+        MakeAssetKey("my phrase", key);
+        PakWriter writer(1);
+        writer.Add("ui/picture.png", png);
+        writer.Add("ui/secret.img", MakeAssetImage(png, 1, true, key));
+        writer.Add("readme.txt", {'h', 'i'});
+        pak = dir.File("p.pak");
+        ASSERT_TRUE(writer.WriteTo(pak));
+    }
+    TempDir dir;
+    std::string pak;
+    std::vector<uint8_t> rgba;
+};
+
+}  // namespace
+
+TEST_F(PreviewCommand, FullSizeIsThePicture) {
+    const CliResult r = RunCli({"preview", pak, "ui/picture.png", "-o", dir.File("a.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const Png png = Load(dir.File("a.png"));
+    EXPECT_EQ(png.width, 20u);
+    EXPECT_EQ(png.height, 12u);
+    EXPECT_EQ(png.rgba, rgba);  // red first, alpha kept
+}
+
+TEST_F(PreviewCommand, SizeScales) {
+    const CliResult r =
+        RunCli({"preview", pak, "ui/picture.png", "-o", dir.File("s.png"), "--size", "40x6"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Png png = Load(dir.File("s.png"));
+    EXPECT_EQ(png.width, 40u);
+    EXPECT_EQ(png.height, 6u);
+}
+
+TEST_F(PreviewCommand, KeyPhraseUnlocksScrambledAssets) {
+    CliResult r = RunCli(
+        {"preview", pak, "ui/secret.img", "-o", dir.File("k.png"), "--key-phrase", "my phrase"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Load(dir.File("k.png")).rgba, rgba);
+    r = RunCli({"preview", pak, "ui/secret.img", "-o", dir.File("w.png")});  // built-in phrase
+    EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(PreviewCommand, Failures) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"preview", pak, "readme.txt", "-o", dir.File("x.png")}, 1},
+        {{"preview", pak, "missing.png", "-o", dir.File("x.png")}, 1},
+        {{"preview", pak, "ui/picture.png", "-o", dir.File("no/such/folder/x.png")}, 1},
+        {{"preview", pak, "ui/picture.png", "-o", dir.File("x.png"), "--size", "0x5"}, 2},
+        {{"preview", pak, "ui/picture.png", "-o", dir.File("x.png"), "--size", "12"}, 2},
+        {{"preview", pak, "ui/picture.png", "-o", dir.File("x.png"), "--size", "-3x4"}, 2},
+        {{"preview", pak, "ui/picture.png"}, 2},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[2] << " " << c.args.back();
+        EXPECT_FALSE(r.err.empty());
+    }
+}
