@@ -51,14 +51,13 @@ Sandbox::~Sandbox() {
 }
 
 std::string WritePak(const TempDir& dir, const std::string& name,
-                         const std::vector<ArchiveFile>& files, bool compressed) {
+                     const std::vector<ArchiveFile>& files, bool compressed) {
     twVX9::PakWriter writer(compressed ? 1 : 0);
     for (const ArchiveFile& file : files) writer.Add(file.path, file.data);
     return WritePak(dir, name, writer);
 }
 
-std::string WritePak(const TempDir& dir, const std::string& name,
-                         const twVX9::PakWriter& writer) {
+std::string WritePak(const TempDir& dir, const std::string& name, const twVX9::PakWriter& writer) {
     const std::string path = dir.File(name);
     std::string error;
     if (!writer.WriteTo(path, &error)) return std::string();

@@ -94,10 +94,9 @@ struct ArchiveFile {
 };
 // Writes an archive of the given files (compressed unless told otherwise) and returns its path.
 std::string WritePak(const TempDir& dir, const std::string& name,
-                         const std::vector<ArchiveFile>& files, bool compressed = true);
+                     const std::vector<ArchiveFile>& files, bool compressed = true);
 // As above with a writer the caller has filled (damaged entries and other overrides).
-std::string WritePak(const TempDir& dir, const std::string& name,
-                         const twVX9::PakWriter& writer);
+std::string WritePak(const TempDir& dir, const std::string& name, const twVX9::PakWriter& writer);
 std::vector<uint8_t> Bytes(const std::string& text);
 std::string ReadFile(const std::string& path);
 

@@ -64,7 +64,7 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
 
 TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                      {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
+                  {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
     Select("textures/", "a.sh");
     form->ListView_FilesDblClick();
     const std::string target = sandbox.CacheFolder() + "data.pak/a.sh";
@@ -161,7 +161,7 @@ TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
 
 TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                      {{"x.bin", Bytes("xxx")}, {"textures/ui/button.dds", Bytes("abc")}}));
+                  {{"x.bin", Bytes("xxx")}, {"textures/ui/button.dds", Bytes("abc")}}));
     const TempDir& out = sandbox.Work();
     Select("/", "x.bin");
     services.nextSaveFile = out.File("renamed.bin");
@@ -297,7 +297,7 @@ TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
 
 TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                      {{"button.dds", Bytes("a")}, {"textures/ui/button.dds", Bytes("b")}}));
+                  {{"button.dds", Bytes("a")}, {"textures/ui/button.dds", Bytes("b")}}));
     Select("/", "button.dds");
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "button.dds");
     EXPECT_FALSE(form->Button_CopyPath->isHidden());
@@ -315,7 +315,7 @@ TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
 
 TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                      {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
+                  {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
     ASSERT_TRUE(SelectFolder(*form, "Textures/UI/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "b.dds"));
     form->Button_CopyPathClick();
