@@ -87,9 +87,7 @@ TForm_About::TForm_About(UiServices& services, QWidget* parent)
     QFont link = PixelFont(font(), 13);
     link.setUnderline(true);
     Label_WebLink->setFont(link);
-    QPalette linkPalette = Label_WebLink->palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    Label_WebLink->setPalette(linkPalette);
+    Label_WebLink->setStyleSheet("color: #0000ff;");
     Label_WebLink->setCursor(Qt::PointingHandCursor);
     Label_WebLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_WebLink->setToolTip(AppWebLink);
