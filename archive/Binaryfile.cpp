@@ -39,11 +39,9 @@ bool BinaryFile::OpenRead(const std::string& path) {
     if (!buffer) buffer.reset(new uint8_t[kReadBufferSize]);
     mode = Mode::ReadFile;
     window = buffer.get();
-    if (std::fseek(stream, 0, SEEK_END) == 0) {
-        const long size = std::ftell(stream);
-        if (size >= 0) fileSize = size;
-    }
-    std::fseek(stream, 0, SEEK_SET);
+    // The file system's size has 64 bits everywhere (ftell's long has 32 on some systems).
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    if (!error) fileSize = static_cast<int64_t>(size);
     return true;
 }
 

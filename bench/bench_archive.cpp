@@ -3,7 +3,9 @@
 //   ReadEntryData of a 64 MiB chunked entry vs libdeflate and zlib inflating the same chunks
 //   already in memory;
 //   vxPakFile::Open of a 1,000,000-entry directory vs a plain read() of the directory bytes.
-// After the benchmarks, the ratios are printed with the figures they must reach.
+// After the benchmarks, the ratios are printed with the figures they must reach. Rates are per
+// second of the process's CPU time (the kernel's page faults and reads included), which other
+// work on a shared machine disturbs less than wall-clock time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -298,6 +300,10 @@ void PrintRatio(const RatioReporter& r, const char* what, const char* a, const c
     auto ib = r.rates.find(b);
     if (ia == r.rates.end() || ib == r.rates.end() || ib->second <= 0) return;
     const double ratio = ia->second / ib->second;
+    if (target <= 0) {
+        std::printf("%-48s %8.2fx\n", what, ratio);
+        return;
+    }
     std::printf("%-48s %8.2fx  (needs >= %.2fx)  %s\n", what, ratio, target,
                 ratio >= target ? "ok" : "MISSED");
 }
