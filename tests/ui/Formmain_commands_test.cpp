@@ -144,6 +144,21 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
     EXPECT_TRUE(services.openedPaths.empty());
 }
 
+TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) {
+    // "a/.." lists as ".." under a/; its cache target is the archive's cache folder itself.
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a/..", Bytes("escape")}}));
+    Select("a/", "..");
+    form->ListView_FilesDblClick();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+    EXPECT_EQ(services.messages[0].text,
+              "Unable to create " + sandbox.CacheFolder() + "data.pak/..");
+    EXPECT_TRUE(services.openedPaths.empty());
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(sandbox.CacheFolder()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder() + "data.pak"));
+}
+
 TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
