@@ -38,6 +38,11 @@ std::tm LocalTimeNow();
 // True when the standard error stream is a terminal (progress is drawn there only then).
 bool StandardErrorIsTerminal();
 
+// Replaces the file at path with bytes, readable and writable by the user only: they go to a
+// new temporary file beside it, reach the disk, and are renamed over path, so the old file
+// stays whole until the new one is complete. False (nothing left behind) on any failure.
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
 // Opens an existing regular file for reading without following a symbolic link in its last
 // component; null when it cannot be opened, is a link or is not a regular file.
 std::FILE* OpenRegularFileNoFollow(const std::string& path);

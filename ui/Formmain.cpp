@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -59,6 +61,21 @@ void KeepSelectionVisible(QWidget* widget) {
 
 constexpr QRgb kGalleryBackground = 0xABABAB;
 
+// A label that shortens a path too long for it in the middle, keeping both ends.
+class TPathLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
 }  // namespace
 
 TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent)
@@ -91,7 +108,7 @@ void TForm_Main::CreateControls() {
     auto* left = new QWidget(horizontal);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    Label_CurrentPath = new QLabel(left);
+    Label_CurrentPath = new TPathLabel(left);
     Label_CurrentPath->setObjectName("Label_CurrentPath");
     Label_CurrentPath->setTextFormat(Qt::PlainText);
     Label_CurrentPath->setMinimumWidth(1);
@@ -163,8 +180,8 @@ void TForm_Main::CreateControls() {
     vertical->setSizes({440, 150});
 
     // The list's default file icon and the tree's folder icon.
-    ImageList_LargeIcons.AddIcon(ThemeIcon("text-x-generic", QStyle::SP_FileIcon));
-    ImageList_SmallIcons.AddIcon(ThemeIcon("text-x-generic", QStyle::SP_FileIcon));
+    ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
+    ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
 
     connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
@@ -342,7 +359,13 @@ void TForm_Main::FormShow() {
         if (placement.WindowState == 1) state = Qt::WindowMinimized;
         if (placement.WindowState == 2) state = Qt::WindowMaximized;
         setWindowState(state);
-        setGeometry(placement.left, placement.top, placement.width, placement.height);
+        // Bounds on no screen any more (a monitor that has gone) would hide the window.
+        const QRect bounds(placement.left, placement.top, placement.width, placement.height);
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            onScreen = onScreen || screen->availableGeometry().intersects(bounds);
+        }
+        if (onScreen) setGeometry(bounds);
         // Here the bounds only set where the window returns to; the state stays.
         if (state != Qt::WindowNoState) setWindowState(state);
     }

@@ -1,9 +1,11 @@
 #include "support/Registry.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,39 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStore) {
         registry.CloseKey();
         EXPECT_EQ(KeyFileText(), "{\n  \"n\": 7\n}\n");
     }
+}
+
+TEST_F(RegistryTest, StoreLeavesOnlyTheKeyFileReadableByTheUserAlone) {
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+        registry.WriteString("a", "b");
+    }
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.File("maker"))) {
+        names.push_back(item.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Prog.json"});
+    const auto perms = std::filesystem::status(dir.File("maker/Prog.json")).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+}
+
+TEST_F(RegistryTest, StoreThatCannotWriteKeepsTheOldFile) {
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+        registry.WriteInteger("n", 1);
+    }
+    const std::string before = KeyFileText();
+    // A folder where the temporary file would go makes the store fail half way.
+    std::filesystem::create_directory(dir.File("maker/Prog.json.tmp" + std::to_string(getpid())));
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
+        registry.WriteInteger("n", 2);
+    }
+    EXPECT_EQ(KeyFileText(), before);
 }
 
 }  // namespace

@@ -483,6 +483,13 @@ TEST_F(FormMainTest, PlacementAppliesTheStateBeforeTheBounds) {
     EXPECT_EQ(localOptions.mainForm.WindowState, 2);
 }
 
+TEST_F(FormMainTest, BoundsOnNoScreenAreNotApplied) {
+    StoreOptions([](localOptions_t& o) { o.mainForm = {-5000, -5000, 700, 500, 0}; });
+    TForm_Main& f = Show();
+    EXPECT_EQ(f.centralWidget()->width(), 968);
+    EXPECT_GT(f.geometry().left(), -5000);
+}
+
 TEST_F(FormMainTest, FirstStartKeepsTheDesignedPlacement) {
     TForm_Main& f = Show();
     EXPECT_EQ(f.centralWidget()->width(), 968);

@@ -1,0 +1,176 @@
+// The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
+// Opening it (directory, folder index, tree, root list) is compared with reading the
+// directory alone; refilling the list for another folder of 1,000 files is a frame's work.
+#include <benchmark/benchmark.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "support/Options.h"
+#include "tests/fixtures/Tempdir.h"
+#include "ui/Formmain.h"
+#include "ui/Listview.h"
+#include "ui/Uiservices.h"
+
+namespace {
+
+constexpr int kSmallFolders = 9990;  // 99 files each
+constexpr int kBigFolders = 10;      // 1,000 files each
+constexpr int kRootFiles = 990;      // 1,000,000 entries in all
+
+class NoDesktop : public UiServices {
+  public:
+    void ShowMessage(QWidget*, const std::string& text, const std::string&, TMessageIcon) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    bool OpenLocalPath(const std::string&) override { return false; }
+    bool OpenWebAddress(const std::string&) override { return false; }
+    void SetClipboardText(const std::string&) override {}
+    std::string GetClipboardText() override { return {}; }
+    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
+};
+
+TempDir& Folder() {
+    static TempDir dir;
+    return dir;
+}
+
+// Folders in the order a packer would write them, the big ones spread among the small ones.
+const std::string& LargeArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        char name[64];
+        int big = 0;
+        for (int f = 0; f < kSmallFolders; ++f) {
+            if (f % (kSmallFolders / kBigFolders) == 0 && big < kBigFolders) {
+                for (int i = 0; i < 1000; ++i) {
+                    std::snprintf(name, sizeof name, "levels/big%02d/tile%04d.dds", big, i);
+                    writer.Add(name, {});
+                }
+                ++big;
+            }
+            for (int i = 0; i < 99; ++i) {
+                std::snprintf(name, sizeof name, "data/folder%04d/file%02d.dat", f, i);
+                writer.Add(name, {});
+            }
+        }
+        for (int i = 0; i < kRootFiles; ++i) {
+            std::snprintf(name, sizeof name, "root%03d.txt", i);
+            writer.Add(name, {});
+        }
+        const std::string file = Folder().File("large.pak");
+        std::string error;
+        if (!writer.WriteTo(file, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// Two folders of 100,000 files each.
+const std::string& WideArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        char name[64];
+        for (int folder = 0; folder < 2; ++folder) {
+            for (int i = 0; i < 100000; ++i) {
+                std::snprintf(name, sizeof name, "wide%d/file%06d.dat", folder, i);
+                writer.Add(name, {});
+            }
+        }
+        const std::string file = Folder().File("wide.pak");
+        std::string error;
+        if (!writer.WriteTo(file, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return file;
+    }();
+    return path;
+}
+
+void BM_ReadDirectoryOnly(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    for (auto _ : state) {
+        twVX9::vxPakFile archive;
+        if (!archive.Open(path)) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(archive.GetEntryCount());
+    }
+}
+BENCHMARK(BM_ReadDirectoryOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenTreeAndRootList(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    for (auto _ : state) {
+        form.OpenArchive(path);
+        if (form.ListView_Files->Count() != kRootFiles) state.SkipWithError("wrong root list");
+    }
+    state.counters["nodes"] = form.NodeCount();
+}
+BENCHMARK(BM_OpenTreeAndRootList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SelectFolderOf1000Files(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.OpenArchive(path);
+    std::vector<QTreeWidgetItem*> big;
+    for (int i = 0; i < form.NodeCount(); ++i) {
+        if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(form.NodeAt(i));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        form.TreeView_Folders->setCurrentItem(big[next++ % big.size()]);
+        if (form.ListView_Files->Count() != 1000) state.SkipWithError("wrong folder list");
+    }
+}
+BENCHMARK(BM_SelectFolderOf1000Files)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: report view, 1: large icons (gallery view without pictures to decode).
+void BM_SelectFolderOf100000Files(benchmark::State& state) {
+    const std::string& path = WideArchive();
+    NoDesktop desktop;
+    localOptions.galleryView = state.range(0) != 0;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.ApplyViewStyle(state.range(0) != 0);
+    form.OpenArchive(path);
+    int next = 1;
+    for (auto _ : state) {
+        form.TreeView_Folders->setCurrentItem(form.NodeAt(next));
+        next = 3 - next;
+        // Whatever the view defers to its first paint is part of showing the rows.
+        form.ListView_Files->ActiveView()->doItemsLayout();
+        if (form.ListView_Files->Count() != 100000) state.SkipWithError("wrong folder list");
+    }
+    localOptions.galleryView = false;
+}
+BENCHMARK(BM_SelectFolderOf100000Files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window loads and saves options: keep them away from the user's own.
+    static TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
