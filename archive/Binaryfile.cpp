@@ -224,6 +224,24 @@ int BinaryFile::ReadBytes(void* buffer_, int count) {
     return static_cast<int>(got);
 }
 
+const uint8_t* BinaryFile::ReadInPlace(int count) {
+    if (count <= 0 || !positionValid) return nullptr;
+    const size_t want = static_cast<size_t>(count);
+    if (end - pos < want) {
+        if (mode != Mode::ReadFile || want > kReadBufferSize) return nullptr;
+        // Keep what is left of the window at the start of the buffer and fill up behind it.
+        const size_t left = end - pos;
+        std::memmove(buffer.get(), buffer.get() + pos, left);
+        windowStart += static_cast<int64_t>(pos);
+        pos = 0;
+        end = left + std::fread(buffer.get() + left, 1, kReadBufferSize - left, stream);
+        if (end < want) return nullptr;
+    }
+    const uint8_t* bytes = window + pos;
+    pos += want;
+    return bytes;
+}
+
 int BinaryFile::WriteBytes(const void* data, int count) {
     if (mode != Mode::Write || count < 0) return 0;
     if (count == 0) return 1;

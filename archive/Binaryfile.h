@@ -43,6 +43,10 @@ class BinaryFile {
     std::string ReadFixedString(int length);
     // Reads up to count bytes in one request; returns the number read.
     int ReadBytes(void* buffer, int count);
+    // The next count bytes without a copy, moving past them, when they can be had in one
+    // piece (count at most 64 KiB for a file); null otherwise, and the position stays. The
+    // bytes stay valid until the next read, seek or close.
+    const uint8_t* ReadInPlace(int count);
     // Writes count bytes as one block; 1 when all were written, else 0.
     int WriteBytes(const void* data, int count);
     // Pushes buffered writes to the file; false when the stream has failed.

@@ -8,13 +8,17 @@
 #include "archive/Binaryfile.h"
 #include "archive/Pakformat.h"
 #include "support/Filesystem.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 
 namespace {
 
 std::unique_ptr<uint8_t[]> NewBlock(size_t size) {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    // A large block is filled once from start to end: fewer, larger pages fill it faster.
+    if (block) twPlatform::AdviseLargeBlock(block.get(), size);
+    return block;
 }
 
 struct DecompressorDeleter {
@@ -37,9 +41,13 @@ void vxPakEntry::Load(twFiles::BinaryFile& file) {
     checksum = file.ReadUInt32();
 }
 
-std::string vxPakEntry::GetFolder() const { return ExtractPathFolder(path, true); }
+std::string vxPakEntry::GetFolder() const {
+    return ExtractPathFolder(path, true);
+}
 
-std::string vxPakEntry::GetFileName() const { return ExtractPathFileName(path); }
+std::string vxPakEntry::GetFileName() const {
+    return ExtractPathFileName(path);
+}
 
 std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file,
                                                 uint8_t compression) const {
@@ -64,8 +72,8 @@ std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file,
     if (static_cast<int64_t>(size) > available * kMaxInflateRatio) return nullptr;
     libdeflate_decompressor* decompressor = Decompressor();
     auto block = NewBlock(static_cast<size_t>(size));
-    auto input = NewBlock(kChunkInputBound);
-    if (!decompressor || !block || !input) return nullptr;
+    if (!decompressor || !block) return nullptr;
+    std::unique_ptr<uint8_t[]> input;  // for a chunk that cannot be read in place
 
     int32_t produced = 0;
     while (produced < size) {
@@ -73,12 +81,21 @@ std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file,
         if (file.ShortRead() || compressedLength > static_cast<uint32_t>(kChunkInputBound)) {
             return nullptr;
         }
-        const int n = file.ReadBytes(input.get(), static_cast<int>(compressedLength));
+        // Most chunks are inflated straight from the stream's buffer; the rest are copied into
+        // the input buffer first, with the same result.
+        const uint8_t* chunk = file.ReadInPlace(static_cast<int>(compressedLength));
+        size_t n = compressedLength;
+        if (!chunk) {
+            if (!input) input = NewBlock(kChunkInputBound);
+            if (!input) return nullptr;
+            n = static_cast<size_t>(
+                file.ReadBytes(input.get(), static_cast<int>(compressedLength)));
+            chunk = input.get();
+        }
         const size_t capacity = static_cast<size_t>(std::min(kChunkMaxOutput, size - produced));
         size_t actual = 0;
         const libdeflate_result result = libdeflate_zlib_decompress(
-            decompressor, input.get(), static_cast<size_t>(n), block.get() + produced, capacity,
-            &actual);
+            decompressor, chunk, n, block.get() + produced, capacity, &actual);
         if (result != LIBDEFLATE_SUCCESS || actual == 0) return nullptr;
         produced += static_cast<int32_t>(actual);
     }

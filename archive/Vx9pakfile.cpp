@@ -4,11 +4,17 @@
 
 #include <algorithm>
 
+#include "archive/Checksumfold.h"
 #include "archive/Pakformat.h"
 #include "support/Filesystem.h"
 #include "support/Platform.h"
 
 namespace twVX9 {
+
+namespace {
+// Below this, libdeflate's own code is as fast.
+constexpr size_t kFoldFrom = 1024;
+}  // namespace
 
 vxPakFile::~vxPakFile() {
     Close();
@@ -141,10 +147,12 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
 }
 
 uint32_t ComputeChecksum(const uint8_t* data, int length) {
+    if (length <= 0) return 0xFFFFFFFFu;
+    const size_t n = static_cast<size_t>(length);
+    if (n >= kFoldFrom && CanFoldChecksum()) return FoldedChecksum(data, n);
     // libdeflate inverts the register before and after: starting from 0xFFFFFFFF gives the
     // archive's initial register of 0 and its inverted result.
-    if (length <= 0) return 0xFFFFFFFFu;
-    return libdeflate_crc32(0xFFFFFFFFu, data, static_cast<size_t>(length));
+    return libdeflate_crc32(0xFFFFFFFFu, data, n);
 }
 
 }  // namespace twVX9

@@ -1,6 +1,7 @@
 #include "images/Bitmap.h"
 
 #include <new>
+#include <utility>
 
 bool Bitmap::SetSize(int newWidth, int newHeight, PixelFormat newFormat) {
     width = height = 0;
@@ -16,5 +17,16 @@ bool Bitmap::SetSize(int newWidth, int newHeight, PixelFormat newFormat) {
     }
     width = newWidth;
     height = newHeight;
+    return true;
+}
+
+bool Bitmap::Adopt(int newWidth, int newHeight, std::vector<uint8_t>&& pixels32) {
+    if (newWidth < 0 || newHeight < 0 ||
+        pixels32.size() != static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4)
+        return false;
+    pixels = std::move(pixels32);
+    width = newWidth;
+    height = newHeight;
+    format = PixelFormat::pf32bit;
     return true;
 }

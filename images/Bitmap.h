@@ -15,6 +15,9 @@ public:
     // Sets the size and format; pixels start as zero. False (and an empty bitmap) when a
     // dimension is negative or the pixels cannot be allocated.
     bool SetSize(int width, int height, PixelFormat format = PixelFormat::pf32bit);
+    // Takes over width * height 32-bit pixels (blue, green, red, alpha, rows top to bottom)
+    // without copying them. False, leaving the bitmap as it was, when the size does not match.
+    bool Adopt(int width, int height, std::vector<uint8_t>&& pixels32);
 
     int Width() const { return width; }
     int Height() const { return height; }

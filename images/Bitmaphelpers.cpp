@@ -1,7 +1,10 @@
 #include "images/Bitmaphelpers.h"
 
+#include <libdeflate.h>
 #include <lodepng.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -14,13 +17,89 @@ constexpr uint64_t kMaxPngRgbaBytes = 256ull << 20;
 // announcing more pixel bytes than that from the data at hand cannot be a good PNG.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-// n pixels from red-first RGBA to blue, green, red, alpha.
-void CopySwappingRedBlue(const uint8_t* in, uint8_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i, in += 4, out += 4) {
+// Swaps bytes 0 and 2 of n 4-byte pixels: red-first RGBA to blue, green, red, alpha.
+void SwapRedBlue(uint8_t* pixels, size_t n) {
+    for (size_t i = 0; i < n; ++i, pixels += 4) {
         uint32_t v;
-        std::memcpy(&v, in, 4);
+        std::memcpy(&v, pixels, 4);
         v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-        std::memcpy(out, &v, 4);
+        std::memcpy(pixels, &v, 4);
+    }
+}
+
+// Bytes of filtered scanlines (a filter byte per row) that the header announces, counting the
+// seven Adam7 passes of an interlaced picture.
+uint64_t ScanlineBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced) {
+    auto bytes = [&](uint64_t w, uint64_t h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * bitsPerPixel + 7) / 8);
+    };
+    if (!interlaced) return bytes(width, height);
+    static const uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint64_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int i = 0; i < 7; ++i)
+        total += bytes((width + dx[i] - 1 - x0[i]) / dx[i], (height + dy[i] - 1 - y0[i]) / dy[i]);
+    return total;
+}
+
+// Checks the CRC of every chunk up to IEND, as LodePNG would, but with libdeflate's much
+// faster CRC. False on a mismatch; true when all match or the chunk list is cut short (LodePNG
+// then refuses the data itself).
+bool ChunkCrcsMatch(const std::vector<uint8_t>& png) {
+    constexpr size_t kSignature = 8, kChunkOverhead = 12;  // length, type, ..., CRC
+    auto be32 = [&](size_t at) {
+        return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
+               (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]};
+    };
+    size_t pos = kSignature;
+    while (png.size() - pos >= kChunkOverhead) {
+        const uint32_t length = be32(pos);
+        if (length > png.size() - pos - kChunkOverhead) return true;
+        const uint32_t crc = static_cast<uint32_t>(
+            libdeflate_crc32(0, png.data() + pos + 4, static_cast<size_t>(length) + 4));
+        if (crc != be32(pos + 8 + length)) return false;
+        if (std::memcmp(png.data() + pos + 4, "IEND", 4) == 0) return true;
+        pos += kChunkOverhead + length;
+    }
+    return true;
+}
+
+struct InflateContext {
+    uint64_t scanlineBytes;
+};
+
+// LodePNG's zlib step done by libdeflate, which is several times faster. The image data
+// inflates into a buffer of exactly the size the header announces; other compressed chunks
+// (an ICC profile, say) grow theirs up to LodePNG's limit for them.
+unsigned InflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
+                               size_t inSize, const LodePNGDecompressSettings* settings) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) return 1;
+    const auto* context = static_cast<const InflateContext*>(settings->custom_context);
+    const bool imageData = settings->max_output_size == 0;
+    const uint64_t limit = imageData ? context->scanlineBytes : settings->max_output_size;
+    uint64_t capacity = imageData ? limit : std::min<uint64_t>(limit, 65536);
+    for (;;) {
+        // One spare byte, so that data inflating past the limit is told from data that fits.
+        auto* buffer = static_cast<unsigned char*>(std::malloc(capacity + 1));
+        if (!buffer) return 1;
+        size_t produced = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress(
+            decompressor.get(), in, inSize, buffer, capacity + 1, &produced);
+        if (result == LIBDEFLATE_SUCCESS && produced <= capacity) {
+            *out = buffer;
+            *outSize = produced;
+            return 0;
+        }
+        std::free(buffer);
+        const bool tooSmall = result == LIBDEFLATE_INSUFFICIENT_SPACE ||
+                              (result == LIBDEFLATE_SUCCESS && produced > capacity);
+        if (!tooSmall || capacity >= limit) return 1;
+        capacity = std::min(limit, capacity * 2);
     }
 }
 
@@ -40,19 +119,28 @@ std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
     const uint64_t rawBytesAtLeast = (pixels * bitsPerPixel + 7) / 8;
     if (rawBytesAtLeast > uint64_t{bytes.size()} * kMaxInflateRatio) return nullptr;
 
-    std::vector<unsigned char> rgba;
+    if (!ChunkCrcsMatch(bytes)) return nullptr;
+
+    InflateContext context{
+        ScanlineBytes(width, height, bitsPerPixel, header.info_png.interlace_method != 0)};
+    lodepng::State state;
+    state.info_raw.colortype = LCT_RGBA;
+    state.info_raw.bitdepth = 8;
+    state.decoder.zlibsettings.custom_zlib = InflateWithLibdeflate;
+    state.decoder.zlibsettings.custom_context = &context;
+    state.decoder.ignore_crc = 1;  // checked above
+    std::vector<uint8_t> rgba;
     try {
-        if (lodepng::decode(rgba, width, height, bytes, LCT_RGBA, 8) != 0) return nullptr;
+        if (lodepng::decode(rgba, width, height, state, bytes) != 0) return nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (rgba.size() != pixels * 4) return nullptr;
-
+    // LodePNG's rows are packed top to bottom like the bitmap's: turn the pixels into blue,
+    // green, red, alpha where they are and hand the buffer over.
+    SwapRedBlue(rgba.data(), pixels);
     auto bitmap = std::make_unique<Bitmap>();
-    if (!bitmap->SetSize(static_cast<int>(width), static_cast<int>(height), PixelFormat::pf32bit))
+    if (!bitmap->Adopt(static_cast<int>(width), static_cast<int>(height), std::move(rgba)))
         return nullptr;
-    // Bitmap rows are packed top to bottom, like LodePNG's buffer.
-    CopySwappingRedBlue(rgba.data(), bitmap->Bits(), pixels);
     return bitmap;
 }
 

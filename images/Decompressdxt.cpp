@@ -31,6 +31,18 @@ inline void Store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+// Exact integer division for the small ranges used here, by one multiply and one shift:
+// x / 3 for x <= 765, x / 5 for x <= 1275, x / 7 for x <= 1785 (checked for every x).
+inline uint32_t Div3(uint32_t x) {
+    return (x * 683) >> 11;
+}
+inline uint32_t Div5(uint32_t x) {
+    return (x * 1639) >> 13;
+}
+inline uint32_t Div7(uint32_t x) {
+    return (x * 2341) >> 14;
+}
+
 // 5:6:5 to 8:8:8 by bit replication: the top bits of the field are repeated below it, so
 // 0 stays 0 and the largest field value becomes 255.
 //   red   = R5 << 3 | R5 >> 2      (R5 = 1  -> 8)
@@ -55,13 +67,20 @@ inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pa
     const Rgb c0 = Expand565(raw0), c1 = Expand565(raw1);
     pal[0] = Pack(c0.r, c0.g, c0.b, 255);
     pal[1] = Pack(c1.r, c1.g, c1.b, 255);
-    if (allowTransparent && raw0 <= raw1) {
-        pal[2] = Pack((c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255);
-        pal[3] = 0;
-    } else {
-        pal[2] = Pack((2 * c0.r + c1.r) / 3, (2 * c0.g + c1.g) / 3, (2 * c0.b + c1.b) / 3, 255);
-        pal[3] = Pack((c0.r + 2 * c1.r) / 3, (c0.g + 2 * c1.g) / 3, (c0.b + 2 * c1.b) / 3, 255);
+    const uint32_t third2 =
+        Pack(Div3(2 * c0.r + c1.r), Div3(2 * c0.g + c1.g), Div3(2 * c0.b + c1.b), 255);
+    const uint32_t third3 =
+        Pack(Div3(c0.r + 2 * c1.r), Div3(c0.g + 2 * c1.g), Div3(c0.b + 2 * c1.b), 255);
+    if (!allowTransparent) {
+        pal[2] = third2;
+        pal[3] = third3;
+        return;
     }
+    // Selected without a branch, as the mode changes from block to block.
+    const bool three = raw0 <= raw1;
+    const uint32_t half = Pack((c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255);
+    pal[2] = three ? half : third2;
+    pal[3] = three ? 0 : third3;
 }
 
 // The eight alpha values of an interpolated (DXT5) alpha block, already in the alpha byte.
@@ -70,15 +89,17 @@ inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pa
 // e.g. a0 = 255, a1 = 0 gives 218, 182, 145, 109, 72, 36.
 inline void AlphaPalette(const uint8_t* src, uint32_t pal[8]) {
     const uint32_t a0 = src[0], a1 = src[1];
+    // Both palettes are computed and one is selected, which is cheaper than a branch that
+    // mispredicts on mixed blocks.
+    const bool eight = a0 > a1;
+    uint32_t sevenths[8], fifths[8];
+    for (uint32_t i = 1; i <= 6; ++i) sevenths[i + 1] = Div7((7 - i) * a0 + i * a1);
+    for (uint32_t i = 1; i <= 4; ++i) fifths[i + 1] = Div5((5 - i) * a0 + i * a1);
+    fifths[6] = 0;
+    fifths[7] = 255;
     pal[0] = a0 << 24;
     pal[1] = a1 << 24;
-    if (a0 > a1) {
-        for (uint32_t i = 1; i <= 6; ++i) pal[i + 1] = (((7 - i) * a0 + i * a1) / 7) << 24;
-    } else {
-        for (uint32_t i = 1; i <= 4; ++i) pal[i + 1] = (((5 - i) * a0 + i * a1) / 5) << 24;
-        pal[6] = 0;
-        pal[7] = 255u << 24;
-    }
+    for (int i = 2; i < 8; ++i) pal[i] = (eight ? sevenths[i] : fifths[i]) << 24;
 }
 
 // The 16 3-bit indices of an interpolated alpha block: two 24-bit little-endian groups,

@@ -1,5 +1,6 @@
 #include "support/Options.h"
 
+#include "images/Assetimage.h"
 #include "support/Registry.h"
 #include "support/Registryhelpers.h"
 
@@ -19,9 +20,8 @@ void LoadOptions() {
     localOptions.mainForm.left = ReadRegistryInteger(registry, "mainForm.left", -1);
     localOptions.mainForm.width = ReadRegistryInteger(registry, "mainForm.width", -1);
     localOptions.mainForm.height = ReadRegistryInteger(registry, "mainForm.height", -1);
-    // Empty stands for the built-in phrase (MakeAssetKey falls back to it), so the phrase
-    // itself is never written to the user's settings unless the user put one there.
-    localOptions.assetKeyPhrase = ReadRegistryString(registry, "assetKeyPhrase", "");
+    localOptions.assetKeyPhrase =
+        ReadRegistryString(registry, "assetKeyPhrase", kDefaultAssetKeyPhrase);
     registry.CloseKey();
 }
 

@@ -17,7 +17,7 @@ struct localOptions_t {
         int32_t height;
         int32_t WindowState;  // 0 normal, 1 minimised, 2 maximised, -1 never stored
     } mainForm;
-    // The phrase the asset key of scrambled images is derived from; empty: the built-in one.
+    // The phrase the asset key of scrambled images is derived from.
     std::string assetKeyPhrase;
 };
 

@@ -12,10 +12,13 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <cstdint>
 
 namespace twPlatform {
 
@@ -44,6 +47,20 @@ void RemoveRegularFile(const std::string& path) {
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
         std::filesystem::remove(native, error);
     }
+}
+
+void AdviseLargeBlock(void* block, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only the whole 2 MiB pages inside the block; smaller blocks are left alone.
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 namespace {

@@ -16,6 +16,10 @@ std::string GetProgramPath();
 bool PathExists(const std::string& path);
 // Removes path when it is a regular file; anything else (a folder, a device) stays.
 void RemoveRegularFile(const std::string& path);
+// Tells the system that the block of memory will be written from start to end soon, so that
+// it can back a large one with large pages. Changes nothing that the program can observe.
+void AdviseLargeBlock(void* block, size_t size);
+
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.

@@ -6,6 +6,17 @@
 #include <cctype>
 
 void SetUpIconTheme() {
+    // Platforms without a desktop theme (offscreen) search no system folder at all.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty()) dataDirs = {"/usr/local/share", "/usr/share"};
+    dataDirs.prepend(QDir::homePath() + "/.local/share");
+    for (const QString& dataDir : dataDirs) {
+        const QString icons = dataDir + "/icons";
+        if (!paths.contains(icons) && QDir(icons).exists()) paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
+
     const QString theme = QIcon::themeName();
     if (theme.isEmpty() || theme == "hicolor") {
         for (const QString& base : QIcon::themeSearchPaths()) {

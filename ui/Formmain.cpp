@@ -338,6 +338,8 @@ void TForm_Main::FormShow() {
         if (placement.WindowState == 2) state = Qt::WindowMaximized;
         setWindowState(state);
         setGeometry(placement.left, placement.top, placement.width, placement.height);
+        // Here the bounds only set where the window returns to; the state stays.
+        if (state != Qt::WindowNoState) setWindowState(state);
     }
 
     if (!commandLine.empty() && !commandLine.front().empty()) OpenArchive(commandLine.front());

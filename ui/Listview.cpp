@@ -143,17 +143,36 @@ void TListView::BeginUpdate() {
 
 void TListView::EndUpdate() {
     if (updateCount == 0) return;
-    if (--updateCount == 0) model->endResetModel();
+    if (--updateCount == 0) {
+        model->endResetModel();
+        if (clearedInUpdate) ScrollToTop();
+        clearedInUpdate = false;
+    }
 }
 
 void TListView::Clear() {
     if (updateCount > 0) {
         model->rows.clear();
+        clearedInUpdate = true;
         return;
     }
     model->beginResetModel();
     model->rows.clear();
     model->endResetModel();
+    ScrollToTop();
+}
+
+// An emptied list starts again at its top.
+void TListView::ScrollToTop() {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(reportView), static_cast<QAbstractItemView*>(iconView)}) {
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
+    }
+    // A hidden table may have its scroll bar at 0 already while its headers still keep the
+    // old offset.
+    reportView->verticalHeader()->setOffset(0);
+    reportView->horizontalHeader()->setOffset(0);
 }
 
 int TListView::AddItem(const TListItem& item) {
@@ -196,8 +215,13 @@ void TListView::SetItemIndex(int index) {
         selection->clearSelection();
         return;
     }
+    // Selecting scrolls nothing; callers bring the row into view when they want to.
+    reportView->setAutoScroll(false);
+    iconView->setAutoScroll(false);
     selection->setCurrentIndex(model->index(index, 0),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    reportView->setAutoScroll(true);
+    iconView->setAutoScroll(true);
 }
 
 bool TListView::IsSelected(int index) const {
@@ -227,6 +251,12 @@ void TListView::SetViewStyle(TViewStyle style) {
     stack->setCurrentWidget(ActiveView());
     setFocusProxy(ActiveView());
     if (hadFocus) ActiveView()->setFocus();
+    // The new look opens on the focused row, as the old one showed it.
+    const QModelIndex current = reportView->selectionModel()->currentIndex();
+    if (current.isValid()) {
+        ActiveView()->doItemsLayout();
+        ActiveView()->scrollTo(current, QAbstractItemView::EnsureVisible);
+    }
     ActiveView()->viewport()->update();
 }
 

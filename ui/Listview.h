@@ -100,6 +100,7 @@ class TListView : public QWidget {
 
   private:
     friend class TListViewModel;
+    void ScrollToTop();
     TListViewModel* model;
     QStackedWidget* stack;
     QTableView* reportView;
@@ -109,4 +110,5 @@ class TListView : public QWidget {
     TViewStyle viewStyle = TViewStyle::vsReport;
     bool multiSelect = false;
     int updateCount = 0;
+    bool clearedInUpdate = false;
 };

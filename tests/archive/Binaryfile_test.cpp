@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -230,6 +231,42 @@ TEST_P(BinaryFileRead, ReadBytesAndSeekAgreeWithTheFile) {
             EXPECT_EQ(r.file.GetPosition(), position);
         }
     }
+}
+
+// Reading in place gives the same bytes as ReadBytes, or nothing at all with the position kept.
+TEST_P(BinaryFileRead, ReadInPlace) {
+    Bytes bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 256);
+    Reader r(GetParam(), bytes);
+    const struct {
+        int32_t seek;
+        int count;
+        bool given;
+    } steps[] = {
+        {0, 10, true},      {65530, 36176, true}, {-1, 36176, true}, {-1, 1, true},
+        {199990, 10, true}, {199990, 11, false},  {199995, 5, true}, {200000, 1, false},
+        {0, 0, false},      {100, -1, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(::testing::Message() << "seek " << s.seek << " count " << s.count);
+        if (s.seek >= 0) r.file.Seek(s.seek);
+        const int64_t before = r.file.GetPosition();
+        const uint8_t* got = r.file.ReadInPlace(s.count);
+        ASSERT_EQ(got != nullptr, s.given);
+        if (got) {
+            EXPECT_TRUE(std::equal(got, got + s.count, bytes.begin() + before));
+            EXPECT_EQ(r.file.GetPosition(), before + s.count);
+        } else {
+            EXPECT_EQ(r.file.GetPosition(), before);
+        }
+    }
+    if (GetParam() == Source::File) {
+        r.file.Seek(0);
+        EXPECT_EQ(r.file.ReadInPlace(64 * 1024 + 1), nullptr);  // more than the buffer holds
+        EXPECT_EQ(r.file.GetPosition(), 0);
+    }
+    r.file.Seek(-1);
+    EXPECT_EQ(r.file.ReadInPlace(1), nullptr);
 }
 
 TEST_P(BinaryFileRead, NegativeSeekReadsNothingUntilTheNextSeek) {

@@ -62,7 +62,16 @@ TEST(Checksum, EqualsTheDefinitionOnRandomBuffers) {
                 << "length " << length << " start " << start;
         }
     }
-    for (size_t length : {4095u, 4096u, 65537u, 1u << 20}) {
+    // The wide code runs from 1024 bytes on: random lengths and starting addresses there.
+    for (int i = 0; i < 300; ++i) {
+        const size_t length = 1000 + random() % 20000;
+        const size_t start = random() % 64;
+        ASSERT_EQ(ComputeChecksum(buffer.data() + start, static_cast<int>(length)),
+                  BitwiseChecksum(buffer.data() + start, length))
+            << "length " << length << " start " << start;
+    }
+    for (size_t length :
+         {1023u, 1024u, 1087u, 1088u, 1279u, 1280u, 4095u, 4096u, 65537u, 1u << 20}) {
         EXPECT_EQ(ComputeChecksum(buffer.data(), static_cast<int>(length)),
                   BitwiseChecksum(buffer.data(), length))
             << "length " << length;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "images/Assetimage.h"
 #include "support/Registry.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -38,7 +39,7 @@ TEST_F(OptionsTest, FirstRunCreatesTheEmptyKeyAndTakesTheDefaults) {
     EXPECT_EQ(localOptions.mainForm.left, -1);
     EXPECT_EQ(localOptions.mainForm.width, -1);
     EXPECT_EQ(localOptions.mainForm.height, -1);
-    EXPECT_EQ(localOptions.assetKeyPhrase, "");
+    EXPECT_EQ(localOptions.assetKeyPhrase, kDefaultAssetKeyPhrase);
 }
 
 TEST_F(OptionsTest, SaveThenLoadRoundTripsEveryField) {

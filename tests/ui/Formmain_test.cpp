@@ -1,0 +1,492 @@
+#include "ui/Formmain.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "support/Appinfo.h"
+#include "support/Logger.h"
+#include "support/Options.h"
+#include "tests/ui/Uitesthelpers.h"
+#include "ui/Listview.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Directory order matters: rows follow it.
+const std::vector<TestEntry> kSample = {
+    {"readme.txt"},     {"textures/b.dds"}, {"textures/ui/button.dds"}, {"models/chars/hero.mdl"},
+    {"textures/a.dds"}, {"data.bin"},
+};
+
+class FormMainTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        localOptions = localOptions_t{};
+    }
+    void TearDown() override {
+        form.reset();
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    // Options as a previous run left them.
+    template <typename Change>
+    void StoreOptions(Change change) {
+        LoadOptions();
+        change(localOptions);
+        SaveOptions();
+        localOptions = localOptions_t{};
+    }
+    TForm_Main& Show(std::vector<std::string> args = {}) {
+        form = std::make_unique<TForm_Main>(services, std::move(args));
+        form->show();
+        return *form;
+    }
+    std::string Sample(const std::string& name = "sample.pak") {
+        return WriteArchive(dir, name, kSample);
+    }
+    Lines Log() const { return LogTexts(form->RichEdit_Log); }
+    std::string Title() const { return form->windowTitle().toStdString(); }
+
+    TempDir config;
+    TempDir dir;
+    FakeUiServices services;
+    std::unique_ptr<TForm_Main> form;
+};
+
+std::string Caption(const std::string& fileName) {
+    return fileName + " - Tovrel v1.00 (build: " + GetBuildStamp() + ")";
+}
+
+void ExpectNoArchiveShown(TForm_Main& f) {
+    EXPECT_FALSE(f.Archive().IsOpen());
+    EXPECT_EQ(f.windowTitle().toStdString(), Caption(""));
+    EXPECT_FALSE(f.ToolButton_ReloadPAK->isEnabled());
+    EXPECT_FALSE(f.ToolButton_ClosePAK->isEnabled());
+    EXPECT_TRUE(f.ReloadPAK1->isEnabled());
+    EXPECT_TRUE(f.ClosePAK1->isEnabled());
+    EXPECT_EQ(f.TreeView_Folders->topLevelItemCount(), 0);
+    EXPECT_EQ(f.ListView_Files->Count(), 0);
+    EXPECT_TRUE(f.Label_CurrentPath->text().isEmpty());
+}
+
+TEST_F(FormMainTest, StartsEmptyWithTheControlsTheUserKnows) {
+    TForm_Main& f = Show();
+    ExpectNoArchiveShown(f);
+    EXPECT_EQ(Log(), Lines{});
+    EXPECT_EQ(f.ToolButton_OpenPAK->text(), "Open PAK");
+    EXPECT_EQ(f.ToolButton_ClosePAK->toolTip(), "Close PAK file");
+    EXPECT_EQ(f.ToolButton_OpenCacheFolder->toolTip(), "Open cache folder in File Explorer");
+    EXPECT_EQ(f.ReloadPAK1->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(f.SaveFile1->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(f.ValidateFile1->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(f.Popup_CopyPath->text(), "&Copy Prefix+Path to Clipboard");
+    EXPECT_EQ(f.GroupBox_Log->title(), "Log");
+    EXPECT_TRUE(f.ToolButton_ExpandTree->isChecked());  // fullyExpandTree defaults on
+    EXPECT_FALSE(f.ToolButton_GalleryView->isChecked());
+    EXPECT_TRUE(f.acceptDrops());
+}
+
+TEST_F(FormMainTest, OpenFromTheDialogShowsTheArchiveAndLogsItsSummary) {
+    StoreOptions([](localOptions_t& o) { o.lastPAKDir = "/srv/games/"; });
+    TForm_Main& f = Show();
+    services.nextOpenFile = Sample();
+    f.ToolButton_OpenPAK->click();
+
+    ASSERT_EQ(services.openRequests.size(), 1u);
+    EXPECT_EQ(services.openRequests[0].title, "Open PAK");
+    EXPECT_EQ(services.openRequests[0].filter, "PAK files|*.pak|All files|*.*");
+    EXPECT_EQ(services.openRequests[0].initialDir, "/srv/games/");
+    EXPECT_EQ(services.openRequests[0].fileName, "");
+
+    const std::string p = services.nextOpenFile;
+    EXPECT_EQ(Log(), (Lines{"Loaded " + p, p + " is uncompressed", p + " contains 6 entries"}));
+    const QTextBlock first = f.RichEdit_Log->document()->firstBlock();
+    EXPECT_EQ(first.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(first.next().begin().fragment().charFormat().fontWeight(), QFont::Normal);
+    EXPECT_EQ(Title(), Caption("sample.pak"));
+    EXPECT_EQ(localOptions.lastPAKDir, dir.Path() + "/");
+    EXPECT_TRUE(f.ToolButton_ReloadPAK->isEnabled());
+    EXPECT_TRUE(f.ToolButton_ClosePAK->isEnabled());
+    EXPECT_EQ(f.SelectedNodeIndex(), 0);
+    EXPECT_EQ(RowCaptions(f), (Lines{"readme.txt", "data.bin"}));
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
+    EXPECT_EQ(f.Label_CurrentFilePath->text(), "readme.txt");
+    EXPECT_TRUE(f.Button_CopyPath->isVisibleTo(&f));
+}
+
+TEST_F(FormMainTest, SummaryNamesTheEntryCountAndCompression) {
+    struct Case {
+        std::vector<TestEntry> entries;
+        bool compressed;
+        std::string count;
+        std::string compression;
+    };
+    const Case cases[] = {
+        {{}, false, " contains 0 entries", " is uncompressed"},
+        {{{"a.txt"}}, true, " contains 1 entry", " is compressed"},
+        {{{"a.txt"}, {"b/c.txt"}}, false, " contains 2 entries", " is uncompressed"},
+    };
+    TForm_Main& f = Show();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string p =
+            WriteArchive(dir, std::to_string(n++) + ".pak", c.entries, c.compressed);
+        ClearLog();
+        f.OpenArchive(p);
+        EXPECT_EQ(Log(), (Lines{"Loaded " + p, p + c.compression, p + c.count}));
+    }
+}
+
+TEST_F(FormMainTest, CancelledDialogChangesNothing) {
+    TForm_Main& f = Show({Sample()});
+    const Lines before = Log();
+    services.nextOpenFile = "";
+    f.OpenPAK1->trigger();
+    EXPECT_EQ(services.openRequests.size(), 1u);
+    EXPECT_EQ(Log(), before);
+    EXPECT_EQ(Title(), Caption("sample.pak"));
+}
+
+TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
+    TForm_Main& f = Show({Sample()});
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures
+    const Lines tree = TreeLines(f);
+    const Lines rows = RowCaptions(f);
+
+    const std::string missing = dir.File("gone.pak");
+    const std::string notPak = dir.Write("text.pak", "just some text, no archive");
+    for (const std::string& bad : {missing, notPak}) {
+        services.messages.clear();
+        f.OpenArchive(bad);
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
+        EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
+        EXPECT_EQ(Log().back(), services.messages[0].text);
+        EXPECT_EQ(Title(), Caption("sample.pak"));
+        EXPECT_EQ(TreeLines(f), tree);
+        EXPECT_EQ(f.SelectedNodeIndex(), 3);
+        EXPECT_EQ(RowCaptions(f), rows);
+    }
+    EXPECT_EQ(services.messages[0].text, notPak + " is not a valid PAK file");
+
+    f.ReloadPAK1->trigger();
+    EXPECT_EQ(f.Archive().GetFilePath(), dir.File("sample.pak"));
+    EXPECT_EQ(Log().back(), dir.File("sample.pak") + " contains 6 entries");
+}
+
+TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
+    TForm_Main& f = Show({Sample()});
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures: b.dds, a.dds
+    f.ListView_Files->SetItemIndex(1);
+    ASSERT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
+
+    f.ToolButton_ReloadPAK->click();
+    EXPECT_EQ(f.SelectedNodeIndex(), 3);
+    EXPECT_EQ(f.GetSelectedFolderPath(), "textures/");
+    EXPECT_EQ(RowCaptions(f), (Lines{"b.dds", "a.dds"}));
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 1);
+    EXPECT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
+}
+
+TEST_F(FormMainTest, ReloadWithNothingOpenOnlyLogsAnError) {
+    TForm_Main& f = Show();
+    f.ReloadPAK1->trigger();
+    f.OpenArchive(Sample());
+    f.ClosePAK1->trigger();
+    f.ReloadPAK1->trigger();
+    const Lines log = Log();
+    EXPECT_EQ(log.front(), "Cannot reload PAK file becase no file is open");
+    EXPECT_EQ(log.back(), "Cannot reload PAK file becase no file is open");
+    EXPECT_TRUE(services.openRequests.empty());
+    const QTextBlock last = f.RichEdit_Log->document()->lastBlock();
+    EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+    ExpectNoArchiveShown(f);
+}
+
+TEST_F(FormMainTest, CloseEmptiesTheViews) {
+    TForm_Main& f = Show({Sample()});
+    f.ToolButton_ClosePAK->click();
+    ExpectNoArchiveShown(f);
+    EXPECT_TRUE(f.Label_CurrentFilePath->text().isEmpty());
+    EXPECT_FALSE(f.Button_CopyPath->isVisibleTo(&f));
+}
+
+TEST_F(FormMainTest, DropOpensExactlyOneFileWithThePakExtension) {
+    const std::string pak = Sample("lower.pak");
+    const std::string upper = Sample("UPPER.PAK");
+    // Far longer than any fixed path buffer.
+    std::string deep = dir.Path();
+    for (int i = 0; i < 6; ++i) deep += "/" + std::string(100, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string longName =
+        WriteArchive(dir, deep.substr(dir.Path().size() + 1) + "/x.Pak", kSample);
+    ASSERT_GT(longName.size(), 600u);
+    struct Case {
+        std::vector<std::string> paths;
+        std::string opened;  // "" when nothing opens
+        Lines log;           // the drop's own lines
+    };
+    const Case cases[] = {
+        {{pak}, pak, {"Opening dropped file " + pak + "..."}},
+        {{upper}, upper, {"Opening dropped file " + upper + "..."}},
+        {{longName}, longName, {"Opening dropped file " + longName + "..."}},
+        {{"/x/notes.Txt"},
+         "",
+         {"Cannot open dropped file /x/notes.Txt (.Txt files are not supported)"}},
+        {{"/x/README"}, "", {"Cannot open dropped file /x/README ( files are not supported)"}},
+        {{"/x/a.pak/README"},
+         "",
+         {"Cannot open dropped file /x/a.pak/README ( files are not supported)"}},
+        {{pak, upper}, "", {}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.empty() ? "none" : c.paths.front());
+        localOptions = localOptions_t{};
+        TForm_Main& f = Show();
+        f.DropFiles(c.paths);
+        const Lines log = Log();
+        if (c.opened.empty()) {
+            EXPECT_FALSE(f.Archive().IsOpen());
+            EXPECT_EQ(log, c.log);
+        } else {
+            EXPECT_EQ(f.Archive().GetFilePath(), c.opened);
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.front(), c.log.front());
+            EXPECT_EQ(log[1], "Loaded " + c.opened);
+        }
+    }
+}
+
+// A drop without a drag in progress: the window's handler gets the event directly.
+class DropTarget : public TForm_Main {
+  public:
+    using TForm_Main::dropEvent;
+    using TForm_Main::TForm_Main;
+};
+
+TEST_F(FormMainTest, DropEventHandsOverLocalFilesOnly) {
+    DropTarget f(services, {});
+    f.show();
+    const std::string pak = Sample();
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        f.dropEvent(&event);
+    };
+    drop({QUrl("https://example.invalid/a.pak")});
+    EXPECT_FALSE(f.Archive().IsOpen());
+    drop({QUrl::fromLocalFile(QString::fromStdString(pak))});
+    EXPECT_EQ(f.Archive().GetFilePath(), pak);
+}
+
+TEST_F(FormMainTest, CommandLineOpensOnlyANonEmptyFirstArgument) {
+    const std::string a = Sample("a.pak");
+    const std::string b = Sample("b.pak");
+    struct Case {
+        std::vector<std::string> args;
+        std::string opened;
+    };
+    const Case cases[] = {{{}, ""}, {{""}, ""}, {{"", a}, ""}, {{a}, a}, {{b, a}, b}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        TForm_Main& f = Show(c.args);
+        EXPECT_EQ(f.Archive().GetFilePath(), c.opened);
+        EXPECT_EQ(f.Archive().IsOpen(), !c.opened.empty());
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
+TEST_F(FormMainTest, CommandLineWithAMissingFileShowsTheFailure) {
+    const std::string missing = dir.File("missing.pak");
+    TForm_Main& f = Show({missing});
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, missing + " does not exist");
+    EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
+    EXPECT_EQ(Log(), Lines{missing + " does not exist"});
+    ExpectNoArchiveShown(f);
+}
+
+TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) {
+    const std::string p = WriteArchive(dir, "tree.pak",
+                                       {{"top.txt"},
+                                        {"textures/lower.dds"},
+                                        {"Textures/upper.dds"},
+                                        {"Zeta/z.txt"},
+                                        {"alpha/a.txt"},
+                                        {"a.b/x.txt"},
+                                        {"a/x.txt"},
+                                        {"a0/x.txt"},
+                                        {"a//b/x.txt"},
+                                        {"m\\n\\x.txt"},
+                                        {"r/r/x.txt"},
+                                        {"models/chars/hero.mdl"}});
+    TForm_Main& f = Show({p});
+    EXPECT_EQ(TreeLines(f),
+              (Lines{"/", "  Textures", "  Zeta", "  a.b", "  a", "    b", "  a0", "  alpha", "  m",
+                     "    n", "  models", "    chars", "  r", "    r"}));
+    EXPECT_EQ(f.NodeData(1).path, "Textures/");
+    EXPECT_EQ(f.NodeData(5).path, "a/b/");
+    EXPECT_EQ(f.NodeData(13).path, "r/r/");
+    EXPECT_EQ(f.SelectedNodeIndex(), 0);
+    EXPECT_EQ(RowCaptions(f), Lines{"top.txt"});
+
+    // One node lists the files of both spellings.
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));
+    EXPECT_EQ(RowCaptions(f), (Lines{"lower.dds", "upper.dds"}));
+    EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
+    EXPECT_EQ(f.Label_CurrentFilePath->text(), "Textures/lower.dds");
+}
+
+TEST_F(FormMainTest, ExpandTreeTogglesTheOptionTheButtonAndTheTree) {
+    StoreOptions([](localOptions_t& o) { o.fullyExpandTree = false; });
+    TForm_Main& f = Show({Sample()});
+    QTreeWidgetItem* textures = f.NodeAt(3);
+    EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
+    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+
+    f.ToolButton_ExpandTree->click();
+    EXPECT_TRUE(localOptions.fullyExpandTree);
+    EXPECT_TRUE(f.ToolButton_ExpandTree->isChecked());
+    EXPECT_TRUE(f.ExpandTree1->isChecked());
+    EXPECT_TRUE(f.NodeAt(0)->isExpanded());
+    EXPECT_TRUE(textures->isExpanded());
+
+    f.ExpandTree1->trigger();
+    EXPECT_FALSE(localOptions.fullyExpandTree);
+    EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
+    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+    EXPECT_EQ(f.SelectedNodeIndex(), 0);
+
+    f.CloseArchive();
+    f.ExpandTree1->trigger();
+    EXPECT_TRUE(f.ExpandTree1->isChecked());
+    EXPECT_EQ(f.NodeCount(), 0);
+}
+
+TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirectoryOrder) {
+    const std::string p = WriteArchive(dir, "rows.pak",
+                                       {{"textures/z.dds", 4, INT32_MIN, -2, 0xFFFFFFFFu},
+                                        {"textures/ui/b.dds"},
+                                        {"other/a.dds"},
+                                        {"Textures/x.png", 4, 7, 9, 0},
+                                        {"textures\\c.dds"},
+                                        {"textures/"},
+                                        {"root.txt"}});
+    TForm_Main& f = Show({p});
+    EXPECT_EQ(RowCaptions(f), Lines{"root.txt"});  // never the one stored with "\"
+    EXPECT_TRUE(f.Label_CurrentPath->text().isEmpty());
+
+    // "Textures/" sorts first and names the node of both spellings.
+    const int textures = 1;
+    ASSERT_EQ(f.NodeData(textures).path, "Textures/");
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(textures));
+    EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
+    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds"}));
+    const TListItem& first = f.ListView_Files->Item(0);
+    EXPECT_EQ(first.subItems[0], "-2147483648");
+    EXPECT_EQ(first.subItems[1], "-2");
+    EXPECT_EQ(first.subItems[2], "4294967295");
+    EXPECT_EQ(first.data, 0);
+    EXPECT_EQ(f.ListView_Files->Item(1).subItems[0], "7");
+    EXPECT_EQ(f.ListView_Files->Item(1).data, 3);
+    EXPECT_EQ(f.ListView_Files->Item(2).data, 4);
+    EXPECT_EQ(first.imageIndex, 0);  // useSystemIcons is off
+}
+
+TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelectsTheFirst) {
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < 200; ++i) entries.push_back({"many/f" + std::to_string(i) + ".txt"});
+    entries.push_back({"other/o.txt"});
+    TForm_Main& f = Show({WriteArchive(dir, "many.pak", entries)});
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));  // many
+    f.ListView_Files->SetItemIndex(150);
+    f.ListView_Files->MakeVisible(150);
+    const int top = f.ListView_Files->TopItem();
+    ASSERT_GT(top, 100);
+
+    f.ToolButton_GalleryView->click();
+    EXPECT_TRUE(localOptions.galleryView);
+    EXPECT_TRUE(f.ToolButton_GalleryView->isChecked());
+    EXPECT_TRUE(f.GalleryView1->isChecked());
+    EXPECT_EQ(f.ListView_Files->ViewStyle(), TViewStyle::vsIcon);
+    EXPECT_EQ(f.ListView_Files->IconView()->palette().color(QPalette::Base), QColor(171, 171, 171));
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
+    EXPECT_TRUE(
+        f.ListView_Files->IconView()->viewport()->rect().contains(f.ListView_Files->ItemRect(150)));
+
+    f.GalleryView1->trigger();
+    EXPECT_FALSE(localOptions.galleryView);
+    EXPECT_EQ(f.ListView_Files->ViewStyle(), TViewStyle::vsReport);
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
+    EXPECT_EQ(f.ListView_Files->TopItem(), top);
+
+    f.TreeView_Folders->setCurrentItem(f.NodeAt(2));  // other
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
+}
+
+TEST_F(FormMainTest, SystemIconsGiveRowsTheIconOfTheirFileType) {
+    StoreOptions([](localOptions_t& o) { o.useSystemIcons = true; });
+    TForm_Main& f = Show({WriteArchive(dir, "icons.pak", {{"a.txt"}, {"b.TXT"}, {"c.png"}})});
+    ASSERT_GT(f.BaseIconCount(), 0);
+    EXPECT_EQ(f.ImageList_LargeIcons.Count(), f.BaseIconCount() + 1);
+    EXPECT_EQ(f.ImageList_SmallIcons.Count(), f.BaseIconCount() + 1);
+    EXPECT_EQ(Log().front(), "Loaded system icons");
+    const TListItem& txt = f.ListView_Files->Item(0);
+    EXPECT_GE(txt.imageIndex, 1);
+    EXPECT_LE(txt.imageIndex, f.BaseIconCount());
+    EXPECT_EQ(txt.overlayIndex, 0);
+    EXPECT_EQ(f.ListView_Files->Item(1).imageIndex, txt.imageIndex);
+    EXPECT_NE(f.ListView_Files->Item(2).imageIndex, txt.imageIndex);
+}
+
+TEST_F(FormMainTest, SavedPlacementIsAppliedAndStoredAgainAtClose) {
+    StoreOptions([](localOptions_t& o) { o.mainForm = {40, 30, 700, 500, 0}; });
+    TForm_Main& f = Show();
+    EXPECT_EQ(f.geometry(), QRect(30, 40, 700, 500));
+    f.resize(720, 510);
+    f.close();
+    localOptions = localOptions_t{};
+    LoadOptions();
+    EXPECT_EQ(localOptions.mainForm.WindowState, 0);
+    EXPECT_EQ(localOptions.mainForm.width, 720);
+    EXPECT_EQ(localOptions.mainForm.height, 510);
+    EXPECT_EQ(localOptions.mainForm.left, f.geometry().left());
+}
+
+TEST_F(FormMainTest, PlacementAppliesTheStateBeforeTheBounds) {
+    StoreOptions([](localOptions_t& o) { o.mainForm = {10, 10, 600, 400, 2}; });
+    TForm_Main& f = Show();
+    // Bounds applied after the state do not take a maximised window out of its state.
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    f.close();
+    localOptions = localOptions_t{};
+    LoadOptions();
+    EXPECT_EQ(localOptions.mainForm.WindowState, 2);
+}
+
+TEST_F(FormMainTest, FirstStartKeepsTheDesignedPlacement) {
+    TForm_Main& f = Show();
+    EXPECT_EQ(f.centralWidget()->width(), 968);
+    EXPECT_FALSE(f.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "tests/ui/Uitesthelpers.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidgetItem>
+
+#include "archive/Pakwriter.h"
+#include "ui/Formmain.h"
+#include "ui/Listview.h"
+
+std::string WriteArchive(const TempDir& dir, const std::string& name,
+                         const std::vector<TestEntry>& entries, bool compressed) {
+    twVX9::PakWriter writer(compressed ? 1 : 0);
+    for (const TestEntry& e : entries) {
+        twVX9::PakWriterEntry& added = writer.Add(e.path, std::vector<uint8_t>(e.size, 'x'));
+        added.offset = e.offset;
+        added.size = e.storedSize;
+        added.checksum = e.checksum;
+    }
+    const std::string path = dir.File(name);
+    std::string error;
+    if (!writer.WriteTo(path, &error)) throw std::runtime_error(error);
+    return path;
+}
+
+std::vector<std::string> LogTexts(QTextEdit* log) {
+    std::vector<std::string> lines;
+    if (log->document()->isEmpty()) return lines;
+    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
+        // "dd/mm/yyyy hh:nn:ss: " is 21 characters.
+        lines.push_back(block.text().mid(21).toStdString());
+    }
+    return lines;
+}
+
+std::vector<std::string> TreeLines(const TForm_Main& form) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form.NodeCount(); ++i) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = form.NodeAt(i)->parent(); p; p = p->parent()) ++depth;
+        lines.push_back(std::string(2 * depth, ' ') + form.NodeAt(i)->text(0).toStdString());
+    }
+    return lines;
+}
+
+std::vector<std::string> RowCaptions(const TForm_Main& form) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < form.ListView_Files->Count(); ++i) {
+        captions.push_back(form.ListView_Files->Item(i).caption.toStdString());
+    }
+    return captions;
+}
