@@ -104,6 +104,9 @@ void AppendKey(std::string& key, uint32_t c) {
         // 0xFF never occurs in UTF-8: it marks a raw byte, so keys stay distinct.
         key += static_cast<char>(0xFF);
         key += static_cast<char>(c - kInvalidByteBase);
+    } else if (c < 0x80) {
+        // A character that folds into ASCII (the Kelvin sign to "k") keys like that letter.
+        key += static_cast<char>(c);
     } else if (c < 0x800) {
         key += static_cast<char>(0xC0 | (c >> 6));
         key += static_cast<char>(0x80 | (c & 0x3F));

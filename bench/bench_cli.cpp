@@ -35,7 +35,7 @@ struct Corpus {
     std::vector<std::vector<uint8_t>> chunks;  // every zlib stream of the archive, in order
 };
 
-// Entry data that deflate shrinks to about half, like game textures: short runs of random
+// Entry data that is neither trivial nor incompressible: short runs of random
 // bytes from a small alphabet between copies of earlier text.
 std::vector<uint8_t> EntryData(std::mt19937& random) {
     std::vector<uint8_t> data(kEntrySize);

@@ -17,6 +17,11 @@ bool IsFileSystemDelimiter(char c) {
 #endif
 }
 
+std::string& ProgramFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
 
 std::string AddTrailingBackslash(const std::string& path) {
@@ -48,6 +53,7 @@ std::string ExtractFileSystemName(const std::string& path) {
 }
 
 std::string GetProgramFolder() {
+    if (!ProgramFolderOverride().empty()) return AddTrailingBackslash(ProgramFolderOverride());
     const std::string program = twPlatform::GetProgramPath();
     size_t cut = program.size();
     while (cut > 0 && !IsFileSystemDelimiter(program[cut - 1])) --cut;
@@ -56,4 +62,18 @@ std::string GetProgramFolder() {
 
 std::string GetCacheFolder() {
     return GetProgramFolder() + "cache" + kPathSeparator;
+}
+
+std::string ResolveCacheFolder() {
+    const std::string beside = GetCacheFolder();
+    if (twPlatform::CreateFolders(beside) && twPlatform::IsWritableFolder(beside)) return beside;
+    const std::string user = AddTrailingBackslash(twPlatform::GetUserCacheFolder()) + "Tovrel" +
+                             kPathSeparator + "cache" + kPathSeparator;
+    // Whether this works shows when a file is created there; the caller reports that.
+    twPlatform::CreateFolders(user);
+    return user;
+}
+
+void SetProgramFolderOverride(const std::string& folder) {
+    ProgramFolderOverride() = folder;
 }

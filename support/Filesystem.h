@@ -25,3 +25,10 @@ std::string ExtractFileSystemName(const std::string& path);
 std::string GetProgramFolder();
 // GetProgramFolder() + "cache" + separator. Only composes the path.
 std::string GetCacheFolder();
+// The folder that extracted entries go to, created with its parents where possible:
+// GetCacheFolder() when that can be created and written, else "Tovrel/cache/" under the
+// user's cache folder (a program installed in a system folder cannot write beside itself).
+std::string ResolveCacheFolder();
+// Tests: GetProgramFolder() answers folder (given with or without its trailing separator)
+// instead of the program's own; the empty text restores the real one.
+void SetProgramFolderOverride(const std::string& folder);

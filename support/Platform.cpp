@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+namespace fs = std::filesystem;
+
 namespace twPlatform {
 
 std::string GetProgramPath() {
@@ -61,6 +63,37 @@ void AdviseLargeBlock(void* block, size_t size) {
     (void)block;
     (void)size;
 #endif
+}
+
+bool CreateFolders(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    const fs::path native = fs::u8path(path);
+    fs::create_directories(native, error);
+    return fs::is_directory(native, error);
+}
+
+bool IsWritableFolder(const std::string& path) {
+    std::error_code error;
+    const fs::path native = fs::u8path(path);
+    if (path.empty() || !fs::is_directory(native, error)) return false;
+#ifdef _WIN32
+    const fs::perms perms = fs::status(native, error).permissions();
+    return !error && (perms & fs::perms::owner_write) != fs::perms::none;
+#else
+    // access() also answers for read-only mounts and for the super-user.
+    return ::access(native.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+void RemoveExecutePermission(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    const fs::path native = fs::u8path(path);
+    // Never a device or a folder: those keep the permissions they have.
+    if (!fs::is_regular_file(native, error)) return;
+    fs::permissions(native, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::remove, error);
 }
 
 namespace {

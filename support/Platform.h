@@ -25,6 +25,13 @@ std::string GetUserConfigFolder();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.
 std::string GetUserCacheFolder();
 
+// Creates the folder with any missing parents; true when a folder is there afterwards.
+bool CreateFolders(const std::string& path);
+// True when path is a folder this process may create files in.
+bool IsWritableFolder(const std::string& path);
+// Clears every execute bit of path when it is a regular file; anything else stays as it is.
+void RemoveExecutePermission(const std::string& path);
+
 // The current local date and time.
 std::tm LocalTimeNow();
 

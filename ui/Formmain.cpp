@@ -26,11 +26,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "images/Assetimage.h"
+#include "images/Bitmaphelpers.h"
 #include "support/App.h"
 #include "support/Appinfo.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "support/Options.h"
+#include "support/Platform.h"
+#include "ui/Formabout.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
 #include "ui/Richedithelpers.h"
@@ -82,6 +86,7 @@ TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWid
     CreateControls();
     CreateMenus();
     CreateToolBar();
+    ConnectEntryCommands();
     resize(968, 608 + ToolBar1->sizeHint().height() + menuBar()->sizeHint().height());
     FormCreate();
 }
@@ -646,6 +651,13 @@ void TForm_Main::FillFileList(bool preserveState) {
         ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
     }
 
+    std::fill(std::begin(assetKey), std::end(assetKey), uint8_t{0});
+    if (localOptions.galleryView) {
+        MakeAssetKey(localOptions.assetKeyPhrase.empty() ? std::string(kDefaultAssetKeyPhrase)
+                                                         : localOptions.assetKeyPhrase,
+                     assetKey);
+    }
+
     for (int i : folderIndex.FilesOf(folder)) {
         const vxPakEntry& entry = archive->GetEntry(i);
         if (entry.IsEmpty()) continue;
@@ -656,7 +668,10 @@ void TForm_Main::FillFileList(bool preserveState) {
         row.subItems[1] = QString::number(entry.GetSize());
         row.subItems[2] = QString::number(entry.GetChecksum());
         row.data = i;
-        if (localOptions.useSystemIcons) {
+        const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
+        if (thumbnail >= 0) {
+            row.imageIndex = thumbnail;
+        } else if (localOptions.useSystemIcons) {
             row.imageIndex = fileTypeIcons.IconIndexOf(caption) + 1;
             row.overlayIndex = 0;
         } else {
@@ -671,6 +686,24 @@ void TForm_Main::FillFileList(bool preserveState) {
     } else if (ListView_Files->Count() > 0) {
         ListView_Files->SetItemIndex(0);
     }
+}
+
+int TForm_Main::AddThumbnail(const vxPakEntry& entry, const std::string& name) {
+    std::unique_ptr<Bitmap> preview = DecodePreviewBitmap(*archive, entry, name, assetKey);
+    if (!preview) return -1;
+    Bitmap small;
+    Bitmap large;
+    if (!ScaleBitmap(*preview, small, ImageList_SmallIcons.Width(),
+                     ImageList_SmallIcons.Height()) ||
+        !ScaleBitmap(*preview, large, ImageList_LargeIcons.Width(),
+                     ImageList_LargeIcons.Height())) {
+        return -1;
+    }
+    preview.reset();
+    // Small first: both lists keep the same count, so one index means one picture in both.
+    ImageList_SmallIcons.AddBitmap(small);
+    ImageList_LargeIcons.AddBitmap(large);
+    return ImageList_LargeIcons.Count() - 1;
 }
 
 void TForm_Main::LoadSystemIcons() {
@@ -756,4 +789,148 @@ void TForm_Main::Close1Click() {
 }
 void TForm_Main::ClearLog1Click() {
     ClearLog();
+}
+
+// ---- Entry commands ----------------------------------------------------------------------
+
+void TForm_Main::ConnectEntryCommands() {
+    SaveDialog_SaveFile.title = "Save File";
+    SaveDialog_SaveFile.confirmOverwrite = false;
+
+    connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
+    connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
+    connect(Popup_CopyPath, &QAction::triggered, this, &TForm_Main::Popup_CopyPathClick);
+    connect(SaveFile1, &QAction::triggered, this, &TForm_Main::SaveFile1Click);
+    connect(ToolButton_SaveFile, &QToolButton::clicked, this,
+            &TForm_Main::ToolButton_SaveFileClick);
+    connect(Popup_SaveFile1, &QAction::triggered, this, &TForm_Main::Popup_SaveFile1Click);
+    connect(ValidateFile1, &QAction::triggered, this, &TForm_Main::ValidateFile1Click);
+    connect(ToolButton_ValidateFile, &QToolButton::clicked, this,
+            &TForm_Main::ToolButton_ValidateFileClick);
+    connect(Popup_ValidateFile1, &QAction::triggered, this, &TForm_Main::Popup_ValidateFile1Click);
+    connect(OpenCacheFolder1, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
+    connect(ToolButton_OpenCacheFolder, &QToolButton::clicked, this,
+            &TForm_Main::ToolButton_OpenCacheFolderClick);
+    connect(About1, &QAction::triggered, this, &TForm_Main::About1Click);
+}
+
+void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
+    const int selected = ListView_Files->ItemIndex();
+    if (selected < 0) return;
+    const vxPakEntry& entry =
+        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
+    const std::string name = entry.GetFileName();
+    std::string destPath;
+
+    if (saveAs) {
+        SaveDialog_SaveFile.fileName =
+            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + name;
+        destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
+        if (destPath.empty()) return;
+        SaveDialog_SaveFile.fileName = destPath;
+    } else {
+        const std::string folder = ResolveCacheFolder() + archive->GetFileName() + kPathSeparator;
+        // Not checked: a folder that cannot be made shows as a file that cannot be created.
+        twPlatform::CreateFolders(folder);
+        destPath = folder + name;
+    }
+
+    if (!archive->ExtractEntry(&entry, destPath)) {
+        const std::string error = archive->GetLastError();
+        services.ShowMessage(this, error, "Unable to extract file", TMessageIcon::Error);
+        LogError(error);
+        return;
+    }
+    // Whatever its name says, nothing taken from an archive may be run by a double-click:
+    // a file it replaced may have had execute permission.
+    twPlatform::RemoveExecutePermission(destPath);
+
+    if (openAfterExtract) {
+        services.OpenLocalPath(destPath);
+        LogMessage("Extracted " + name + " to " + destPath + " and opened file", false);
+    } else {
+        LogMessage("Extracted " + name + " to " + destPath, false);
+    }
+}
+
+void TForm_Main::ListView_FilesDblClick() {
+    ExtractSelectedEntry(false, true);
+}
+
+void TForm_Main::SaveFile1Click() {
+    ExtractSelectedEntry(true, false);
+}
+void TForm_Main::ToolButton_SaveFileClick() {
+    SaveFile1Click();
+}
+void TForm_Main::Popup_SaveFile1Click() {
+    SaveFile1Click();
+}
+
+void TForm_Main::Button_CopyPathClick() {
+    const std::string path = Label_CurrentFilePath->text().toStdString();
+    if (path.empty()) {
+        LogError("Cannot copy file to clipboard path because no file is selected");
+        return;
+    }
+    services.SetClipboardText(path);
+    LogMessage("Copied '" + services.GetClipboardText() + "' to clipboard", true);
+}
+void TForm_Main::Popup_CopyPathClick() {
+    Button_CopyPathClick();
+}
+
+void TForm_Main::ValidateFile1Click() {
+    const int selected = ListView_Files->ItemIndex();
+    if (selected < 0) {
+        LogError("Cannot validate file because no file is selected");
+        return;
+    }
+    const vxPakEntry& entry =
+        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
+    uint32_t computed = twVX9::ComputeChecksum(nullptr, 0);
+    if (entry.GetSize() != 0) {
+        std::unique_ptr<uint8_t[]> data = archive->ReadEntryData(&entry);
+        if (!data) {
+            // No checksum of data that was never read. A negative size (2^31 or more as
+            // stored) cannot be read at all, though the archive calls it empty.
+            const std::string error =
+                entry.GetSize() < 0 ? "Unable to read entry data" : archive->GetLastError();
+            services.ShowMessage(this, error, "Validate Failed", TMessageIcon::Error);
+            LogError(error);
+            return;
+        }
+        computed = twVX9::ComputeChecksum(data.get(), entry.GetSize());
+    }
+    const uint32_t stored = entry.GetChecksum();
+    if (computed == stored) {
+        services.ShowMessage(this,
+                             "File checksum (" + std::to_string(computed) +
+                                 ") matches PAK checksum (" + std::to_string(stored) + ")",
+                             "Validate Successful", TMessageIcon::Information);
+    } else {
+        services.ShowMessage(this,
+                             "File checksum (" + std::to_string(computed) +
+                                 ") does not match PAK checksum (" + std::to_string(stored) + ")",
+                             "Validate Failed", TMessageIcon::Error);
+    }
+}
+void TForm_Main::ToolButton_ValidateFileClick() {
+    ValidateFile1Click();
+}
+void TForm_Main::Popup_ValidateFile1Click() {
+    ValidateFile1Click();
+}
+
+void TForm_Main::OpenCacheFolder1Click() {
+    services.OpenLocalPath(ResolveCacheFolder());
+}
+void TForm_Main::ToolButton_OpenCacheFolderClick() {
+    OpenCacheFolder1Click();
+}
+
+void TForm_Main::About1Click() {
+    if (!aboutBox) return;
+    FillAboutLabels(*aboutBox);
+    aboutBox->exec();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "archive/Vx9pakfile.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
+#include "ui/Uiservices.h"
 
 class QAction;
 class QGroupBox;
@@ -24,8 +26,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RichEditLogSink;
+class TForm_About;
 class TListView;
-class UiServices;
 
 // The archive path of one folder-tree node: "/" for the root, else "a/b/".
 struct CategoryTreeNodeData {
@@ -53,6 +55,12 @@ class TForm_Main : public QMainWindow {
     std::string GetSelectedFolderPath() const;
     void LoadSystemIcons();
     void ApplyViewStyle(bool gallery);
+
+    // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
+    // file the user picks (saveAs true), then open it with its application when asked.
+    void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
+    // The About box that Help > About shows (not owned; made at start-up after this window).
+    void SetAboutBox(TForm_About* box) { aboutBox = box; }
 
     // Dropped files: the local paths of one drop, in order.
     void DropFiles(const std::vector<std::string>& paths);
@@ -113,6 +121,9 @@ class TForm_Main : public QMainWindow {
     QAction* ClearLog1;
     QAction* Cancel1;
 
+    // The save dialog; its file name is kept from one save to the next.
+    TFileDialogRequest SaveDialog_SaveFile;
+
     // Image lists.
     TImageList ImageList_ToolbarButtons{32, 32};
     TImageList ImageList_LargeIcons{128, 128};
@@ -135,6 +146,18 @@ class TForm_Main : public QMainWindow {
     void GalleryView1Click();
     void TreeView_FoldersChange();
     void ListView_FilesChange();
+    void ListView_FilesDblClick();
+    void Button_CopyPathClick();
+    void Popup_CopyPathClick();
+    void SaveFile1Click();
+    void ToolButton_SaveFileClick();
+    void Popup_SaveFile1Click();
+    void ValidateFile1Click();
+    void ToolButton_ValidateFileClick();
+    void Popup_ValidateFile1Click();
+    void OpenCacheFolder1Click();
+    void ToolButton_OpenCacheFolderClick();
+    void About1Click();
     void ClearLog1Click();
     void FormResize();
 
@@ -151,6 +174,9 @@ class TForm_Main : public QMainWindow {
     void CreateControls();
     void CreateMenus();
     void CreateToolBar();
+    void ConnectEntryCommands();
+    // Gallery: decodes the entry and adds its two thumbnails; the large one's index, or -1.
+    int AddThumbnail(const twVX9::vxPakEntry& entry, const std::string& name);
     QToolButton* AddToolButton(const char* name, const char* text, const char* hint, int image,
                                bool showText);
     void SetExpandTreeShown(bool on);
@@ -164,6 +190,8 @@ class TForm_Main : public QMainWindow {
     std::vector<QTreeWidgetItem*> treeItems;         // absolute order, item 0 the root
     std::vector<CategoryTreeNodeData> treeNodeData;  // one per item, same order
     int baseIconCount = 0;
+    uint8_t assetKey[16] = {};  // made anew at the start of every fill
+    TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
 };

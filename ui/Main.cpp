@@ -7,6 +7,7 @@
 
 #include "support/App.h"
 #include "ui/Application.h"
+#include "ui/Formabout.h"
 #include "ui/Formmain.h"
 #include "ui/Uiservices.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
         TForm_Main form(services, args);
+        // Made once, after the main window, which owns it; Help > About shows it.
+        auto* about = new TForm_About(services, &form);
+        form.SetAboutBox(about);
         form.show();
         application.exec();
     } catch (...) {

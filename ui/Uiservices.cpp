@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -101,12 +101,13 @@ std::string QtUiServices::GetClipboardText() {
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
-bool QtUiServices::PrintDocument(QWidget* owner, QTextDocument& document,
+bool QtUiServices::PrintDocument(QWidget* /*owner*/, QTextDocument& document,
                                  const std::string& title) {
-    QPrinter printer;
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull()) return false;
+    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
     printer.setDocName(Q(title));
-    QPrintDialog dialog(&printer, owner);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!printer.isValid()) return false;
     document.print(&printer);
-    return true;
+    return printer.printerState() != QPrinter::Error;
 }

@@ -35,7 +35,8 @@ class UiServices {
     virtual bool OpenWebAddress(const std::string& url) = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
-    // Lets the user pick a printer and prints the document; false when cancelled or failed.
+    // Prints the document as one job with the title on the default printer, without a dialog;
+    // false when there is no printer or the job fails.
     virtual bool PrintDocument(QWidget* owner, QTextDocument& document,
                                const std::string& title) = 0;
 };

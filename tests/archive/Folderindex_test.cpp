@@ -75,6 +75,30 @@ TEST(FolderNamesEqual, Cases) {
     }
 }
 
+TEST(FolderNamesEqual, KeysAgreeWithTheComparison) {
+    // Whatever the locale folds these to, the key must say the same as the comparison.
+    const char* texts[] = {"k",
+                           "K",
+                           "\xE2\x84\xAA" /* Kelvin sign */,
+                           "i",
+                           "I",
+                           "\xC4\xB0" /* I with dot */,
+                           "\xC4\xB1" /* dotless i */,
+                           "\xC3\x9F" /* sharp s */,
+                           "ss",
+                           "\xE1\xBA\x9E" /* capital sharp s */,
+                           "\xC1\x81" /* overlong A */,
+                           "a",
+                           "\xED\xA0\x80" /* surrogate */};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            EXPECT_EQ(FolderNamesEqual(a, b), FolderNameKey(a) == FolderNameKey(b))
+                << a << " " << b;
+        }
+    }
+    EXPECT_FALSE(FolderNamesEqual("\xC1\x81", "a"));  // invalid bytes are not letters
+}
+
 TEST(FolderTree, ByteOrderIsUnsigned) {
     // The folder set relies on std::string ordering bytes as unsigned values.
     std::set<std::string> s{"\xC3\xA9/", "a/", "Z/", "-/", "0/"};

@@ -44,7 +44,7 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
 
 TEST(OutputComponents, HostileNames) {
     struct Case {
-        const char* path;
+        std::string path;
         std::vector<std::string> parts;  // empty: refused
     } cases[] = {
         {"a/b/c.txt", {"a", "b", "c.txt"}},
@@ -64,7 +64,7 @@ TEST(OutputComponents, HostileNames) {
         {"c:x", {}},
         {"c:\\windows\\x", {}},
         {"a/b:stream", {}},
-        {std::string("a\0/../x", 7).c_str(), {"a"}},  // c_str stops at the NUL: plain "a"
+        {std::string("a\0/../x", 7), {}},  // a NUL would cut the name short
         {"a/\x01name", {}},
         {"...", {"..."}},  // just a name
         {"..a/b..", {"..a", "b.."}},
@@ -76,6 +76,7 @@ TEST(OutputComponents, HostileNames) {
     }
     std::string reason;
     EXPECT_TRUE(twCli::OutputComponents(std::string("..\0x", 4), &reason).empty());
+    EXPECT_TRUE(twCli::OutputComponents(std::string("x/.\0", 4), &reason).empty());
 }
 
 // Each kind of hostile name, extracted for real: nothing may appear outside the output folder.

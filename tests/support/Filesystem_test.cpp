@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -117,6 +119,74 @@ TEST(Filesystem, ProgramAndCacheFolderFollowTheProgramNotTheWorkingFolder) {
     EXPECT_EQ(GetProgramFolder(), folder);
     EXPECT_EQ(GetCacheFolder(), folder + "cache" + kPathSeparator);
     std::filesystem::current_path(before);
+}
+
+// Points the program folder and the user's cache folder at temporary folders for one test.
+class CacheFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_CACHE_HOME");
+        hadCacheHome = old != nullptr;
+        if (old) oldCacheHome = old;
+        setenv("XDG_CACHE_HOME", userCache().c_str(), 1);
+        SetProgramFolderOverride(program.Path());
+    }
+    void TearDown() override {
+        SetProgramFolderOverride("");
+        if (hadCacheHome) {
+            setenv("XDG_CACHE_HOME", oldCacheHome.c_str(), 1);
+        } else {
+            unsetenv("XDG_CACHE_HOME");
+        }
+    }
+    std::string userCache() const { return user.File("xdg"); }
+    std::string fallback() const { return userCache() + "/Tovrel/cache/"; }
+
+    TempDir program;
+    TempDir user;
+    bool hadCacheHome = false;
+    std::string oldCacheHome;
+};
+
+TEST_F(CacheFolderTest, BesideTheProgramWhenItCanBeCreated) {
+    EXPECT_EQ(GetProgramFolder(), program.Path() + "/");
+    EXPECT_EQ(ResolveCacheFolder(), program.Path() + "/cache/");
+    EXPECT_TRUE(std::filesystem::is_directory(program.File("cache")));
+    EXPECT_FALSE(std::filesystem::exists(userCache()));
+    // A second call finds it in place.
+    EXPECT_EQ(ResolveCacheFolder(), program.Path() + "/cache/");
+}
+
+TEST_F(CacheFolderTest, FallsBackToTheUserCacheWhenTheProgramFolderCannotHoldIt) {
+    // A file named "cache" beside the program: no folder can be made there.
+    program.Write("cache", "not a folder");
+    EXPECT_EQ(ResolveCacheFolder(), fallback());
+    EXPECT_TRUE(std::filesystem::is_directory(fallback()));
+}
+
+TEST_F(CacheFolderTest, FallsBackWhenTheProgramFolderIsNotWritable) {
+    if (geteuid() == 0) GTEST_SKIP() << "the super-user may write into any folder";
+    std::filesystem::permissions(program.Path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(ResolveCacheFolder(), fallback());
+}
+
+TEST_F(CacheFolderTest, WithoutXdgCacheHomeTheFallbackIsUnderHome) {
+    unsetenv("XDG_CACHE_HOME");
+    const char* old = std::getenv("HOME");
+    const std::string oldHome = old ? old : "";
+    setenv("HOME", user.Path().c_str(), 1);
+    program.Write("cache", "not a folder");
+    EXPECT_EQ(ResolveCacheFolder(), user.Path() + "/.cache/Tovrel/cache/");
+    EXPECT_TRUE(std::filesystem::is_directory(user.Path() + "/.cache/Tovrel/cache"));
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(CacheFolderTest, NeitherFolderCanBeMadeStillNamesTheFallback) {
+    program.Write("cache", "not a folder");
+    user.Write("xdg", "not a folder either");
+    EXPECT_EQ(ResolveCacheFolder(), fallback());
+    EXPECT_FALSE(std::filesystem::is_directory(fallback()));
 }
 
 }  // namespace

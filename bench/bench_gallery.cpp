@@ -1,0 +1,187 @@
+// Gallery view: filling the list of a folder of 200 textures, thumbnails included, against
+// reading and decoding the same entries alone, in the same run.
+//
+//   BM_ReadAndDecode   DecodePreviewBitmap of every entry of the folder (read, unzip, decode)
+//   BM_GalleryFill     the window's FillFileList in gallery view on that folder, then the
+//                      window handles its pending events (layout and painting of the icons)
+//
+// The window runs on Qt's offscreen platform. Each runs three times, the two taking turns in
+// random order; the ratio of the medians is printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "images/Assetimage.h"
+#include "support/Options.h"
+#include "tests/fixtures/Imagefixtures.h"
+#include "tests/fixtures/Tempdir.h"
+#include "ui/Formmain.h"
+#include "ui/Uiservices.h"
+
+namespace {
+
+using namespace fixtures;
+
+constexpr int kTextures = 200;
+
+class QuietServices : public UiServices {
+  public:
+    void ShowMessage(QWidget*, const std::string&, const std::string&, TMessageIcon) override {}
+    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    bool OpenLocalPath(const std::string&) override { return false; }
+    bool OpenWebAddress(const std::string&) override { return false; }
+    void SetClipboardText(const std::string&) override {}
+    std::string GetClipboardText() override { return {}; }
+    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
+};
+
+// textures/: PNG, DXT1, DXT5 and scrambled asset images of 256 x 256 to 1024 x 1024 in turn.
+// Pictures of one kind and size are made once and stored again under other names.
+struct Textures {
+    TempDir dir;
+    std::string archive;
+
+    Textures() {
+        uint8_t key[kAssetKeySize];
+        MakeAssetKey(kDefaultAssetKeyPhrase, key);
+        const int sizes[] = {256, 512, 1024};
+        const Pattern patterns[] = {Pattern::Shapes, Pattern::Noise, Pattern::Gradient};
+        std::map<std::pair<int, int>, std::vector<uint8_t>> made;
+        twVX9::PakWriter writer(1);
+        for (int i = 0; i < kTextures; ++i) {
+            const int kind = i % 4;
+            const int sizeIndex = (i / 4) % 3;
+            const int size = sizes[sizeIndex];
+            std::vector<uint8_t>& data = made[{kind, sizeIndex}];
+            if (data.empty()) {
+                const Pattern pattern = patterns[sizeIndex];
+                if (kind == 0) data = MakePng(size, size, pattern);
+                if (kind == 1 || kind == 2) {
+                    DdsSpec spec =
+                        DxtSpec(kind == 1 ? TextureKind::Dxt1 : TextureKind::Dxt5, size, size);
+                    spec.pattern = pattern;
+                    data = MakeDds(spec);
+                }
+                if (kind == 3) data = MakeAssetImage(MakePng(size, size, pattern), 1, true, key);
+            }
+            static const char* const extensions[] = {".png", ".dds", ".dds", ".img"};
+            writer.Add("textures/t" + std::to_string(1000 + i) + extensions[kind], data);
+        }
+        archive = dir.File("textures.pak");
+        std::string error;
+        if (!writer.WriteTo(archive, &error)) {
+            std::fprintf(stderr, "bench_gallery: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+};
+
+Textures& Data() {
+    static Textures data;
+    return data;
+}
+
+void BM_ReadAndDecode(benchmark::State& state) {
+    twVX9::vxPakFile archive;
+    if (!archive.Open(Data().archive)) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    uint8_t key[kAssetKeySize];
+    MakeAssetKey(kDefaultAssetKeyPhrase, key);
+    for (auto _ : state) {
+        int decoded = 0;
+        for (int i = 0; i < archive.GetEntryCount(); ++i) {
+            const twVX9::vxPakEntry& entry = archive.GetEntry(i);
+            auto bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
+            decoded += bitmap != nullptr;
+        }
+        if (decoded != kTextures) state.SkipWithError("a texture did not decode");
+    }
+}
+BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+
+void BM_GalleryFill(benchmark::State& state) {
+    QuietServices services;
+    TForm_Main form(services, {Data().archive});
+    form.show();
+    if (!localOptions.galleryView) form.GalleryView1Click();
+    int folder = -1;
+    for (int i = 0; i < form.NodeCount(); ++i)
+        if (form.NodeData(i).path == "textures/") folder = i;
+    if (folder < 0) {
+        state.SkipWithError("no textures/ folder");
+        return;
+    }
+    form.TreeView_Folders->setCurrentItem(form.NodeAt(folder));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        form.FillFileList(false);
+        QApplication::processEvents();
+    }
+    if (form.ImageList_LargeIcons.Count() != form.BaseIconCount() + 1 + kTextures)
+        state.SkipWithError("not every texture got a thumbnail");
+    form.close();
+}
+BENCHMARK(BM_GalleryFill)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+
+// Keeps each benchmark's real and CPU time per iteration (the median of the repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, std::pair<double, double>> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            // With repetitions the median stands for the benchmark, else its one run.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+            times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                 run.GetAdjustedCPUTime()};
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window reads and writes its options: keep them away from the user's own.
+    TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tovrel");
+    // The two benchmarks take turns, so that a busy machine slows both alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+    argv = args.data();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Data();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto fill = reporter.times.find("BM_GalleryFill");
+    const auto alone = reporter.times.find("BM_ReadAndDecode");
+    if (fill != reporter.times.end() && alone != reporter.times.end()) {
+        std::printf("\nRatios in this run (want <= 1.15):\n");
+        std::printf("gallery fill / read and decode alone, real time %8.3f\n",
+                    fill->second.first / alone->second.first);
+        std::printf("gallery fill / read and decode alone, CPU time  %8.3f\n",
+                    fill->second.second / alone->second.second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

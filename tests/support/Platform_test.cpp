@@ -1,0 +1,56 @@
+#include "support/Platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/fixtures/Tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kAnyExec =
+    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
+    TempDir dir;
+    EXPECT_TRUE(twPlatform::CreateFolders(dir.File("a/b/c/")));
+    EXPECT_TRUE(fs::is_directory(dir.File("a/b/c")));
+    EXPECT_TRUE(twPlatform::CreateFolders(dir.File("a/b/c")));  // already there
+    dir.Write("file", "x");
+    EXPECT_FALSE(twPlatform::CreateFolders(dir.File("file/sub")));
+    EXPECT_FALSE(twPlatform::CreateFolders(dir.File("file")));
+    EXPECT_FALSE(twPlatform::CreateFolders(""));
+}
+
+TEST(Platform, IsWritableFolderOnlyForFolders) {
+    TempDir dir;
+    EXPECT_TRUE(twPlatform::IsWritableFolder(dir.Path()));
+    EXPECT_FALSE(twPlatform::IsWritableFolder(dir.Write("file", "x")));
+    EXPECT_FALSE(twPlatform::IsWritableFolder(dir.File("missing")));
+    EXPECT_FALSE(twPlatform::IsWritableFolder(""));
+}
+
+TEST(Platform, RemoveExecutePermissionClearsEveryExecuteBitOfAFile) {
+    TempDir dir;
+    const std::string file = dir.Write("run.sh", "#!/bin/sh\n");
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_exec);
+    twPlatform::RemoveExecutePermission(file);
+    const fs::perms after = fs::status(file).permissions();
+    EXPECT_EQ(after & kAnyExec, fs::perms::none);
+    EXPECT_EQ(after, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(Platform, RemoveExecutePermissionLeavesFoldersAlone) {
+    TempDir dir;
+    fs::create_directory(dir.File("sub"));
+    const fs::perms before = fs::status(dir.File("sub")).permissions();
+    twPlatform::RemoveExecutePermission(dir.File("sub"));
+    EXPECT_EQ(fs::status(dir.File("sub")).permissions(), before);
+    twPlatform::RemoveExecutePermission(dir.File("missing"));  // nothing to do, no failure
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "tests/ui/Commandtesthelpers.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/Filesystem.h"
+#include "ui/Formmain.h"
+#include "ui/Listview.h"
+
+bool RecordingUiServices::PrintDocument(QWidget*, QTextDocument& document,
+                                        const std::string& title) {
+    if (!printerPresent) return false;
+    printed.push_back({title, document.toPlainText().toStdString()});
+    return true;
+}
+
+namespace {
+
+void SetVariable(const char* name, const std::string& value, bool present) {
+    if (present) {
+        setenv(name, value.c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    hadConfig = config != nullptr;
+    hadCache = cache != nullptr;
+    if (config) oldConfig = config;
+    if (cache) oldCache = cache;
+    setenv("XDG_CONFIG_HOME", (user.Path() + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (user.Path() + "/cache").c_str(), 1);
+    SetProgramFolderOverride(program.Path());
+}
+
+Sandbox::~Sandbox() {
+    SetProgramFolderOverride("");
+    SetVariable("XDG_CONFIG_HOME", oldConfig, hadConfig);
+    SetVariable("XDG_CACHE_HOME", oldCache, hadCache);
+}
+
+std::string WritePak(const TempDir& dir, const std::string& name,
+                     const std::vector<ArchiveFile>& files, bool compressed) {
+    twVX9::PakWriter writer(compressed ? 1 : 0);
+    for (const ArchiveFile& file : files) writer.Add(file.path, file.data);
+    return WritePak(dir, name, writer);
+}
+
+std::string WritePak(const TempDir& dir, const std::string& name, const twVX9::PakWriter& writer) {
+    const std::string path = dir.File(name);
+    std::string error;
+    if (!writer.WriteTo(path, &error)) return std::string();
+    return path;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<LogLine> LogLines(QTextEdit* log) {
+    std::vector<LogLine> lines;
+    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
+        const std::string text = block.text().toStdString();
+        if (text.empty() && !block.next().isValid()) break;
+        // "dd/mm/yyyy hh:nn:ss: " is 21 characters.
+        LogLine line{text.size() >= 21 ? text.substr(21) : text, false, false};
+        const auto fragment = block.begin();
+        if (!fragment.atEnd()) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            line.red = format.foreground().color() == QColor(255, 0, 0);
+            line.bold = format.fontWeight() >= QFont::Bold;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive) {
+    auto form = std::make_unique<TForm_Main>(services, std::vector<std::string>{archive});
+    form->show();
+    return form;
+}
+
+bool SelectFolder(TForm_Main& form, const std::string& path) {
+    for (int i = 0; i < form.NodeCount(); ++i) {
+        if (form.NodeData(i).path == path) {
+            form.TreeView_Folders->setCurrentItem(form.NodeAt(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+int RowOf(const TForm_Main& form, const std::string& name) {
+    for (int row = 0; row < form.ListView_Files->Count(); ++row) {
+        if (form.ListView_Files->Item(row).caption.toStdString() == name) return row;
+    }
+    return -1;
+}

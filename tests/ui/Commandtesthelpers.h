@@ -1,0 +1,115 @@
+// Shared pieces of the entry-command, gallery and About box tests: a recording fake of the
+// desktop services, a sandbox for every folder the program writes to, archives made with the
+// writer, and readers of the log pane.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Pakwriter.h"
+#include "tests/fixtures/Tempdir.h"
+#include "ui/Uiservices.h"
+
+class QTextEdit;
+class TForm_Main;
+
+class RecordingUiServices : public UiServices {
+  public:
+    struct Message {
+        std::string text;
+        std::string caption;
+        TMessageIcon icon;
+    };
+    void ShowMessage(QWidget*, const std::string& text, const std::string& caption,
+                     TMessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest& request) override {
+        openRequests.push_back(request);
+        return std::string();
+    }
+    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest& request) override {
+        saveRequests.push_back(request);
+        return nextSaveFile;
+    }
+    bool OpenLocalPath(const std::string& path) override {
+        openedPaths.push_back(path);
+        return true;
+    }
+    bool OpenWebAddress(const std::string& url) override {
+        openedAddresses.push_back(url);
+        return true;
+    }
+    void SetClipboardText(const std::string& text) override { clipboard = text; }
+    std::string GetClipboardText() override { return clipboard; }
+    bool PrintDocument(QWidget*, QTextDocument& document, const std::string& title) override;
+
+    std::vector<Message> messages;
+    std::vector<TFileDialogRequest> openRequests;
+    std::vector<TFileDialogRequest> saveRequests;
+    std::string nextSaveFile;
+    std::vector<std::string> openedPaths;
+    std::vector<std::string> openedAddresses;
+    std::string clipboard;
+    bool printerPresent = true;
+    struct PrintJob {
+        std::string title;
+        std::string text;
+    };
+    std::vector<PrintJob> printed;
+};
+
+// Points the program folder, the user's configuration and the user's cache folder at
+// temporary folders while it lives, so that no test writes beside the test program or home.
+class Sandbox {
+  public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    std::string ProgramFolder() const { return program.Path() + "/"; }
+    std::string CacheFolder() const { return ProgramFolder() + "cache/"; }
+    // Where the cache goes when the program folder cannot hold it.
+    std::string UserCacheFolder() const { return user.Path() + "/cache/Tovrel/cache/"; }
+    const TempDir& Program() const { return program; }
+    const TempDir& User() const { return user; }
+    const TempDir& Work() const { return work; }
+
+  private:
+    TempDir program;
+    TempDir user;
+    TempDir work;
+    std::string oldConfig;
+    std::string oldCache;
+    bool hadConfig;
+    bool hadCache;
+};
+
+struct ArchiveFile {
+    std::string path;
+    std::vector<uint8_t> data;
+};
+// Writes an archive of the given files (compressed unless told otherwise) and returns its path.
+std::string WritePak(const TempDir& dir, const std::string& name,
+                     const std::vector<ArchiveFile>& files, bool compressed = true);
+// As above with a writer the caller has filled (damaged entries and other overrides).
+std::string WritePak(const TempDir& dir, const std::string& name, const twVX9::PakWriter& writer);
+std::vector<uint8_t> Bytes(const std::string& text);
+std::string ReadFile(const std::string& path);
+
+struct LogLine {
+    std::string text;  // without the timestamp and ": "
+    bool red;
+    bool bold;
+};
+std::vector<LogLine> LogLines(QTextEdit* log);
+
+// The window, shown (so that it has loaded its options), with the archive opened.
+std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive);
+// Selects the tree node with this path ("/" for the root); false when there is none.
+bool SelectFolder(TForm_Main& form, const std::string& path);
+// Row of the list whose caption is name, -1 when none.
+int RowOf(const TForm_Main& form, const std::string& name);

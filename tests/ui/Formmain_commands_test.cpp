@@ -1,0 +1,363 @@
+// The commands on the selected file: extract and open, save, validate, copy path, and the
+// cache folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "support/Options.h"
+#include "tests/ui/Commandtesthelpers.h"
+#include "ui/Formmain.h"
+#include "ui/Listview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kAnyExec =
+    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+class EntryCommands : public ::testing::Test {
+  protected:
+    // Opens the archive and selects the named file in the folder.
+    void Open(const std::string& archive) { form = OpenWindow(services, archive); }
+    void Select(const std::string& folder, const std::string& name) {
+        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
+        const int row = RowOf(*form, name);
+        ASSERT_GE(row, 0) << name;
+        form->ListView_Files->SetItemIndex(row);
+    }
+    std::vector<LogLine> Log() const { return LogLines(form->RichEdit_Log); }
+    LogLine LastLine() const {
+        const auto lines = Log();
+        return lines.empty() ? LogLine{"", false, false} : lines.back();
+    }
+    size_t LineCount() const { return Log().size(); }
+
+    Sandbox sandbox;
+    RecordingUiServices services;
+    std::unique_ptr<TForm_Main> form;
+};
+
+// ---- Extract and open --------------------------------------------------------------------
+
+TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensIt) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"textures/ui/button.dds", Bytes("abc")}}));
+    Select("textures/ui/", "button.dds");
+    const mode_t oldMask = umask(0);  // even so, nothing comes out executable
+    form->ListView_FilesDblClick();
+    umask(oldMask);
+
+    const std::string target = sandbox.CacheFolder() + "data.pak/button.dds";
+    EXPECT_EQ(ReadFile(target), "abc");
+    EXPECT_EQ(services.openedPaths, std::vector<std::string>{target});
+    EXPECT_TRUE(services.messages.empty());
+    const LogLine line = LastLine();
+    EXPECT_EQ(line.text, "Extracted button.dds to " + target + " and opened file");
+    EXPECT_FALSE(line.red);
+    EXPECT_FALSE(line.bold);
+    EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
+}
+
+TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
+    Select("textures/", "a.sh");
+    form->ListView_FilesDblClick();
+    const std::string target = sandbox.CacheFolder() + "data.pak/a.sh";
+    ASSERT_EQ(ReadFile(target), "first");
+    // Someone made the cached file executable; the next extraction replaces it as data.
+    fs::permissions(target, fs::perms::owner_all);
+
+    Select("models/", "a.sh");
+    form->ListView_FilesDblClick();
+    EXPECT_EQ(ReadFile(target), "second");
+    EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
+    EXPECT_EQ(services.openedPaths.size(), 2u);
+}
+
+TEST_F(EntryCommands, EmptyEntryExtractsToAnEmptyFile) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"empty.txt", {}}}));
+    Select("/", "empty.txt");
+    form->ListView_FilesDblClick();
+    const std::string target = sandbox.CacheFolder() + "data.pak/empty.txt";
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(LastLine().text, "Extracted empty.txt to " + target + " and opened file");
+    EXPECT_TRUE(services.messages.empty());
+}
+
+TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
+    twVX9::PakWriter writer(1);
+    writer.Add("good.txt", Bytes("fine"));
+    // The chunk's length field claims 5 bytes of a zlib stream that is not one.
+    writer.Add("bad.bin", Bytes("0123456789")).rawData =
+        std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    Select("/", "bad.bin");
+    form->ListView_FilesDblClick();
+
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+    EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
+    const LogLine line = LastLine();
+    EXPECT_EQ(line.text, "Unable to read entry data");
+    EXPECT_TRUE(line.red);
+    EXPECT_TRUE(line.bold);
+    EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak/bad.bin"));
+    EXPECT_TRUE(services.openedPaths.empty());
+
+    // The archive stays usable.
+    Select("/", "good.txt");
+    form->ListView_FilesDblClick();
+    EXPECT_EQ(ReadFile(sandbox.CacheFolder() + "data.pak/good.txt"), "fine");
+}
+
+TEST_F(EntryCommands, CacheBesideAnInstalledProgramFallsBackToTheUsersCache) {
+    sandbox.Program().Write("cache", "a file where the folder would go");
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Select("/", "a.txt");
+    form->ListView_FilesDblClick();
+    const std::string target = sandbox.UserCacheFolder() + "data.pak/a.txt";
+    EXPECT_EQ(ReadFile(target), "abc");
+    EXPECT_EQ(services.openedPaths, std::vector<std::string>{target});
+}
+
+TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCannotBe) {
+    // The archive's own folder in the cache is taken by a file.
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    fs::create_directories(sandbox.CacheFolder());
+    std::ofstream(sandbox.CacheFolder() + "data.pak") << "in the way";
+    Select("/", "a.txt");
+    form->ListView_FilesDblClick();
+
+    const std::string expected = "Unable to create " + sandbox.CacheFolder() + "data.pak/a.txt";
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, expected);
+    EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+    EXPECT_EQ(LastLine().text, expected);
+    EXPECT_TRUE(LastLine().red);
+    EXPECT_TRUE(services.openedPaths.empty());
+}
+
+TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) {
+    // "a/.." lists as ".." under a/; its cache target is the archive's cache folder itself.
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a/..", Bytes("escape")}}));
+    Select("a/", "..");
+    form->ListView_FilesDblClick();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+    EXPECT_EQ(services.messages[0].text,
+              "Unable to create " + sandbox.CacheFolder() + "data.pak/..");
+    EXPECT_TRUE(services.openedPaths.empty());
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(sandbox.CacheFolder()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder() + "data.pak"));
+}
+
+TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    form->ListView_Files->SetItemIndex(-1);
+    const size_t lines = LineCount();
+    form->ListView_FilesDblClick();
+    form->SaveFile1Click();
+    EXPECT_EQ(LineCount(), lines);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.saveRequests.empty());
+    EXPECT_TRUE(services.openedPaths.empty());
+    EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak"));
+}
+
+// ---- Save --------------------------------------------------------------------------------
+
+TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"x.bin", Bytes("xxx")}, {"textures/ui/button.dds", Bytes("abc")}}));
+    const TempDir& out = sandbox.Work();
+    Select("/", "x.bin");
+    services.nextSaveFile = out.File("renamed.bin");
+    form->SaveFile1Click();
+    ASSERT_EQ(services.saveRequests.size(), 1u);
+    EXPECT_EQ(services.saveRequests[0].fileName, "x.bin");
+    EXPECT_EQ(services.saveRequests[0].title, "Save File");
+    EXPECT_FALSE(services.saveRequests[0].confirmOverwrite);
+    EXPECT_EQ(ReadFile(out.File("renamed.bin")), "xxx");
+    EXPECT_EQ(LastLine().text, "Extracted x.bin to " + out.File("renamed.bin"));
+    EXPECT_FALSE(LastLine().bold);
+    EXPECT_TRUE(services.openedPaths.empty());
+
+    // The second save starts in the folder of the first and replaces a file without asking.
+    Select("textures/ui/", "button.dds");
+    out.Write("button.dds", "old contents");
+    services.nextSaveFile = out.File("button.dds");
+    form->ToolButton_SaveFileClick();
+    ASSERT_EQ(services.saveRequests.size(), 2u);
+    EXPECT_EQ(services.saveRequests[1].fileName, out.Path() + "/button.dds");
+    EXPECT_EQ(ReadFile(out.File("button.dds")), "abc");
+    EXPECT_EQ(LastLine().text, "Extracted button.dds to " + out.File("button.dds"));
+    EXPECT_EQ(fs::status(out.File("button.dds")).permissions() & kAnyExec, fs::perms::none);
+}
+
+TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a/x.bin", Bytes("xxx")}}));
+    Select("a/", "x.bin");
+    const size_t lines = LineCount();
+    services.nextSaveFile = "";
+    form->Popup_SaveFile1Click();
+    EXPECT_EQ(LineCount(), lines);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(form->SaveDialog_SaveFile.fileName, "x.bin");
+}
+
+TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
+    Select("/", "x.bin");
+    services.nextSaveFile = sandbox.Work().File("missing/x.bin");
+    form->SaveFile1Click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, "Unable to create " + services.nextSaveFile);
+    EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+    EXPECT_TRUE(LastLine().red);
+}
+
+// ---- Validate ----------------------------------------------------------------------------
+
+struct ValidateCase {
+    const char* name;
+    std::vector<uint8_t> data;
+    uint32_t stored;
+    bool compressed;
+    const char* text;
+    const char* caption;
+    TMessageIcon icon;
+};
+
+class Validate : public EntryCommands, public ::testing::WithParamInterface<ValidateCase> {};
+
+TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
+    const ValidateCase& c = GetParam();
+    twVX9::PakWriter writer(c.compressed ? 1 : 0);
+    writer.Add("f.bin", c.data).checksum = c.stored;
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    Select("/", "f.bin");
+    const size_t lines = LineCount();
+    form->ValidateFile1Click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, c.text);
+    EXPECT_EQ(services.messages[0].caption, c.caption);
+    EXPECT_EQ(services.messages[0].icon, c.icon);
+    EXPECT_EQ(LineCount(), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryCommands, Validate,
+    ::testing::Values(ValidateCase{"Matches", Bytes("abc"), 899311407, false,
+                                   "File checksum (899311407) matches PAK checksum (899311407)",
+                                   "Validate Successful", TMessageIcon::Information},
+                      ValidateCase{"MatchesCompressed", Bytes("abc"), 899311407, true,
+                                   "File checksum (899311407) matches PAK checksum (899311407)",
+                                   "Validate Successful", TMessageIcon::Information},
+                      ValidateCase{"DoesNotMatch", Bytes("abc"), 0, false,
+                                   "File checksum (899311407) does not match PAK checksum (0)",
+                                   "Validate Failed", TMessageIcon::Error},
+                      ValidateCase{"EmptyEntryIsTheChecksumOfNoBytes",
+                                   {},
+                                   4294967295u,
+                                   true,
+                                   "File checksum (4294967295) matches PAK checksum (4294967295)",
+                                   "Validate Successful",
+                                   TMessageIcon::Information}),
+    [](const ::testing::TestParamInfo<ValidateCase>& info) { return info.param.name; });
+
+TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
+    twVX9::PakWriter writer(1);
+    writer.Add("bad.bin", Bytes("0123456789")).rawData =
+        std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    Select("/", "bad.bin");
+    form->ToolButton_ValidateFileClick();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].caption, "Validate Failed");
+    EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
+    EXPECT_EQ(LastLine().text, "Unable to read entry data");
+    EXPECT_TRUE(LastLine().red);
+}
+
+TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
+    twVX9::PakWriter writer(0);
+    writer.Add("huge.bin", Bytes("abc")).size = INT32_MIN;  // 2^31 as stored
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    Select("/", "huge.bin");
+    form->Popup_ValidateFile1Click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].caption, "Validate Failed");
+}
+
+TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    form->ListView_Files->SetItemIndex(-1);
+    form->ValidateFile1Click();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(LastLine().text, "Cannot validate file because no file is selected");
+    EXPECT_TRUE(LastLine().red);
+}
+
+// ---- Copy path and the selection label -------------------------------------------------
+
+TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"button.dds", Bytes("a")}, {"textures/ui/button.dds", Bytes("b")}}));
+    Select("/", "button.dds");
+    EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "button.dds");
+    EXPECT_FALSE(form->Button_CopyPath->isHidden());
+    form->Button_CopyPathClick();
+    EXPECT_EQ(services.clipboard, "button.dds");
+
+    Select("textures/ui/", "button.dds");
+    form->Popup_CopyPathClick();
+    EXPECT_EQ(services.clipboard, "textures/ui/button.dds");
+    const LogLine line = LastLine();
+    EXPECT_EQ(line.text, "Copied 'textures/ui/button.dds' to clipboard");
+    EXPECT_TRUE(line.bold);
+    EXPECT_FALSE(line.red);
+}
+
+TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
+    ASSERT_TRUE(SelectFolder(*form, "Textures/UI/"));
+    form->ListView_Files->SetItemIndex(RowOf(*form, "b.dds"));
+    form->Button_CopyPathClick();
+    EXPECT_EQ(services.clipboard, "Textures/UI/b.dds");
+}
+
+TEST_F(EntryCommands, CopyPathWithoutASelectedRowComplainsInTheLog) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    form->ListView_Files->SetItemIndex(-1);
+    EXPECT_TRUE(form->Label_CurrentFilePath->text().isEmpty());
+    EXPECT_TRUE(form->Button_CopyPath->isHidden());
+    form->Button_CopyPathClick();
+    EXPECT_EQ(services.clipboard, "");
+    EXPECT_EQ(LastLine().text, "Cannot copy file to clipboard path because no file is selected");
+    EXPECT_TRUE(LastLine().red);
+}
+
+// ---- Cache folder ------------------------------------------------------------------------
+
+TEST_F(EntryCommands, OpenCacheFolderCreatesItWithoutAnArchive) {
+    form = std::make_unique<TForm_Main>(services, std::vector<std::string>{});
+    form->show();
+    const size_t lines = LineCount();
+    form->ToolButton_OpenCacheFolderClick();
+    EXPECT_TRUE(fs::is_directory(sandbox.CacheFolder()));
+    EXPECT_EQ(services.openedPaths, std::vector<std::string>{sandbox.CacheFolder()});
+    EXPECT_EQ(LineCount(), lines);
+}
+
+}  // namespace

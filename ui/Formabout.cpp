@@ -1,0 +1,192 @@
+#include "ui/Formabout.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+
+#include "support/App.h"
+#include "support/Appinfo.h"
+#include "ui/Uiservices.h"
+
+// The banner and the terms of use are compiled into the program (ui/resources/Tovrel.qrc);
+// a static library has to register its resources by hand.
+static void InitAboutResources() {
+    Q_INIT_RESOURCE(Tovrel);
+}
+
+const char* const kQtSourceAddress = "https://download.qt.io/";
+const char* const kLicencePrintTitle = "Tovrel Licence Agreement";
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString LicenceText() {
+    QFile file(":/tovrel/Licence.txt");
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+TForm_About::TForm_About(UiServices& services, QWidget* parent)
+    : QDialog(parent), services(services) {
+    InitAboutResources();
+    setObjectName("Form_About");
+    setWindowTitle("About");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFixedSize(712, 457);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFont(PixelFont(font(), 11));
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName("Image2");
+    Image2->setGeometry(0, 0, 712, 69);
+    Image2->setScaledContents(true);
+    Image2->setPixmap(QPixmap(":/tovrel/banner.png"));
+
+    Label_AppTitle = new QLabel(this);
+    Label_AppTitle->setObjectName("Label_AppTitle");
+    Label_AppTitle->setTextFormat(Qt::PlainText);
+    Label_AppTitle->setFont(PixelFont(font(), 17, true));
+    Label_AppTitle->move(8, 75);
+
+    Label_AppVersion = new QLabel(this);
+    Label_AppVersion->setObjectName("Label_AppVersion");
+    Label_AppVersion->setTextFormat(Qt::PlainText);
+    Label_AppVersion->move(8, 102);
+
+    Label_Copyright = new QLabel(this);
+    Label_Copyright->setObjectName("Label_Copyright");
+    Label_Copyright->setTextFormat(Qt::PlainText);
+    Label_Copyright->move(8, 121);
+
+    Label_WebLink = new QLabel(this);
+    Label_WebLink->setObjectName("Label_WebLink");
+    Label_WebLink->setTextFormat(Qt::PlainText);
+    Label_WebLink->setText(AppWebLink);
+    QFont link = PixelFont(font(), 13);
+    link.setUnderline(true);
+    Label_WebLink->setFont(link);
+    Label_WebLink->setStyleSheet("color: #0000ff;");
+    Label_WebLink->setCursor(Qt::PointingHandCursor);
+    Label_WebLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label_WebLink->setToolTip(AppWebLink);
+    // Right-justified with its right edge at 700, however long the address is.
+    const int linkWidth = std::max(96, Label_WebLink->sizeHint().width());
+    Label_WebLink->setGeometry(700 - linkWidth, 121, linkWidth,
+                               std::max(16, Label_WebLink->sizeHint().height()));
+    Label_WebLink->installEventFilter(this);
+
+    RichEdit_Licence = new QTextEdit(this);
+    RichEdit_Licence->setObjectName("RichEdit_Licence");
+    RichEdit_Licence->setGeometry(8, 143, 696, 208);
+    RichEdit_Licence->setReadOnly(true);
+    RichEdit_Licence->setAcceptRichText(false);
+    RichEdit_Licence->setTabChangesFocus(true);
+    RichEdit_Licence->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit_Licence->setPlainText(LicenceText());
+
+    Button_PrintLicence = new QPushButton("Print Licence", this);
+    Button_PrintLicence->setObjectName("Button_PrintLicence");
+    Button_PrintLicence->setGeometry(8, 357, 85, 34);
+    Button_PrintLicence->setAutoDefault(false);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(QString("Parts of this program come from the Qt toolkit; its source code can "
+                            "be obtained from ") +
+                    kQtSourceAddress);
+    Label1->move(8, 397);
+    Label1->adjustSize();
+
+    Logo_PoweredByQt = new QToolButton(this);
+    Logo_PoweredByQt->setObjectName("Logo_PoweredByQt");
+    Logo_PoweredByQt->setIcon(QIcon(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
+    Logo_PoweredByQt->setIconSize(QSize(24, 24));
+    Logo_PoweredByQt->setText("Powered by Qt");
+    Logo_PoweredByQt->setToolTip(kQtSourceAddress);
+    Logo_PoweredByQt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Logo_PoweredByQt->setAutoRaise(true);
+    Logo_PoweredByQt->setCursor(Qt::PointingHandCursor);
+    Logo_PoweredByQt->setFocusPolicy(Qt::NoFocus);
+    Logo_PoweredByQt->move(4, 418);
+    Logo_PoweredByQt->resize(Logo_PoweredByQt->sizeHint());
+
+    Button_Close = new QPushButton("Ok", this);
+    Button_Close->setObjectName("Button_Close");
+    Button_Close->setGeometry(625, 424, 75, 25);
+    Button_Close->setDefault(true);
+
+    setTabOrder(Button_Close, RichEdit_Licence);
+    setTabOrder(RichEdit_Licence, Button_PrintLicence);
+
+    connect(Button_Close, &QPushButton::clicked, this, &TForm_About::Button_CloseClick);
+    connect(Button_PrintLicence, &QPushButton::clicked, this,
+            &TForm_About::Button_PrintLicenceClick);
+    connect(Logo_PoweredByQt, &QToolButton::clicked, this, &TForm_About::Logo_PoweredByQtClick);
+}
+
+void TForm_About::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Button_Close->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm_About::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label_WebLink && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Label_WebLinkClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm_About::Button_CloseClick() {
+    accept();
+}
+
+void TForm_About::Label_WebLinkClick() {
+    // Nothing is reported when no browser starts.
+    services.OpenWebAddress(AppWebLink);
+}
+
+void TForm_About::Logo_PoweredByQtClick() {
+    services.OpenWebAddress(kQtSourceAddress);
+}
+
+void TForm_About::Button_PrintLicenceClick() {
+    if (!services.PrintDocument(this, *RichEdit_Licence->document(), kLicencePrintTitle)) {
+        services.ShowMessage(this, "Unable to print the licence because no printer is available",
+                             "Print Licence", TMessageIcon::Error);
+    }
+}
+
+void FillAboutLabels(TForm_About& form) {
+    form.Label_AppTitle->setText(QApplication::applicationName());
+    form.Label_AppVersion->setText(
+        Q(std::string("Version ") + AppVersion + " (build: " + GetBuildStamp() + ")"));
+    form.Label_Copyright->setText(AppCopyright);
+    form.Label_AppTitle->adjustSize();
+    form.Label_AppVersion->adjustSize();
+    form.Label_Copyright->adjustSize();
+}
