@@ -28,5 +28,5 @@ bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key);
 // Full-size preview of a ".PNG", ".IMG" or ".DDS" entry (by the extension of name), or null.
 // Logs the failures the preview rules name.
 std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
-                                            const twVX9::vxPakEntry& entry,
-                                            const std::string& name, const uint8_t* key);
+                                            const twVX9::vxPakEntry& entry, const std::string& name,
+                                            const uint8_t* key);

@@ -10,7 +10,7 @@
 enum class PixelFormat { pf24bit, pf32bit };
 
 class Bitmap {
-public:
+  public:
     Bitmap() = default;
     // Sets the size and format; pixels start as zero. False (and an empty bitmap) when a
     // dimension is negative or the pixels cannot be allocated.
@@ -34,7 +34,7 @@ public:
     uint8_t* Bits() { return pixels.data(); }
     const uint8_t* Bits() const { return pixels.data(); }
 
-private:
+  private:
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::pf32bit;

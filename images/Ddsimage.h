@@ -12,7 +12,7 @@
 namespace twImageFiles {
 
 class DDSImage {
-public:
+  public:
     DDSImage() = default;
     // Releases the whole chain behind this image without recursing through it.
     ~DDSImage();
@@ -39,7 +39,7 @@ public:
     const uint8_t* GetData() const { return data.get(); }
     uint32_t GetDataSize() const { return dataSize; }
 
-private:
+  private:
     std::string lastError;
     uint32_t width = 0;
     uint32_t height = 0;
