@@ -344,7 +344,10 @@ bool HaveSsse3() {
 template <TextureKind Kind>
 void Decompress(uint8_t* dst, const uint8_t* src, int width, int height, int depth) {
 #ifdef TOVREL_DXT_SSSE3
-    if (HaveSsse3()) return DecompressKindSsse3<Kind>(dst, src, width, height, depth);
+    if (HaveSsse3()) {
+        DecompressKindSsse3<Kind>(dst, src, width, height, depth);
+        return;
+    }
 #endif
     DecompressKind<Kind>(dst, src, width, height, depth);
 }
@@ -413,6 +416,25 @@ void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, i
             break;
         default:
             Decompress<TextureKind::Rgba8>(dst, src, width, height, depth);
+            break;
+    }
+}
+
+void DecompressBlocksPortable(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                              TextureKind kind) {
+    if (width <= 0 || height <= 0 || depth <= 0) return;
+    switch (kind) {
+        case TextureKind::Dxt1:
+            DecompressKind<TextureKind::Dxt1>(dst, src, width, height, depth);
+            break;
+        case TextureKind::Dxt3:
+            DecompressKind<TextureKind::Dxt3>(dst, src, width, height, depth);
+            break;
+        case TextureKind::Dxt5:
+            DecompressKind<TextureKind::Dxt5>(dst, src, width, height, depth);
+            break;
+        default:
+            DecompressKind<TextureKind::Rgba8>(dst, src, width, height, depth);
             break;
     }
 }

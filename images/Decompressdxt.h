@@ -18,3 +18,6 @@ void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind);
 // dst holds width * height * depth * 4 bytes; src ceil(width/4) * ceil(height/4) * depth blocks.
 void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
                       TextureKind kind);
+// The same with portable code only; DecompressBlocks uses SSSE3 where the processor has it.
+void DecompressBlocksPortable(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                              TextureKind kind);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -209,10 +210,15 @@ TEST(DecompressBlocks, MatchesBlockByBlockDecodingForEverySizeAndKind) {
             std::vector<uint8_t> src(static_cast<size_t>((w + 3) / 4) * ((h + 3) / 4) * d *
                                      blockSize);
             for (auto& b : src) b = static_cast<uint8_t>(random());
+            const std::vector<uint8_t> expected = Reference(src, w, h, d, kind);
             std::vector<uint8_t> dst(static_cast<size_t>(w) * h * d * 4, 0xEE);
             DecompressBlocks(dst.data(), src.data(), w, h, d, kind);
-            EXPECT_EQ(dst, Reference(src, w, h, d, kind))
+            EXPECT_EQ(dst, expected)
                 << "kind " << static_cast<int>(kind) << " " << w << "x" << h << "x" << d;
+            std::fill(dst.begin(), dst.end(), 0xEE);
+            DecompressBlocksPortable(dst.data(), src.data(), w, h, d, kind);
+            EXPECT_EQ(dst, expected)
+                << "portable, kind " << static_cast<int>(kind) << " " << w << "x" << h << "x" << d;
         }
     }
 }
