@@ -12,7 +12,7 @@ class BinaryFile;
 namespace twVX9 {
 
 class vxPakEntry {
-public:
+  public:
     vxPakEntry() = default;
 
     // Reads one directory record at the stream's position (path, offset, size, checksum).
@@ -20,7 +20,8 @@ public:
 
     bool IsEmpty() const { return path.empty(); }
     const std::string& GetPath() const { return path; }
-    // Folder part with "/" separators and a trailing "/" ("a/b/" for a\b\c.dds); empty at top level.
+    // Folder part with "/" separators and a trailing "/" ("a/b/" for a\b\c.dds); empty at top
+    // level.
     std::string GetFolder() const;
     // Name part after the last "/", "\" or ":".
     std::string GetFileName() const;
@@ -33,7 +34,7 @@ public:
     // Sets no error text.
     std::unique_ptr<uint8_t[]> ReadData(twFiles::BinaryFile& file, uint8_t compression) const;
 
-private:
+  private:
     friend class vxPakFile;
     std::string path;
     int32_t offset = 0;

@@ -23,9 +23,15 @@ void Append(const std::string& text, uint32_t colour, bool bold) {
 
 }  // namespace
 
-void SetLogSink(LogSink* newSink) { sink = newSink; }
-LogSink* GetLogSink() { return sink; }
-void SetLogClock(std::function<std::tm()> newClock) { logClock = std::move(newClock); }
+void SetLogSink(LogSink* newSink) {
+    sink = newSink;
+}
+LogSink* GetLogSink() {
+    return sink;
+}
+void SetLogClock(std::function<std::tm()> newClock) {
+    logClock = std::move(newClock);
+}
 
 std::string FormatLogTimestamp(const std::tm& t) {
     char text[64];
@@ -34,8 +40,12 @@ std::string FormatLogTimestamp(const std::tm& t) {
     return text;
 }
 
-void LogMessage(const std::string& text, bool bold) { Append(text, kLogColourBlack, bold); }
-void LogError(const std::string& text) { Append(text, kLogColourRed, true); }
+void LogMessage(const std::string& text, bool bold) {
+    Append(text, kLogColourBlack, bold);
+}
+void LogError(const std::string& text) {
+    Append(text, kLogColourRed, true);
+}
 void ClearLog() {
     if (sink) sink->Clear();
 }

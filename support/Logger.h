@@ -13,7 +13,7 @@ constexpr uint32_t kLogColourBlack = 0x000000;  // 0xRRGGBB
 constexpr uint32_t kLogColourRed = 0xFF0000;
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     // Adds one formatted line at the end, in the given colour and weight.
     virtual void AppendLine(const std::string& line, uint32_t colour, bool bold) = 0;

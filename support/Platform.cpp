@@ -12,8 +12,8 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif

@@ -24,6 +24,9 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Every reading test runs on a file and on the same bytes in memory: both must behave alike.
 enum class Source { File, Memory };
+void PrintTo(Source s, std::ostream* os) {
+    *os << (s == Source::File ? "file" : "memory");
+}
 
 class Reader {
   public:

@@ -75,6 +75,9 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 enum class Source { File, Memory };
+void PrintTo(Source s, std::ostream* os) {
+    *os << (s == Source::File ? "file" : "memory");
+}
 
 // Builds an archive with PakWriter and opens it from a file or from memory.
 class EntryData : public ::testing::TestWithParam<Source> {

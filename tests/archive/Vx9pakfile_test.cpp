@@ -19,6 +19,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Opens archive images from a file or from memory; both must give the same results.
 enum class Source { File, Memory };
+void PrintTo(Source s, std::ostream* os) {
+    *os << (s == Source::File ? "file" : "memory");
+}
 
 class Directory : public ::testing::TestWithParam<Source> {
   protected:

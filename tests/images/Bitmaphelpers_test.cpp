@@ -47,6 +47,11 @@ std::string Name(const PngCase& c) {
            (c.transparency ? "_trns" : "");
 }
 
+// Keeps the test list readable: a case prints as its name, not as raw bytes.
+void PrintTo(const PngCase& c, std::ostream* os) {
+    *os << Name(c);
+}
+
 const PngCase kPngCases[] = {
     {LCT_GREY, 1, false, false},        {LCT_GREY, 2, false, false},
     {LCT_GREY, 4, false, false},        {LCT_GREY, 8, false, false},

@@ -39,6 +39,10 @@ struct ParseCase {
     int mipCount;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 DdsSpec Cube(DdsSpec s, uint32_t caps2) {
     s.caps2 = caps2;
     return s;

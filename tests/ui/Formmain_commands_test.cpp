@@ -236,6 +236,10 @@ struct ValidateCase {
     TMessageIcon icon;
 };
 
+void PrintTo(const ValidateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Validate : public EntryCommands, public ::testing::WithParamInterface<ValidateCase> {};
 
 TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
