@@ -13,13 +13,6 @@
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
-bool RecordingUiServices::PrintDocument(QWidget*, QTextDocument& document,
-                                        const std::string& title) {
-    if (!printerPresent) return false;
-    printed.push_back({title, document.toPlainText().toStdString()});
-    return true;
-}
-
 namespace {
 
 void SetVariable(const char* name, const std::string& value, bool present) {

@@ -1,6 +1,5 @@
-// Shared pieces of the entry-command, gallery and About box tests: a recording fake of the
-// desktop services, a sandbox for every folder the program writes to, archives made with the
-// writer, and readers of the log pane.
+// Shared pieces of the entry-command, gallery and About box tests: a sandbox for every folder the
+// program writes to, archives made with the writer, and readers of the log pane.
 #pragma once
 
 #include <cstdint>
@@ -10,56 +9,10 @@
 
 #include "archive/Pakwriter.h"
 #include "tests/fixtures/Tempdir.h"
-#include "ui/Uiservices.h"
+#include "tests/ui/Fakeuiservices.h"
 
 class QTextEdit;
 class TForm_Main;
-
-class RecordingUiServices : public UiServices {
-  public:
-    struct Message {
-        std::string text;
-        std::string caption;
-        TMessageIcon icon;
-    };
-    void ShowMessage(QWidget*, const std::string& text, const std::string& caption,
-                     TMessageIcon icon) override {
-        messages.push_back({text, caption, icon});
-    }
-    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest& request) override {
-        openRequests.push_back(request);
-        return std::string();
-    }
-    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest& request) override {
-        saveRequests.push_back(request);
-        return nextSaveFile;
-    }
-    bool OpenLocalPath(const std::string& path) override {
-        openedPaths.push_back(path);
-        return true;
-    }
-    bool OpenWebAddress(const std::string& url) override {
-        openedAddresses.push_back(url);
-        return true;
-    }
-    void SetClipboardText(const std::string& text) override { clipboard = text; }
-    std::string GetClipboardText() override { return clipboard; }
-    bool PrintDocument(QWidget*, QTextDocument& document, const std::string& title) override;
-
-    std::vector<Message> messages;
-    std::vector<TFileDialogRequest> openRequests;
-    std::vector<TFileDialogRequest> saveRequests;
-    std::string nextSaveFile;
-    std::vector<std::string> openedPaths;
-    std::vector<std::string> openedAddresses;
-    std::string clipboard;
-    bool printerPresent = true;
-    struct PrintJob {
-        std::string title;
-        std::string text;
-    };
-    std::vector<PrintJob> printed;
-};
 
 // Points the program folder, the user's configuration and the user's cache folder at
 // temporary folders while it lives, so that no test writes beside the test program or home.

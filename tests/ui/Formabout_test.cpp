@@ -41,7 +41,7 @@ Shown ShowAbout(TForm_Main& form, TForm_About& about) {
 
 TEST(FormAbout, OpenedTwiceShowsTheSameThreeLinesWithOkFocused) {
     Sandbox sandbox;
-    RecordingUiServices services;
+    FakeUiServices services;
     TForm_Main form(services, {});
     auto* about = new TForm_About(services, &form);
     form.SetAboutBox(about);
@@ -63,7 +63,7 @@ TEST(FormAbout, OpenedTwiceShowsTheSameThreeLinesWithOkFocused) {
 }
 
 TEST(FormAbout, ShipsTheBannerTheTermsAndTheToolkitCredit) {
-    RecordingUiServices services;
+    FakeUiServices services;
     TForm_About about(services);
     EXPECT_FALSE(about.Image2->pixmap().isNull());
     const std::string licence = about.RichEdit_Licence->toPlainText().toStdString();
@@ -79,7 +79,7 @@ TEST(FormAbout, ShipsTheBannerTheTermsAndTheToolkitCredit) {
 }
 
 TEST(FormAbout, PrintLicencePrintsTheWholeTextAsOneTitledJob) {
-    RecordingUiServices services;
+    FakeUiServices services;
     TForm_About about(services);
     about.Button_PrintLicence->click();
     ASSERT_EQ(services.printed.size(), 1u);
@@ -89,7 +89,7 @@ TEST(FormAbout, PrintLicencePrintsTheWholeTextAsOneTitledJob) {
 }
 
 TEST(FormAbout, PrintLicenceWithoutAPrinterSaysSo) {
-    RecordingUiServices services;
+    FakeUiServices services;
     services.printerPresent = false;
     TForm_About about(services);
     about.Button_PrintLicenceClick();

@@ -38,7 +38,7 @@ class EntryCommands : public ::testing::Test {
     size_t LineCount() const { return Log().size(); }
 
     Sandbox sandbox;
-    RecordingUiServices services;
+    FakeUiServices services;
     std::unique_ptr<TForm_Main> form;
 };
 

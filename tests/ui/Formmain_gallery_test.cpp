@@ -48,7 +48,7 @@ class Gallery : public ::testing::Test {
     }
 
     Sandbox sandbox;
-    RecordingUiServices services;
+    FakeUiServices services;
     std::unique_ptr<TForm_Main> form;
     int base = 0;
 };

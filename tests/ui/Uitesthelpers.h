@@ -1,5 +1,5 @@
-// Shared pieces of the window's tests: a fake of the desktop services, archives made with the
-// writer, and readers of what the widgets show.
+// Shared pieces of the window's tests: archives made with the writer, and readers of what the
+// widgets show.
 #pragma once
 
 #include <cstdint>
@@ -8,54 +8,10 @@
 #include <vector>
 
 #include "tests/fixtures/Tempdir.h"
-#include "ui/Uiservices.h"
+#include "tests/ui/Fakeuiservices.h"
 
 class QTextEdit;
 class TForm_Main;
-
-class FakeUiServices : public UiServices {
-  public:
-    struct Message {
-        std::string text;
-        std::string caption;
-        TMessageIcon icon;
-    };
-    void ShowMessage(QWidget*, const std::string& text, const std::string& caption,
-                     TMessageIcon icon) override {
-        messages.push_back({text, caption, icon});
-    }
-    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest& request) override {
-        openRequests.push_back(request);
-        return nextOpenFile;
-    }
-    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest& request) override {
-        saveRequests.push_back(request);
-        return nextSaveFile;
-    }
-    bool OpenLocalPath(const std::string& path) override {
-        openedPaths.push_back(path);
-        return true;
-    }
-    bool OpenWebAddress(const std::string& url) override {
-        openedPaths.push_back(url);
-        return true;
-    }
-    void SetClipboardText(const std::string& text) override { clipboard = text; }
-    std::string GetClipboardText() override { return clipboard; }
-    bool PrintDocument(QWidget*, QTextDocument&, const std::string& title) override {
-        printed.push_back(title);
-        return true;
-    }
-
-    std::vector<Message> messages;
-    std::vector<TFileDialogRequest> openRequests;
-    std::vector<TFileDialogRequest> saveRequests;
-    std::string nextOpenFile;
-    std::string nextSaveFile;
-    std::vector<std::string> openedPaths;
-    std::vector<std::string> printed;
-    std::string clipboard;
-};
 
 struct TestEntry {
     TestEntry(std::string path, size_t size = 4, std::optional<int32_t> offset = {},

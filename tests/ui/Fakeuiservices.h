@@ -1,0 +1,63 @@
+// A fake of the desktop services for the window's tests: it records every box, dialog, shell
+// open, clipboard text and print job, and answers dialogs with what the test set beforehand.
+#pragma once
+
+#include <QTextDocument>
+#include <string>
+#include <vector>
+
+#include "ui/Uiservices.h"
+
+class FakeUiServices : public UiServices {
+  public:
+    struct Message {
+        std::string text;
+        std::string caption;
+        TMessageIcon icon;
+    };
+    struct PrintJob {
+        std::string title;
+        std::string text;
+    };
+
+    void ShowMessage(QWidget*, const std::string& text, const std::string& caption,
+                     TMessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest& request) override {
+        openRequests.push_back(request);
+        return nextOpenFile;
+    }
+    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest& request) override {
+        saveRequests.push_back(request);
+        return nextSaveFile;
+    }
+    bool OpenLocalPath(const std::string& path) override {
+        openedPaths.push_back(path);
+        return true;
+    }
+    bool OpenWebAddress(const std::string& url) override {
+        openedAddresses.push_back(url);
+        return true;
+    }
+    void SetClipboardText(const std::string& text) override { clipboard = text; }
+    std::string GetClipboardText() override { return clipboard; }
+    bool PrintDocument(QWidget*, QTextDocument& document, const std::string& title) override {
+        if (!printerPresent) return false;
+        printed.push_back({title, document.toPlainText().toStdString()});
+        return true;
+    }
+
+    // What the dialogs answer; empty means cancelled.
+    std::string nextOpenFile;
+    std::string nextSaveFile;
+    bool printerPresent = true;
+
+    std::vector<Message> messages;
+    std::vector<TFileDialogRequest> openRequests;
+    std::vector<TFileDialogRequest> saveRequests;
+    std::vector<std::string> openedPaths;
+    std::vector<std::string> openedAddresses;
+    std::string clipboard;
+    std::vector<PrintJob> printed;
+};
