@@ -23,9 +23,10 @@ BinaryFile::~BinaryFile() {
 
 bool BinaryFile::OpenRead(const std::string& path) {
     Close();
-    // A folder can be opened for reading on some systems, but it is no file.
+    // Only a regular file has the size every check of the readers relies on: a folder, a pipe
+    // or a device is no file to read here.
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
         lastError = "Unable to open " + path;
         return false;
     }

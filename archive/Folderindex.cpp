@@ -209,7 +209,11 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
     // Children of a node by folded caption: the same child as a scan for the first equal
     // caption finds, because no two children of one node have equal captions.
     std::unordered_map<std::string, int> childOf;  // parent index + '\0' + key -> child
+    // Every node keeps its whole path, so one very deep folder string costs the square of its
+    // depth; a hostile directory must not turn that into gigabytes.
+    size_t pathBytes = 0;
     for (const std::string& folder : folders) {
+        if (pathBytes > kMaxFolderTreePathBytes) break;
         int parent = 0;
         std::string accumulated;
         size_t start = 0;
@@ -229,6 +233,8 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
                 parent = found->second;
                 continue;
             }
+            pathBytes += accumulated.size();
+            if (pathBytes > kMaxFolderTreePathBytes) break;
             const int child = static_cast<int>(built.size());
             built.push_back(BuildNode{part, accumulated, {}});
             built[parent].children.push_back(child);

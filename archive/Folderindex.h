@@ -2,6 +2,7 @@
 // has (the tree), and which entries a folder lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,10 @@ struct FolderNode {
     int depth = 0;              // 0 for the root
     std::vector<int> children;  // indices of the children, in insertion order
 };
+
+// The node paths of one tree hold at most this many bytes in all: past it (only a directory of
+// absurdly deep folders gets there) no further nodes are made.
+constexpr size_t kMaxFolderTreePathBytes = 64u << 20;
 
 // The folder tree of an open archive; empty when it is closed. Folder strings are collected
 // in byte order, split on "/", and siblings are matched without regard to letter case.

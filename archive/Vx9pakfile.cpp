@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <new>
 
 #include "archive/Checksumfold.h"
 #include "archive/Pakformat.h"
@@ -110,7 +111,13 @@ std::unique_ptr<uint8_t[]> vxPakFile::ReadEntryData(const vxPakEntry* entry) {
 bool vxPakFile::ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& bytes) {
     auto block = ReadEntryData(entry);
     if (!block) return false;
-    bytes.assign(block.get(), block.get() + entry->GetSize());
+    try {
+        bytes.assign(block.get(), block.get() + entry->GetSize());
+    } catch (const std::bad_alloc&) {
+        // The copy needs a second block as large as the first; without it nothing is handed out.
+        lastError = "Unable to read entry data";
+        return false;
+    }
     return true;
 }
 
@@ -126,6 +133,11 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
             lastError = "Unable to read entry data";
             return false;
         }
+    }
+    // Creating the destination empties it: never when it is the archive being read.
+    if (twPlatform::IsSameFile(destPath, filePath)) {
+        lastError = "Unable to create " + destPath + " (it is the open PAK file)";
+        return false;
     }
     twFiles::BinaryFile dest;
     if (!dest.Create(destPath)) {

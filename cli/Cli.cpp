@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <functional>
+#include <new>
 
 #include "cli/Commands.h"
 
@@ -99,7 +101,15 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         const int code = app.exit(e, out, err);
         return code == 0 ? kExitOk : kExitUnusable;
     }
-    return command ? command() : kExitUnusable;
+    if (!command) return kExitUnusable;
+    try {
+        return command();
+    } catch (const std::bad_alloc&) {
+        err << "Not enough memory\n";
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+    }
+    return kExitFailed;
 }
 
 }  // namespace twCli

@@ -15,7 +15,9 @@
 // pitch, so whole interior blocks land straight in the picture and only the blocks on the
 // right and bottom edges go through a scratch block.
 
+#if defined(__BYTE_ORDER__)
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian");
+#endif
 
 namespace {
 

@@ -36,6 +36,13 @@ std::string ExtractPathFileName(const std::string& path) {
 }
 
 std::string ExtractPathFolder(const std::string& path, bool toForwardSlashes) {
+#ifndef _WIN32
+    // A file-system path here: "\" and ":" are ordinary characters of its names.
+    if (!toForwardSlashes) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    }
+#endif
     const size_t cut = path.find_last_of("/\\:");
     if (cut == std::string::npos) return std::string();
     std::string folder = path.substr(0, cut + 1);

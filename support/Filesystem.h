@@ -17,7 +17,8 @@ std::string AddTrailingBackslash(const std::string& path);
 std::string ExtractPathFileName(const std::string& path);
 // Folder part of a path with its trailing delimiter ("/", "\" and ":" end a folder part).
 // toForwardSlashes true: every separator becomes "/" (archive folders, "a/b/" for a\b\c.dds).
-// toForwardSlashes false: every separator becomes the platform separator (file-system folders).
+// toForwardSlashes false: the folder of a file-system path, in the platform's own terms (on
+// Windows "/" becomes "\"; elsewhere only "/" separates and "\" and ":" are name characters).
 std::string ExtractPathFolder(const std::string& path, bool toForwardSlashes);
 // Name part of a file-system path: after the last platform delimiter.
 std::string ExtractFileSystemName(const std::string& path);

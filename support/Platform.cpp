@@ -367,4 +367,12 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
 
 #endif
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b),
+                                       error) &&
+           !error;
+}
+
 }  // namespace twPlatform

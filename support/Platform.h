@@ -80,4 +80,7 @@ class ConfinedFolder {
 #endif
 };
 
+// True when both paths name the same existing file (through links too).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 }  // namespace twPlatform

@@ -45,6 +45,19 @@ using twVX9::vxPakFile;
 
 namespace {
 
+// Begin/end update of the list's items as a scope, so that a fill cut short by an exception
+// (the application shows it and goes on) does not leave the list frozen.
+class ListUpdate {
+  public:
+    explicit ListUpdate(TListView* list) : list(list) { list->BeginUpdate(); }
+    ~ListUpdate() { list->EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+  private:
+    TListView* list;
+};
+
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -462,7 +475,7 @@ void TForm_Main::DropFiles(const std::vector<std::string>& paths) {
 
 // ---- Archive lifecycle -------------------------------------------------------------------
 
-void TForm_Main::OpenArchive(std::string path) {
+bool TForm_Main::OpenArchive(std::string path) {
     if (path.empty()) {
         TFileDialogRequest request;
         request.title = "Open PAK";
@@ -470,7 +483,7 @@ void TForm_Main::OpenArchive(std::string path) {
         request.initialDir = localOptions.lastPAKDir;
         request.fileName = "";
         path = services.ChooseOpenFile(this, request);
-        if (path.empty()) return;
+        if (path.empty()) return false;
     }
 
     auto opened = std::make_unique<vxPakFile>();
@@ -478,7 +491,7 @@ void TForm_Main::OpenArchive(std::string path) {
         const std::string error = opened->GetLastError();
         services.ShowMessage(this, error, "Open PAK Failed", TMessageIcon::Error);
         LogError(error);
-        return;
+        return false;
     }
 
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
@@ -501,6 +514,7 @@ void TForm_Main::OpenArchive(std::string path) {
     FillFileList(false);
     ToolButton_ReloadPAK->setEnabled(true);
     ToolButton_ClosePAK->setEnabled(true);
+    return true;
 }
 
 void TForm_Main::CloseArchive() {
@@ -524,7 +538,8 @@ void TForm_Main::ReloadArchive() {
         state = std::make_unique<ListViewState>(ListView_Files);
         state->Capture();
     }
-    OpenArchive(archive->GetFilePath());
+    // A failed reopen leaves the window as it was: nothing to select again or scroll back.
+    if (!OpenArchive(archive->GetFilePath())) return;
     if (selected >= 0 && selected < NodeCount()) {
         TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(selected)]);
         state->Restore();
@@ -628,9 +643,10 @@ void TForm_Main::FillFileList(bool preserveState) {
     Button_CopyPath->hide();
     const std::string folder = GetSelectedFolderPath();
     if (folder.empty()) {
-        ListView_Files->BeginUpdate();
-        ListView_Files->Clear();
-        ListView_Files->EndUpdate();
+        {
+            ListUpdate update(ListView_Files);
+            ListView_Files->Clear();
+        }
         Label_CurrentPath->clear();
         return;
     }
@@ -642,44 +658,45 @@ void TForm_Main::FillFileList(bool preserveState) {
         state->Capture();
     }
 
-    ListView_Files->BeginUpdate();
-    ListView_Files->Clear();
-    while (ImageList_LargeIcons.Count() - 1 >= baseIconCount + 1) {
-        ImageList_LargeIcons.Delete(ImageList_LargeIcons.Count() - 1);
-    }
-    while (ImageList_SmallIcons.Count() - 1 >= baseIconCount + 1) {
-        ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
-    }
-
-    std::fill(std::begin(assetKey), std::end(assetKey), uint8_t{0});
-    if (localOptions.galleryView) {
-        MakeAssetKey(localOptions.assetKeyPhrase.empty() ? std::string(kDefaultAssetKeyPhrase)
-                                                         : localOptions.assetKeyPhrase,
-                     assetKey);
-    }
-
-    for (int i : folderIndex.FilesOf(folder)) {
-        const vxPakEntry& entry = archive->GetEntry(i);
-        if (entry.IsEmpty()) continue;
-        TListItem row;
-        const std::string caption = ExtractPathFileName(entry.GetPath());
-        row.caption = Q(caption);
-        row.subItems[0] = QString::number(entry.GetOffset());
-        row.subItems[1] = QString::number(entry.GetSize());
-        row.subItems[2] = QString::number(entry.GetChecksum());
-        row.data = i;
-        const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
-        if (thumbnail >= 0) {
-            row.imageIndex = thumbnail;
-        } else if (localOptions.useSystemIcons) {
-            row.imageIndex = fileTypeIcons.IconIndexOf(caption) + 1;
-            row.overlayIndex = 0;
-        } else {
-            row.imageIndex = 0;
+    {
+        ListUpdate update(ListView_Files);
+        ListView_Files->Clear();
+        while (ImageList_LargeIcons.Count() - 1 >= baseIconCount + 1) {
+            ImageList_LargeIcons.Delete(ImageList_LargeIcons.Count() - 1);
         }
-        ListView_Files->AddItem(row);
+        while (ImageList_SmallIcons.Count() - 1 >= baseIconCount + 1) {
+            ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
+        }
+
+        std::fill(std::begin(assetKey), std::end(assetKey), uint8_t{0});
+        if (localOptions.galleryView) {
+            MakeAssetKey(localOptions.assetKeyPhrase.empty() ? std::string(kDefaultAssetKeyPhrase)
+                                                             : localOptions.assetKeyPhrase,
+                         assetKey);
+        }
+
+        for (int i : folderIndex.FilesOf(folder)) {
+            const vxPakEntry& entry = archive->GetEntry(i);
+            if (entry.IsEmpty()) continue;
+            TListItem row;
+            const std::string caption = ExtractPathFileName(entry.GetPath());
+            row.caption = Q(caption);
+            row.subItems[0] = QString::number(entry.GetOffset());
+            row.subItems[1] = QString::number(entry.GetSize());
+            row.subItems[2] = QString::number(entry.GetChecksum());
+            row.data = i;
+            const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
+            if (thumbnail >= 0) {
+                row.imageIndex = thumbnail;
+            } else if (localOptions.useSystemIcons) {
+                row.imageIndex = fileTypeIcons.IconIndexOf(caption) + 1;
+                row.overlayIndex = 0;
+            } else {
+                row.imageIndex = 0;
+            }
+            ListView_Files->AddItem(row);
+        }
     }
-    ListView_Files->EndUpdate();
 
     if (state) {
         state->Restore();

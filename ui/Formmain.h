@@ -42,7 +42,8 @@ class TForm_Main : public QMainWindow {
     ~TForm_Main() override;
 
     // Archive lifecycle.
-    void OpenArchive(std::string path);
+    // Opens path (the Open dialog when empty); false when cancelled or when the open failed.
+    bool OpenArchive(std::string path);
     void CloseArchive();
     void ReloadArchive();
     void UpdateTitle();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -67,6 +68,11 @@ TEST(BinaryFile, ClosedStateAndOpenErrors) {
     EXPECT_EQ(file.GetLastError(), "Unable to open " + missing);
     EXPECT_FALSE(file.OpenRead(dir.Path()));  // a folder is not a file
     EXPECT_EQ(file.GetLastError(), "Unable to open " + dir.Path());
+    if (std::filesystem::exists("/dev/zero")) {
+        // A device has no size to check reads against, and /dev/zero never ends.
+        EXPECT_FALSE(file.OpenRead("/dev/zero"));
+        EXPECT_EQ(file.GetLastError(), "Unable to open /dev/zero");
+    }
     const std::string nowhere = dir.File("no/such/folder.bin");
     EXPECT_FALSE(file.Create(nowhere));
     EXPECT_EQ(file.GetLastError(), "Unable to create " + nowhere);

@@ -400,3 +400,24 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
 }
 
 }  // namespace
+
+TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("a.txt", {'a', 'b', 'c'});
+    const std::string path = dir.File("data.pak");
+    ASSERT_TRUE(writer.WriteTo(path));
+    const auto before = std::filesystem::file_size(path);
+    std::filesystem::create_symlink(path, dir.File("link.pak"));
+
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(path));
+    for (const std::string& dest : {path, dir.File("link.pak"), dir.Path() + "/./data.pak"}) {
+        EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << dest;
+        EXPECT_EQ(pak.GetLastError(), "Unable to create " + dest + " (it is the open PAK file)");
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));  // still readable
+    EXPECT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dir.File("a.txt")));
+}

@@ -156,6 +156,25 @@ TEST(FolderTree, LateChildIsFlattenedUnderItsParent) {
     EXPECT_EQ(tree[4].caption, "B");
 }
 
+TEST(FolderTree, DeepFoldersCannotExhaustMemory) {
+    // Four paths of 32000 bytes, each about 16000 folders deep: node paths would add up to
+    // about 1 GiB. The tree stops at its budget instead, keeping the shallow nodes.
+    std::vector<std::string> paths = {"top/file.txt"};
+    for (char first : {'a', 'b', 'c', 'd'}) {
+        std::string deep(1, first);
+        while (deep.size() < 32000) deep += "/x";
+        paths.push_back(deep + "/file.txt");
+    }
+    Archive archive(paths);
+    const std::vector<FolderNode> tree = BuildFolderTree(archive.pak);
+    size_t bytes = 0;
+    for (const FolderNode& n : tree) bytes += n.path.size();
+    EXPECT_LE(bytes, kMaxFolderTreePathBytes);
+    ASSERT_GE(tree.size(), 3u);
+    EXPECT_EQ(tree[0].path, "/");
+    EXPECT_EQ(tree[1].path, "a/");
+}
+
 TEST(EntryBelongsToFolder, Cases) {
     struct Case {
         const char* path;

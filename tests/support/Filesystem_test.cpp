@@ -59,8 +59,14 @@ TEST(Filesystem, ExtractPathFolderForFileSystemPaths) {
     };
 #else
     const PathCase cases[] = {
-        {"C:/out/file.bin", "C:/out/"}, {"", ""},           {"/home/me/file.bin", "/home/me/"},
-        {"a\\b\\c.dds", "a/b/"},        {"readme.txt", ""},
+        {"C:/out/file.bin", "C:/out/"},
+        {"", ""},
+        {"/home/me/file.bin", "/home/me/"},
+        {"readme.txt", ""},
+        // "\" and ":" belong to the names of a file-system path here.
+        {"/home/me/a:b.bin", "/home/me/"},
+        {"/home/x\\y/file.bin", "/home/x\\y/"},
+        {"a\\b\\c.dds", ""},
     };
 #endif
     for (const PathCase& c : cases) {

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -203,6 +204,29 @@ TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
     EXPECT_EQ(RowCaptions(f), (Lines{"b.dds", "a.dds"}));
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 1);
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
+}
+
+TEST_F(FormMainTest, FailedReloadLeavesTheListWhereItWas) {
+    std::vector<TestEntry> entries;
+    for (int i = 0; i < 200; ++i) entries.push_back(TestEntry("f" + std::to_string(i) + ".txt"));
+    const std::string path = WriteArchive(dir, "big.pak", entries);
+    TForm_Main& f = Show({path});
+    f.resize(900, 600);
+    QCoreApplication::processEvents();
+    f.ListView_Files->SetItemIndex(50);
+    QScrollBar* bar = f.ListView_Files->ReportView()->verticalScrollBar();
+    bar->setValue(400);
+    QCoreApplication::processEvents();
+    const int before = bar->value();
+    ASSERT_GT(before, 0);
+
+    std::filesystem::remove(path);
+    f.ReloadPAK1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_EQ(f.ListView_Files->ItemIndex(), 50);
 }
 
 TEST_F(FormMainTest, ReloadWithNothingOpenOnlyLogsAnError) {
