@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "archive/Vx9pakfile.h"
@@ -49,9 +48,10 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
                                         const std::vector<int>& entries,
                                         std::vector<std::string>* skipped) {
     std::vector<PlannedFile> plan;
-    // Output paths joined with "/" (no part holds one).
-    std::set<std::string> files;
-    std::set<std::string> folders;
+    // The output tree, one node per path component (node 0 is DIR itself), so that planning
+    // costs what the paths hold however deep they go.
+    std::map<std::pair<int, std::string>, int> children;
+    std::vector<bool> isFile{false};
     for (int index : entries) {
         const std::string& path = archive.GetEntry(index).GetPath();
         std::string reason;
@@ -60,25 +60,32 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
             skipped->push_back(path + ": skipped: " + reason);
             continue;
         }
-        std::string joined;
+        // Walk what exists: an earlier file where this entry needs a folder, or anything
+        // already at its own place, means the later entry is skipped.
+        int node = 0;
+        size_t existing = 0;
         bool clash = false;
-        for (size_t i = 0; i + 1 < parts.size() && !clash; ++i) {
-            joined += parts[i];
-            if (files.count(joined)) clash = true;
-            joined += '/';
+        for (; existing < parts.size(); ++existing) {
+            auto found = children.find({node, parts[existing]});
+            if (found == children.end()) break;
+            node = found->second;
+            if (isFile[static_cast<size_t>(node)] || existing + 1 == parts.size()) {
+                clash = true;
+                break;
+            }
         }
-        joined += parts.back();
-        if (clash || files.count(joined) || folders.count(joined)) {
+        if (clash) {
+            std::string joined;
+            for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
             skipped->push_back(path + ": skipped: an earlier entry already lands on " + joined);
             continue;
         }
-        std::string prefix;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            prefix += parts[i];
-            folders.insert(prefix);
-            prefix += '/';
+        for (size_t i = existing; i < parts.size(); ++i) {
+            const int child = static_cast<int>(isFile.size());
+            isFile.push_back(i + 1 == parts.size());
+            children.emplace(std::make_pair(node, parts[i]), child);
+            node = child;
         }
-        files.insert(joined);
         plan.push_back(PlannedFile{index, std::move(parts)});
     }
     return plan;
