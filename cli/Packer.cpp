@@ -60,12 +60,16 @@ bool PakStreamWriter::Begin(const std::string& path, const std::vector<std::stri
         output.resize(libdeflate_zlib_compress_bound(compressor, kChunkMaxOutput));
     }
     input.resize(kChunkMaxOutput);
-    file = std::fopen(path.c_str(), "wb");
+    // The archive is written beside its final name and renamed into place when it is whole, so
+    // a pack that fails leaves an archive already at that name as it was.
+    const std::string partial = path + ".partial";
+    file = std::fopen(partial.c_str(), "wb");
     if (!file) {
         lastError = "Unable to create " + path;
         return failed = true, false;
     }
-    filePath = path;
+    filePath = partial;
+    finalPath = path;
     std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
     // The gap for the header and directory.
     std::vector<uint8_t> zeros(static_cast<size_t>(position), 0);
@@ -83,7 +87,7 @@ bool PakStreamWriter::WriteBlock(const uint8_t* data, size_t size) {
         return false;
     }
     if (std::fwrite(data, 1, size, file) != size) {
-        lastError = "Unable to write " + filePath;
+        lastError = "Unable to write " + finalPath;
         failed = true;
         return false;
     }
@@ -185,7 +189,12 @@ bool PakStreamWriter::Finish() {
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
     if (!ok) {
-        lastError = "Unable to write " + filePath;
+        lastError = "Unable to write " + finalPath;
+        failed = true;
+        return false;
+    }
+    if (std::rename(filePath.c_str(), finalPath.c_str()) != 0) {
+        lastError = "Unable to create " + finalPath;
         failed = true;
         return false;
     }

@@ -60,7 +60,8 @@ class PakStreamWriter {
     int level;
     libdeflate_compressor* compressor = nullptr;
     std::FILE* file = nullptr;
-    std::string filePath;
+    std::string filePath;   // the file being written
+    std::string finalPath;  // its name once whole
     std::vector<Record> records;
     size_t nextRecord = 0;
     int64_t position = 0;

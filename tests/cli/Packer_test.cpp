@@ -145,6 +145,26 @@ TEST(PakStreamWriter, RefusesWhatTheFormatCannotHold) {
         EXPECT_TRUE(writer.Failed());
     }
     EXPECT_FALSE(fs::exists(dir.File("big.pak")));  // unfinished archives are removed
+    EXPECT_FALSE(fs::exists(dir.File("big.pak.partial")));
+}
+
+TEST(PakStreamWriter, AFailedPackLeavesTheEarlierArchive) {
+    TempDir dir;
+    const std::string earlier = dir.Write("data.pak", "the archive of yesterday");
+    {
+        twCli::PakStreamWriter writer(0);
+        writer.SetSizeLimit(1 << 16);
+        ASSERT_TRUE(writer.Begin(earlier, {"huge"}));
+        static uint8_t zeros[1 << 16];
+        EXPECT_FALSE(writer.AddEntry([&](uint8_t* buffer, size_t capacity) -> int64_t {
+            const size_t n = std::min(capacity, sizeof zeros);
+            std::memcpy(buffer, zeros, n);
+            return static_cast<int64_t>(n);
+        }));
+        EXPECT_FALSE(writer.Finish());
+    }
+    EXPECT_EQ(fs::file_size(earlier), std::string("the archive of yesterday").size());
+    EXPECT_FALSE(fs::exists(earlier + ".partial"));
 }
 
 TEST(PakStreamWriter, SkippedEntriesLeaveAReadableArchive) {
