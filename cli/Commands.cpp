@@ -48,6 +48,23 @@ std::string CompressionName(uint8_t compression) {
 
 }  // namespace
 
+std::string TextField(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(path.size());
+    for (char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            text += "\\x";
+            text += hex[b >> 4];
+            text += hex[b & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 int RunInfo(const std::string& path, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
@@ -89,8 +106,8 @@ int RunList(const ListOptions& options, CommandIo& io) {
     }
     for (int i : rows) {
         const twVX9::vxPakEntry& e = archive.GetEntry(i);
-        io.out << i << '\t' << e.GetPath() << '\t' << e.GetOffset() << '\t' << e.GetSize() << '\t'
-               << e.GetChecksum() << '\n';
+        io.out << i << '\t' << TextField(e.GetPath()) << '\t' << e.GetOffset() << '\t'
+               << e.GetSize() << '\t' << e.GetChecksum() << '\n';
     }
     return kExitOk;
 }
@@ -99,7 +116,7 @@ int RunTree(const std::string& path, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
     for (const twVX9::FolderNode& node : twVX9::BuildFolderTree(archive)) {
-        io.out << node.path << '\n';
+        io.out << TextField(node.path) << '\n';
     }
     return kExitOk;
 }
@@ -109,14 +126,14 @@ int RunCat(const std::string& path, const std::string& name, CommandIo& io) {
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
     const int index = FindEntry(archive, name);
     if (index < 0) {
-        io.err << "No entry " << name << " in " << path << "\n";
+        io.err << "No entry " << TextField(name) << " in " << path << "\n";
         return kExitFailed;
     }
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     if (entry.GetSize() == 0) return kExitOk;
     auto data = archive.ReadEntryData(&entry);
     if (!data) {
-        io.err << entry.GetPath() << ": " << archive.GetLastError() << "\n";
+        io.err << TextField(entry.GetPath()) << ": " << archive.GetLastError() << "\n";
         return kExitFailed;
     }
     io.out.write(reinterpret_cast<const char*>(data.get()), entry.GetSize());

@@ -14,6 +14,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;    // the work finished but something failed or was skipped
 constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command line is wrong
 
+// An archive path as a field of text output: control bytes (a newline or tab in a hostile
+// name would forge a line or a column) become "\xNN"; every other byte is kept.
+std::string TextField(const std::string& path);
+
 struct CommandIo {
     std::ostream& out;
     std::ostream& err;

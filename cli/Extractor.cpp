@@ -57,7 +57,7 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
         std::string reason;
         std::vector<std::string> parts = OutputComponents(path, &reason);
         if (parts.empty()) {
-            skipped->push_back(path + ": skipped: " + reason);
+            skipped->push_back(TextField(path) + ": skipped: " + reason);
             continue;
         }
         // Walk what exists: an earlier file where this entry needs a folder, or anything
@@ -77,7 +77,8 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
         if (clash) {
             std::string joined;
             for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
-            skipped->push_back(path + ": skipped: an earlier entry already lands on " + joined);
+            skipped->push_back(TextField(path) + ": skipped: an earlier entry already lands on " +
+                               TextField(joined));
             continue;
         }
         for (size_t i = existing; i < parts.size(); ++i) {
@@ -210,7 +211,7 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
             continue;
         }
         failed = true;
-        io.err << archive.GetEntry(plan[i].index).GetPath() << ": "
+        io.err << TextField(archive.GetEntry(plan[i].index).GetPath()) << ": "
                << (o.done ? o.message
                           : std::string("not extracted: the archive could not be opened again"))
                << "\n";
@@ -264,12 +265,12 @@ int RunValidate(const ValidateOptions& options, CommandIo& io) {
         const Outcome& o = outcomes[i];
         if (!o.ok) {
             ++unreadable;
-            io.out << "unreadable\t" << chosen[i] << '\t' << entry.GetPath() << '\t'
+            io.out << "unreadable\t" << chosen[i] << '\t' << TextField(entry.GetPath()) << '\t'
                    << (o.done ? o.message : std::string("the archive could not be opened again"))
                    << '\n';
         } else if (o.computed != entry.GetChecksum()) {
             ++mismatches;
-            io.out << "mismatch\t" << chosen[i] << '\t' << entry.GetPath() << '\t'
+            io.out << "mismatch\t" << chosen[i] << '\t' << TextField(entry.GetPath()) << '\t'
                    << entry.GetChecksum() << '\t' << o.computed << '\n';
         }
     }

@@ -73,13 +73,13 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
     }
     if (!bitmap || bitmap->Empty() || bitmap->Format() != PixelFormat::pf32bit) {
-        io.err << entry.GetPath() << ": no preview can be made of this entry\n";
+        io.err << TextField(entry.GetPath()) << ": no preview can be made of this entry\n";
         return kExitFailed;
     }
     if (options.size) {
         Bitmap scaled;
         if (!ScaleBitmap(*bitmap, scaled, width, height)) {
-            io.err << entry.GetPath() << ": unable to scale the preview\n";
+            io.err << TextField(entry.GetPath()) << ": unable to scale the preview\n";
             return kExitFailed;
         }
         *bitmap = std::move(scaled);

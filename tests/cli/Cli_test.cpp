@@ -1,8 +1,10 @@
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +75,28 @@ TEST(CliCommands, ListLinesInDirectoryOrder) {
               (std::vector<std::string>{"readme.txt", "textures/ui/button.dds", "Textures/logo.png",
                                         "textures\\b.dds", "empty.bin"}));
     EXPECT_NE(r.out.find("\t0\t4294967295\n"), std::string::npos);  // the empty file
+}
+
+TEST(CliCommands, ControlBytesInPathsCannotForgeLines) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("a\nb\tc.txt", Bytes("x"));      // newline and tab inside one name
+    writer.Add("evil\x1b[2J.txt", Bytes("y"));  // a terminal escape
+    writer.Entries()[0].checksum = 1;           // a mismatch, so validate prints the path too
+    const std::string pak = dir.File("ctl.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+
+    const CliResult list = RunCli({"list", pak});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("0\ta\\x0Ab\\x09c.txt\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("1\tevil\\x1B[2J.txt\t"), std::string::npos) << list.out;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2);
+
+    const CliResult validate = RunCli({"validate", pak});
+    EXPECT_EQ(validate.code, 1);
+    EXPECT_EQ(validate.out.find("a\nb"), std::string::npos);
+    EXPECT_NE(validate.out.find("mismatch\t0\ta\\x0Ab\\x09c.txt\t"), std::string::npos)
+        << validate.out;
 }
 
 TEST(CliCommands, ListFolderFollowsTheWindowsRules) {
