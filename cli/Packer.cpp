@@ -9,6 +9,7 @@
 
 #include "archive/Pakformat.h"
 #include "cli/Commands.h"
+#include "cli/Extractor.h"
 #include "cli/Progress.h"
 #include "support/Platform.h"
 
@@ -249,6 +250,19 @@ int RunPack(const PackOptions& options, CommandIo& io) {
         const uint64_t size = it->file_size(ignored);
         if (size > static_cast<uint64_t>(kMaxOffset)) {
             io.err << relative << ": skipped: larger than the archive format allows (2 GiB)\n";
+            failed = true;
+            continue;
+        }
+        // Only names that extraction gives back unchanged go in: "\" and ":" are folder ends
+        // in archive paths, and control bytes or ".." are refused on the way out.
+        std::string reason;
+        std::string joined;
+        for (const std::string& part : OutputComponents(relative, &reason)) {
+            joined += (joined.empty() ? "" : "/") + part;
+        }
+        if (joined != relative) {
+            io.err << TextField(relative) << ": skipped: "
+                   << (reason.empty() ? "the name cannot be extracted as it is" : reason) << "\n";
             failed = true;
             continue;
         }

@@ -108,6 +108,25 @@ TEST(Pack, LinksAreNotFollowed) {
     EXPECT_EQ(pak.GetEntry(0).GetPath(), "real.txt");
 }
 
+TEST(Pack, NamesExtractionWouldChangeAreLeftOut) {
+    TempDir dir;
+    const fs::path src = dir.File("src");
+    WriteFile(src / "plain.txt", "plain");
+    WriteFile(src / "back\\slash.txt", "a folder end in archive paths");
+    WriteFile(src / "drive:colon.txt", "a folder end too");
+    WriteFile(src / "line\nbreak.txt", "a control byte");
+    const CliResult r = RunCli({"pack", src.string(), "-o", dir.File("n.pak")});
+    EXPECT_EQ(r.code, 1);
+    for (const char* name :
+         {"back\\slash.txt: skipped", "drive:colon.txt: skipped", "line\\x0Abreak.txt: skipped"}) {
+        EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+    }
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(dir.File("n.pak")));
+    ASSERT_EQ(pak.GetEntryCount(), 1);
+    EXPECT_EQ(pak.GetEntry(0).GetPath(), "plain.txt");
+}
+
 TEST(Pack, ArchiveInsideTheFolderIsNotPackedIntoItself) {
     TempDir dir;
     WriteFile(dir.File("a.txt"), "a");
