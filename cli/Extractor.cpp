@@ -151,12 +151,7 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     bool failed = false;
 
     std::vector<int> chosen;
-    if (!options.entries.empty()) {
-        std::vector<std::string> missing;
-        chosen = FindEntries(archive, options.entries, &missing);
-        for (const std::string& name : missing) io.err << "No entry " << name << "\n";
-        failed = !missing.empty();
-    } else if (options.folder) {
+    if (options.entries.empty() && options.folder) {
         const std::string folder = NormaliseFolderPath(*options.folder);
         chosen = EntriesUnderFolder(archive, folder);
         if (chosen.empty()) {
@@ -164,7 +159,7 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
             failed = true;
         }
     } else {
-        chosen = AllEntries(archive);
+        chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
     }
 
     std::vector<std::string> skipped;
@@ -225,15 +220,7 @@ int RunValidate(const ValidateOptions& options, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
     bool failed = false;
-    std::vector<int> chosen;
-    if (!options.entries.empty()) {
-        std::vector<std::string> missing;
-        chosen = FindEntries(archive, options.entries, &missing);
-        for (const std::string& name : missing) io.err << "No entry " << name << "\n";
-        failed = !missing.empty();
-    } else {
-        chosen = AllEntries(archive);
-    }
+    const std::vector<int> chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
 
     std::vector<Outcome> outcomes(chosen.size());
     Progress progress(io.progress ? &io.err : nullptr, "validate", chosen.size());

@@ -62,6 +62,17 @@ std::vector<int> EntriesUnderFolder(const twVX9::vxPakFile& archive, const std::
     return result;
 }
 
+std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
+                                   const std::vector<std::string>& names, CommandIo& io,
+                                   bool* failed) {
+    if (names.empty()) return AllEntries(archive);
+    std::vector<std::string> missing;
+    std::vector<int> chosen = FindEntries(archive, names, &missing);
+    for (const std::string& name : missing) io.err << "No entry " << name << "\n";
+    if (!missing.empty()) *failed = true;
+    return chosen;
+}
+
 std::vector<int> AllEntries(const twVX9::vxPakFile& archive) {
     std::vector<int> all(static_cast<size_t>(archive.GetEntryCount()));
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);

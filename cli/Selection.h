@@ -24,6 +24,12 @@ int FindEntry(const twVX9::vxPakFile& archive, const std::string& name);
 std::vector<int> FindEntries(const twVX9::vxPakFile& archive, const std::vector<std::string>& names,
                              std::vector<std::string>* missing);
 
+// The named entries (FindEntries), or every entry when no name is given. Each name that
+// matches nothing is reported on io.err as "No entry " + name and sets *failed.
+std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
+                                   const std::vector<std::string>& names, CommandIo& io,
+                                   bool* failed);
+
 // Non-empty entries in `folder` (tree form, see NormaliseFolderPath) or any folder below it,
 // in directory order; every non-empty entry for the root "/". Letter case is ignored as in the
 // tree, and empty parts of the entries' folders are skipped as the tree skips them.
