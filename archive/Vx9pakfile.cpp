@@ -155,6 +155,9 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
         lastError = "Unable to write " + destPath;
         return false;
     }
+    // Whatever its name says, nothing taken from an archive may be run by a double-click: a
+    // file it replaced may have had execute permission.
+    twPlatform::RemoveExecutePermission(destPath);
     return true;
 }
 

@@ -858,10 +858,6 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         LogError(error);
         return;
     }
-    // Whatever its name says, nothing taken from an archive may be run by a double-click:
-    // a file it replaced may have had execute permission.
-    twPlatform::RemoveExecutePermission(destPath);
-
     if (openAfterExtract) {
         services.OpenLocalPath(destPath);
         LogMessage("Extracted " + name + " to " + destPath + " and opened file", false);

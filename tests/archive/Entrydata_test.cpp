@@ -421,3 +421,23 @@ TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
     EXPECT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));  // still readable
     EXPECT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dir.File("a.txt")));
 }
+
+TEST(ExtractEntry, ReplacedFileLosesExecutePermission) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("run.sh", {'e', 'c', 'h', 'o'});
+    const std::string path = dir.File("data.pak");
+    ASSERT_TRUE(writer.WriteTo(path));
+    const std::string dest = dir.Write("run.sh", "old");
+    namespace fs = std::filesystem;
+    fs::permissions(dest, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add);
+
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(path));
+    ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest));
+    const fs::perms perms = fs::status(dest).permissions();
+    EXPECT_EQ(perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+              fs::perms::none);
+    EXPECT_EQ(fs::file_size(dest), 4u);
+}
