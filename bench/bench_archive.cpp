@@ -24,6 +24,7 @@
 #include "archive/Pakformat.h"
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Checksumreference.h"
 
 namespace {
 
@@ -134,15 +135,6 @@ struct BigDirectory {
 BigDirectory& Directory() {
     static BigDirectory directory;
     return directory;
-}
-
-uint32_t BitwiseChecksum(const uint8_t* data, size_t length) {
-    uint32_t reg = 0;
-    for (size_t i = 0; i < length; ++i) {
-        reg ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
-    }
-    return ~reg;
 }
 
 void BM_Checksum(benchmark::State& state) {

@@ -8,19 +8,11 @@
 #include <vector>
 
 #include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Checksumreference.h"
 
 using twVX9::ComputeChecksum;
 
 namespace {
-
-uint32_t BitwiseChecksum(const uint8_t* data, size_t length) {
-    uint32_t reg = 0;
-    for (size_t i = 0; i < length; ++i) {
-        reg ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
-    }
-    return ~reg;
-}
 
 uint32_t Checksum(const std::string& text) {
     return ComputeChecksum(reinterpret_cast<const uint8_t*>(text.data()),
