@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/Platform.h"
+
 namespace twFiles {
 
 namespace {
@@ -26,11 +28,11 @@ bool BinaryFile::OpenRead(const std::string& path) {
     // Only a regular file has the size every check of the readers relies on: a folder, a pipe
     // or a device is no file to read here.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
+    if (!std::filesystem::is_regular_file(twPlatform::NativePath(path), error)) {
         lastError = "Unable to open " + path;
         return false;
     }
-    stream = std::fopen(path.c_str(), "rb");
+    stream = twPlatform::OpenFile(path, "rb");
     if (!stream) {
         lastError = "Unable to open " + path;
         return false;
@@ -41,7 +43,7 @@ bool BinaryFile::OpenRead(const std::string& path) {
     mode = Mode::ReadFile;
     window = buffer.get();
     // The file system's size has 64 bits everywhere (ftell's long has 32 on some systems).
-    const auto size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    const auto size = std::filesystem::file_size(twPlatform::NativePath(path), error);
     if (!error) fileSize = static_cast<int64_t>(size);
     return true;
 }
@@ -57,7 +59,7 @@ bool BinaryFile::OpenMemory(const uint8_t* data, size_t size) {
 
 bool BinaryFile::Create(const std::string& path) {
     Close();
-    stream = std::fopen(path.c_str(), "wb");
+    stream = twPlatform::OpenFile(path, "wb");
     if (!stream) {
         lastError = "Unable to create " + path;
         return false;

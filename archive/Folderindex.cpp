@@ -7,6 +7,7 @@
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 
@@ -39,6 +40,11 @@ class NonAsciiFolder {
     }
 
     uint32_t Fold(uint32_t c) const {
+#ifdef _WIN32
+        // No UTF-8 locale in this C++ library: the system's own mapping.
+        if (c >= kInvalidByteBase) return c;
+        return twPlatform::ToLowerCase(c);
+#endif
         if (!ctype || c >= kInvalidByteBase) return c;
         if (sizeof(wchar_t) < 4 && c > 0xFFFF) return c;
         const wchar_t lower = ctype->tolower(static_cast<wchar_t>(c));
@@ -130,12 +136,26 @@ struct BuildNode {
     std::vector<int> children;
 };
 
+// Depth first, parents before children, children in their order; with a stack of its own, as
+// a tree can be thousands of folders deep (more than a thread's stack holds on some systems).
 void Flatten(const std::vector<BuildNode>& built, int index, int parent, int depth,
              std::vector<FolderNode>& out) {
-    const int position = static_cast<int>(out.size());
-    out.push_back(FolderNode{built[index].caption, built[index].path, parent, depth, {}});
-    if (parent >= 0) out[parent].children.push_back(position);
-    for (int child : built[index].children) Flatten(built, child, position, depth + 1, out);
+    struct Pending {
+        int index, parent, depth;
+    };
+    std::vector<Pending> stack{{index, parent, depth}};
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        const int position = static_cast<int>(out.size());
+        out.push_back(
+            FolderNode{built[p.index].caption, built[p.index].path, p.parent, p.depth, {}});
+        if (p.parent >= 0) out[p.parent].children.push_back(position);
+        const std::vector<int>& children = built[p.index].children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.push_back({*it, position, p.depth + 1});
+        }
+    }
 }
 
 // Entries of the root: no "/" nor "\" anywhere in the path.

@@ -8,6 +8,7 @@
 
 #include "archive/Pakformat.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 
@@ -103,7 +104,7 @@ std::vector<uint8_t> PakWriter::Build() const {
 
 bool PakWriter::WriteTo(const std::string& path, std::string* error) const {
     const std::vector<uint8_t> bytes = Build();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(twPlatform::NativePath(path), std::ios::binary | std::ios::trunc);
     if (file)
         file.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

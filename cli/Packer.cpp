@@ -34,7 +34,7 @@ PakStreamWriter::PakStreamWriter(uint8_t compression_, int level_)
 PakStreamWriter::~PakStreamWriter() {
     if (compressor) libdeflate_free_compressor(compressor);
     if (file) std::fclose(file);
-    if (!finished && !filePath.empty()) std::remove(filePath.c_str());
+    if (!finished && !filePath.empty()) twPlatform::RemoveRegularFile(filePath);
 }
 
 bool PakStreamWriter::Begin(const std::string& path, const std::vector<std::string>& entryPaths) {
@@ -64,7 +64,7 @@ bool PakStreamWriter::Begin(const std::string& path, const std::vector<std::stri
     // The archive is written beside its final name and renamed into place when it is whole, so
     // a pack that fails leaves an archive already at that name as it was.
     const std::string partial = path + ".partial";
-    file = std::fopen(partial.c_str(), "wb");
+    file = twPlatform::OpenFile(partial, "wb");
     if (!file) {
         lastError = "Unable to create " + path;
         return failed = true, false;
@@ -194,7 +194,7 @@ bool PakStreamWriter::Finish() {
         failed = true;
         return false;
     }
-    if (std::rename(filePath.c_str(), finalPath.c_str()) != 0) {
+    if (!twPlatform::RenameReplacing(filePath, finalPath)) {
         lastError = "Unable to create " + finalPath;
         failed = true;
         return false;
@@ -208,13 +208,12 @@ bool PakStreamWriter::Finish() {
 int RunPack(const PackOptions& options, CommandIo& io) {
     namespace fs = std::filesystem;
     std::error_code code;
-    const fs::path root = fs::u8path(options.folder);
+    const fs::path root = twPlatform::NativePath(options.folder);
     if (!fs::is_directory(root, code)) {
         io.err << options.folder << " is not a folder\n";
         return kExitUnusable;
     }
     bool failed = false;
-    const fs::path archivePath = fs::u8path(options.archive);
 
     struct Source {
         std::string archivePath;
@@ -235,18 +234,22 @@ int RunPack(const PackOptions& options, CommandIo& io) {
         std::error_code ignored;
         const std::string relative = p.lexically_relative(root).generic_u8string();
         const fs::file_status status = it->symlink_status(ignored);
-        if (fs::is_directory(status)) continue;
-        if (fs::is_symlink(status)) {
+        // On Windows a junction or symbolic link is a reparse point, which the iterator would
+        // enter: it is asked for every name.
+        if (fs::is_symlink(status) || twPlatform::IsLink(p.u8string())) {
+            if (fs::is_directory(status)) it.disable_recursion_pending();
             io.err << relative << ": skipped: a symbolic link\n";
             failed = true;
             continue;
         }
+        if (fs::is_directory(status)) continue;
         if (!fs::is_regular_file(status)) {
             io.err << relative << ": skipped: not a regular file\n";
             failed = true;
             continue;
         }
-        if (fs::equivalent(p, archivePath, ignored)) continue;  // the archive being replaced
+        if (twPlatform::IsSameFile(p.u8string(), options.archive))
+            continue;  // the archive being replaced
         const uint64_t size = it->file_size(ignored);
         if (size > static_cast<uint64_t>(kMaxOffset)) {
             io.err << relative << ": skipped: larger than the archive format allows (2 GiB)\n";

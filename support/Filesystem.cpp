@@ -11,7 +11,7 @@ namespace {
 
 bool IsFileSystemDelimiter(char c) {
 #ifdef _WIN32
-    return c == '\\' || c == ':';
+    return c == '\\' || c == '/' || c == ':';
 #else
     return c == '/';
 #endif

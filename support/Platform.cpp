@@ -8,10 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,30 +19,20 @@
 
 namespace fs = std::filesystem;
 
+// The calls that are the same everywhere; the POSIX ones follow, the Windows ones are in
+// Platformwindows.cpp.
 namespace twPlatform {
-
-std::string GetProgramPath() {
-#ifdef _WIN32
-    char buffer[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return std::string(buffer, n);
-#else
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-#endif
-}
 
 bool PathExists(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::u8path(path), error);
+    return std::filesystem::exists(NativePath(path), error);
 }
 
 void RemoveRegularFile(const std::string& path) {
     if (path.empty()) return;
     std::error_code error;
-    const auto native = std::filesystem::u8path(path);
+    const auto native = NativePath(path);
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
         std::filesystem::remove(native, error);
     }
@@ -68,32 +55,58 @@ void AdviseLargeBlock(void* block, size_t size) {
 bool CreateFolders(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
-    const fs::path native = fs::u8path(path);
+    const fs::path native = NativePath(path);
     fs::create_directories(native, error);
     return fs::is_directory(native, error);
+}
+
+void RemoveExecutePermission(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    const fs::path native = NativePath(path);
+    // Never a device or a folder: those keep the permissions they have.
+    if (!fs::is_regular_file(native, error)) return;
+    fs::permissions(native, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::remove, error);
+}
+
+#ifndef _WIN32
+
+bool IsLink(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_symlink(fs::symlink_status(fs::u8path(path), error));
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::filesystem::path NativePath(const std::string& utf8) {
+    return fs::u8path(utf8);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+std::vector<std::string> GetArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+}
+
+void PrepareStandardStreams() {}
+
+std::string GetProgramPath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 bool IsWritableFolder(const std::string& path) {
     std::error_code error;
     const fs::path native = fs::u8path(path);
     if (path.empty() || !fs::is_directory(native, error)) return false;
-#ifdef _WIN32
-    const fs::perms perms = fs::status(native, error).permissions();
-    return !error && (perms & fs::perms::owner_write) != fs::perms::none;
-#else
     // access() also answers for read-only mounts and for the super-user.
     return ::access(native.c_str(), W_OK | X_OK) == 0;
-#endif
-}
-
-void RemoveExecutePermission(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    const fs::path native = fs::u8path(path);
-    // Never a device or a folder: those keep the permissions they have.
-    if (!fs::is_regular_file(native, error)) return;
-    fs::permissions(native, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::remove, error);
 }
 
 namespace {
@@ -108,53 +121,25 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 }  // namespace
 
 std::string GetUserConfigFolder() {
-#ifdef _WIN32
-    const char* appData = std::getenv("APPDATA");
-    return appData ? appData : ".";
-#else
     return XdgFolder("XDG_CONFIG_HOME", ".config");
-#endif
 }
 
 std::string GetUserCacheFolder() {
-#ifdef _WIN32
-    const char* local = std::getenv("LOCALAPPDATA");
-    return local ? local : ".";
-#else
     return XdgFolder("XDG_CACHE_HOME", ".cache");
-#endif
 }
 
 std::tm LocalTimeNow() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
     localtime_r(&now, &local);
-#endif
     return local;
 }
 
 bool StandardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
     return isatty(STDERR_FILENO) == 1;
-#endif
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-#ifdef _WIN32
-    const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = _commit(_fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
     const std::string temp = path + ".tmp" + std::to_string(getpid());
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -168,7 +153,6 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-#endif
     if (!ok) std::remove(temp.c_str());
     return ok;
 }
@@ -185,8 +169,6 @@ std::string ErrnoText(int error) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
 
 std::FILE* OpenRegularFileNoFollow(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -306,73 +288,12 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
     return true;
 }
 
-#else  // Portable fallback: checks each step for links before using it (not race-free).
-
-std::FILE* OpenRegularFileNoFollow(const std::string& path) {
-    std::error_code code;
-    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), code);
-    if (code || !std::filesystem::is_regular_file(status)) return nullptr;
-    return std::fopen(path.c_str(), "rb");
-}
-
-ConfinedFolder::~ConfinedFolder() = default;
-
-bool ConfinedFolder::Open(const std::string& path, std::string* error) {
-    std::error_code code;
-    std::filesystem::create_directories(std::filesystem::u8path(path), code);
-    if (!std::filesystem::is_directory(std::filesystem::u8path(path), code)) {
-        *error = "Unable to open folder " + path;
-        return false;
-    }
-    root = path;
-    return true;
-}
-
-bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
-                               size_t size, std::string* error) const {
-    namespace fs = std::filesystem;
-    if (root.empty() || components.empty()) {
-        *error = "No file name";
-        return false;
-    }
-    fs::path current = fs::u8path(root);
-    for (size_t i = 0; i < components.size(); ++i) {
-        if (!IsPlainName(components[i]) || components[i].find(':') != std::string::npos) {
-            *error = "Unsafe name \"" + components[i] + "\"";
-            return false;
-        }
-        current /= fs::u8path(components[i]);
-        std::error_code code;
-        const auto status = fs::symlink_status(current, code);
-        if (fs::is_symlink(status)) {
-            *error = components[i] + " is a link or not a folder";
-            return false;
-        }
-        if (i + 1 < components.size()) {
-            fs::create_directory(current, code);
-            if (!fs::is_directory(fs::symlink_status(current, code))) {
-                *error = components[i] + " is a link or not a folder";
-                return false;
-            }
-        }
-    }
-    std::ofstream out(current, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush()) {
-        *error = "Unable to write " + components.back();
-        return false;
-    }
-    return true;
-}
-
-#endif
-
 bool IsSameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b),
-                                       error) &&
-           !error;
+    return std::filesystem::equivalent(NativePath(a), NativePath(b), error) && !error;
 }
+
+#endif  // !_WIN32
 
 }  // namespace twPlatform

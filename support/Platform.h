@@ -1,14 +1,42 @@
 // The few operating-system calls the core needs. Every POSIX or Win32 call lives in Platform.cpp.
+// Paths are UTF-8 text on every platform; on Windows they are converted to UTF-16 here and
+// reach only the wide-character calls, so every name the file system can hold is usable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace twPlatform {
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back; bytes that are not UTF-8 become U+FFFD.
+std::wstring ToWide(const std::string& utf8);
+std::string FromWide(const std::wstring& wide);
+// The form of a file-system path that the wide Win32 calls take: "/" becomes "\", and a path
+// of MAX_PATH characters or more is made absolute and given the "\\?\" prefix ("\\?\UNC\"
+// for "\\server\share"), which lifts the length limit.
+std::wstring ToWidePath(const std::string& utf8);
+// The lower-case form of a Unicode code point by the system's invariant mapping (the C++
+// library here has no UTF-8 locale to ask); c itself when it has none.
+uint32_t ToLowerCase(uint32_t c);
+#endif
+
+// A std::filesystem path for a UTF-8 path (on Windows with the long-path prefix as ToWidePath).
+std::filesystem::path NativePath(const std::string& utf8);
+// Opens a file as std::fopen does, with modes such as "rb" and "wb"; on Windows through the
+// wide-character call, so names outside the ANSI code page open too.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+// The program's arguments as UTF-8. On Windows they come from the wide command line (argv
+// holds them in the ANSI code page there, which loses characters); elsewhere argv itself.
+std::vector<std::string> GetArguments(int argc, char** argv);
+// Standard output and error carry bytes as they are: on Windows binary mode (no "\r" added
+// before "\n", so cat gives the entry's bytes) and a console that shows UTF-8.
+void PrepareStandardStreams();
 
 // Full path of the running program's own file; empty if it cannot be found.
 std::string GetProgramPath();
@@ -63,7 +91,9 @@ class ConfinedFolder {
     bool Open(const std::string& path, std::string* error);
 
     // Writes a regular file at the relative path made of `components` (each a plain name: not
-    // empty, "." or "..", without "/" or NUL; the caller checks this, others are refused).
+    // empty, "." or "..", without "/" or NUL; on Windows also a name IsSafeWindowsName takes;
+    // the caller checks this, others are refused). On Windows a reparse point (a symbolic
+    // link, a junction) counts as a link: it is never followed.
     // Missing folders are created rwxr-xr-x and the file rw-r--r--, both less the umask; no
     // execute bit is ever set on the file. The data goes to a new temporary file that is then
     // renamed over the name, so an existing link or file there is replaced, never written
@@ -74,11 +104,17 @@ class ConfinedFolder {
 
   private:
 #ifdef _WIN32
-    std::string root;
+    void* handle = nullptr;  // the folder's HANDLE
 #else
     int fd = -1;
 #endif
 };
+
+// True when path is a symbolic link, or on Windows any reparse point (a junction too).
+bool IsLink(const std::string& path);
+// Renames from over to, replacing a file already at to (std::rename does not replace on
+// Windows). False when it cannot be done.
+bool RenameReplacing(const std::string& from, const std::string& to);
 
 // True when both paths name the same existing file (through links too).
 bool IsSameFile(const std::string& a, const std::string& b);

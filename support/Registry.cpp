@@ -12,6 +12,10 @@
 
 #include "support/Platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace twRegistry {
 
 namespace {
@@ -65,6 +69,135 @@ std::string TRegistry::KeyFile(const std::string& key) {
     for (const std::string& p : parts) path += "/" + p;
     return path + ".json";
 }
+
+bool TRegistry::ReadBool(const std::string& name) const {
+    return ReadInteger(name) != 0;
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// "\software\maker\program" as the subkey path under HKEY_CURRENT_USER; "" when unusable.
+std::wstring SubkeyPath(const std::string& key) {
+    std::wstring path;
+    std::string part;
+    for (char c : key + "\\") {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == "." || part == "..") return std::wstring();
+        if (!part.empty()) path += (path.empty() ? L"" : L"\\") + twPlatform::ToWide(part);
+        part.clear();
+    }
+    return path;
+}
+
+HKEY Handle(void* key) {
+    return static_cast<HKEY>(key);
+}
+
+}  // namespace
+
+bool TRegistry::OpenKey(const std::string& keyPath, bool canCreate) {
+    CloseKey();
+    const std::wstring path = SubkeyPath(keyPath);
+    if (path.empty()) return false;
+    HKEY opened = nullptr;
+    const LSTATUS status =
+        canCreate
+            ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                              nullptr, &opened, nullptr)
+            : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &opened);
+    if (status != ERROR_SUCCESS) return false;
+    key = opened;
+    open = true;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    if (!open) return;
+    RegCloseKey(Handle(key));
+    key = nullptr;
+    open = false;
+}
+
+bool TRegistry::Store() {
+    return open;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return open && RegQueryValueExW(Handle(key), twPlatform::ToWide(name).c_str(), nullptr, nullptr,
+                                    nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+    if (!open) return std::string();
+    const std::wstring wideName = twPlatform::ToWide(name);
+    DWORD type = 0;
+    DWORD size = 0;
+    LSTATUS status =
+        RegQueryValueExW(Handle(key), wideName.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) return std::string();
+    if (status != ERROR_SUCCESS) throw ERegistryException("Unable to read '" + name + "'");
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        throw ERegistryException("Invalid data type for '" + name + "'");
+    }
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    status = RegQueryValueExW(Handle(key), wideName.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(&text[0]), &bytes);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        throw ERegistryException("Unable to read '" + name + "'");
+    }
+    text.resize(bytes / sizeof(wchar_t));
+    // The stored terminating zero, when there is one, is no part of the text.
+    const size_t zero = text.find(L'\0');
+    if (zero != std::wstring::npos) text.resize(zero);
+    return twPlatform::FromWide(text);
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) const {
+    if (!open) throw ERegistryException("Value '" + name + "' is missing");
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LSTATUS status = RegQueryValueExW(Handle(key), twPlatform::ToWide(name).c_str(), nullptr,
+                                            &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (status == ERROR_FILE_NOT_FOUND) throw ERegistryException("Value '" + name + "' is missing");
+    if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && type != REG_DWORD) ||
+        (status == ERROR_SUCCESS && size != sizeof value)) {
+        throw ERegistryException("Invalid data type for '" + name + "'");
+    }
+    if (status != ERROR_SUCCESS) throw ERegistryException("Unable to read '" + name + "'");
+    return static_cast<int32_t>(value);
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    if (!open) throw ERegistryException("No key is open");
+    const std::wstring text = twPlatform::ToWide(value);
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    if (RegSetValueExW(Handle(key), twPlatform::ToWide(name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text.c_str()), bytes) != ERROR_SUCCESS) {
+        throw ERegistryException("Failed to set data for '" + name + "'");
+    }
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+    if (!open) throw ERegistryException("No key is open");
+    const DWORD number = static_cast<DWORD>(value);
+    if (RegSetValueExW(Handle(key), twPlatform::ToWide(name).c_str(), 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&number), sizeof number) != ERROR_SUCCESS) {
+        throw ERegistryException("Failed to set data for '" + name + "'");
+    }
+}
+
+#else  // Keys as JSON files.
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
@@ -152,10 +285,6 @@ int32_t TRegistry::ReadInteger(const std::string& name) const {
     return static_cast<int32_t>(it->second.number);
 }
 
-bool TRegistry::ReadBool(const std::string& name) const {
-    return ReadInteger(name) != 0;
-}
-
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
     if (!open) throw ERegistryException("No key is open");
     Value v;
@@ -173,8 +302,6 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value) {
     dirty = true;
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value) {
-    WriteInteger(name, value ? 1 : 0);
-}
+#endif
 
 }  // namespace twRegistry

@@ -1,6 +1,8 @@
 // The current user's settings store, with the calls of a registry: keys by absolute path
 // ("\software\maker\program"), typed values (strings and 32-bit numbers).
-// On this platform a key is one JSON file under the user's configuration folder: the key
+// On Windows it is the registry itself: the key under HKEY_CURRENT_USER, strings as REG_SZ
+// (UTF-16, converted from and to UTF-8 here), numbers as REG_DWORD; writes go to the registry
+// at once. Elsewhere a key is one JSON file under the user's configuration folder: the key
 // "\software\tarnwell\Tovrel" is <config>/tarnwell/Tovrel.json. Each value keeps its type.
 // Writes are collected in memory and stored atomically (temporary file, flush, rename) when
 // the key is closed; a damaged file reads as an empty key and is replaced at the next store.
@@ -49,10 +51,14 @@ class TRegistry {
     void WriteInteger(const std::string& name, int32_t value);
     void WriteBool(const std::string& name, bool value);
 
-    // The file that holds a key, or "" when the path is not a usable key path.
+    // The file that holds a key where keys are files (not on Windows), or "" when the path
+    // is not a usable key path.
     static std::string KeyFile(const std::string& key);
 
   private:
+#ifdef _WIN32
+    void* key = nullptr;  // the open HKEY
+#endif
     struct Value {
         bool isString = false;
         std::string text;

@@ -1,6 +1,8 @@
 // Tovrel: start-up. The identity texts and the options record are static data, set up before
 // any window exists.
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,7 +22,14 @@ int main(int argc, char** argv) {
     application.SetServices(&services);
     try {
         std::vector<std::string> args;
+#ifdef Q_OS_WIN
+        // argv holds the ANSI code page's form there; Qt has the arguments in full (UTF-8 here).
+        const QStringList all = QCoreApplication::arguments();
+        for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+#else
+        // The bytes as given: file names need not be in the locale's encoding.
         for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
 
         TForm_Main form(services, args);
         // Made once, after the main window, which owns it; Help > About shows it.

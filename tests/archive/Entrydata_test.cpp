@@ -13,6 +13,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "tests/fixtures/Allocationprobe.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 using namespace twVX9;
@@ -373,8 +374,8 @@ TEST_P(EntryData, ExtractErrors) {
     EXPECT_EQ(ReadWholeFile(existing), "keep me");
 }
 
-TEST_P(EntryData, ExtractReportsAFailedWrite) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+TEST_P(EntryData, ExtractReportsAFailedWritePosix) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here (POSIX only)";
     PakWriter writer(0);
     writer.Add("data.bin", SampleData(100000));
     OpenBuilt(writer);
@@ -408,11 +409,15 @@ TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
     const std::string path = dir.File("data.pak");
     ASSERT_TRUE(writer.WriteTo(path));
     const auto before = std::filesystem::file_size(path);
-    std::filesystem::create_symlink(path, dir.File("link.pak"));
+    std::vector<std::string> destinations{path, dir.Path() + "/./data.pak"};
+    if (!kOnWindows) {  // std::filesystem makes no links there
+        std::filesystem::create_symlink(path, dir.File("link.pak"));
+        destinations.push_back(dir.File("link.pak"));
+    }
 
     vxPakFile pak;
     ASSERT_TRUE(pak.Open(path));
-    for (const std::string& dest : {path, dir.File("link.pak"), dir.Path() + "/./data.pak"}) {
+    for (const std::string& dest : destinations) {
         EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << dest;
         EXPECT_EQ(pak.GetLastError(), "Unable to create " + dest + " (it is the open PAK file)");
     }

@@ -286,7 +286,11 @@ TEST(DirectoryReader, OpenErrorTexts) {
 TEST(DirectoryReader, FileNameIsTheLastPartOfTheFileSystemPath) {
     TempDir dir;
     PakWriter writer(0);
+#ifdef _WIN32
+    const std::string path = dir.Path() + "\\c.pak";
+#else
     const std::string path = dir.File("a:b\\c.pak");  // ":" and "\" are plain characters here
+#endif
     ASSERT_TRUE(writer.WriteTo(path));
     vxPakFile pak;
     ASSERT_TRUE(pak.Open(path));

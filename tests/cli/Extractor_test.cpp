@@ -1,8 +1,10 @@
 #include "cli/Extractor.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "tests/cli/Clirun.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +35,7 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
         if (it->is_regular_file()) {
-            files.push_back(it->path().lexically_relative(root).generic_string() + "=" +
+            files.push_back(it->path().lexically_relative(root).generic_u8string() + "=" +
                             ReadFile(it->path()));
         }
     }
@@ -121,7 +124,9 @@ TEST(Extract, HostileNamesStayInside) {
     }
 }
 
-TEST(Extract, PlantedLinksAreNotFollowed) {
+// The Windows form (reparse points) is in tests/support/Windowsplatform_test.cpp.
+TEST(Extract, PlantedLinksAreNotFollowedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
     TempDir dir;
     const std::string outside = dir.File("outside");
     fs::create_directories(outside);
@@ -148,12 +153,14 @@ TEST(Extract, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(ReadFile(out + "/file.txt"), "new");
 }
 
-TEST(Extract, FilesGetNoExecutePermission) {
+TEST(Extract, FilesGetNoExecutePermissionPosix) {
+    if (kOnWindows) GTEST_SKIP() << "no execute bits on Windows";
     TempDir dir;
     PakWriter writer(0);
     writer.Add("bin/run.sh", Bytes("#!/bin/sh\n"));
     const std::string pak = dir.File("p.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
+#ifndef _WIN32
     const mode_t old = umask(0);  // even with nothing masked
     const CliResult r = RunCli({"extract", pak, "-o", dir.File("out")});
     umask(old);
@@ -161,6 +168,7 @@ TEST(Extract, FilesGetNoExecutePermission) {
     struct stat info;
     ASSERT_EQ(stat(dir.File("out/bin/run.sh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(Extract, UnreadableEntriesAreReportedTheRestExtracted) {
@@ -192,8 +200,11 @@ TEST(Extract, NamedEntriesAndFolders) {
 
     CliResult r = RunCli({"extract", pak, "--folder", "TEX", "-o", dir.File("f")});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(FilesUnder(dir.File("f")),
-              (std::vector<std::string>{"Tex/a.dds=Tex/a.dds", "tex/ui/b.dds=tex/ui/b.dds"}));
+    // Windows' folder names ignore letter case: both land in the folder made first.
+    EXPECT_EQ(
+        FilesUnder(dir.File("f")),
+        (std::vector<std::string>{"Tex/a.dds=Tex/a.dds", std::string(kOnWindows ? "Tex" : "tex") +
+                                                             "/ui/b.dds=tex/ui/b.dds"}));
 
     r = RunCli({"extract", pak, "--folder", "tex/nothing", "-o", dir.File("e")});
     EXPECT_EQ(r.code, 1);

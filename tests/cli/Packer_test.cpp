@@ -10,6 +10,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "tests/cli/Clirun.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ std::map<std::string, std::string> FilesUnder(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_regular_file()) {
-            files[e.path().lexically_relative(root).generic_string()] = ReadFile(e.path());
+            files[e.path().lexically_relative(root).generic_u8string()] = ReadFile(e.path());
         }
     }
     return files;
@@ -58,9 +59,9 @@ TEST(Pack, RoundTripGivesBackTheSameFiles) {
         WriteFile(src / "textures/ui/big.dds", Noise(200000, 1));  // several chunks
         WriteFile(src / "textures/exact.bin", Noise(32768, 2));    // exactly one chunk
         WriteFile(src / "Zeta/z", "z");
-        WriteFile(src / "a b/\xC3\xA9.txt", "accent");
+        WriteFile(src / fs::u8path("a b/\xC3\xA9.txt"), "accent");
         fs::create_directories(src / "empty-folder");
-        std::vector<std::string> args{"pack", src.string(), "-o", dir.File("out.pak")};
+        std::vector<std::string> args{"pack", src.u8string(), "-o", dir.File("out.pak")};
         if (stored) args.push_back("--stored");
         CliResult r = RunCli(args);
         ASSERT_EQ(r.code, 0) << r.err;
@@ -75,7 +76,7 @@ TEST(Pack, RoundTripGivesBackTheSameFiles) {
                   (std::vector<std::string>{"Zeta/z", "a b/\xC3\xA9.txt", "empty.bin", "readme.txt",
                                             "textures/exact.bin", "textures/ui/big.dds"}));
         for (const vxPakEntry& e : pak.GetEntries()) {
-            const std::string content = ReadFile(src / e.GetPath());
+            const std::string content = ReadFile(src / fs::u8path(e.GetPath()));
             EXPECT_EQ(e.GetChecksum(),
                       ComputeChecksum(reinterpret_cast<const uint8_t*>(content.data()),
                                       static_cast<int>(content.size())))
@@ -91,14 +92,17 @@ TEST(Pack, RoundTripGivesBackTheSameFiles) {
     }
 }
 
-TEST(Pack, LinksAreNotFollowed) {
+// std::filesystem makes no links on Windows; the reparse points there are tested in
+// tests/support/Windowsplatform_test.cpp.
+TEST(Pack, LinksAreNotFollowedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
     TempDir dir;
     const fs::path src = dir.File("src");
     WriteFile(src / "real.txt", "real");
     WriteFile(dir.File("secret/key.txt"), "secret");
     fs::create_directory_symlink(dir.File("secret"), src / "linked-folder");
     fs::create_symlink(dir.File("secret/key.txt"), src / "linked-file");
-    const CliResult r = RunCli({"pack", src.string(), "-o", dir.File("l.pak")});
+    const CliResult r = RunCli({"pack", src.u8string(), "-o", dir.File("l.pak")});
     EXPECT_EQ(r.code, 1);  // links are skipped, and said so
     EXPECT_NE(r.err.find("linked-file: skipped: a symbolic link"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("linked-folder: skipped: a symbolic link"), std::string::npos) << r.err;
@@ -108,14 +112,16 @@ TEST(Pack, LinksAreNotFollowed) {
     EXPECT_EQ(pak.GetEntry(0).GetPath(), "real.txt");
 }
 
-TEST(Pack, NamesExtractionWouldChangeAreLeftOut) {
+// Windows has no such names in its folders to pack.
+TEST(Pack, NamesExtractionWouldChangeAreLeftOutPosix) {
+    if (kOnWindows) GTEST_SKIP() << "names with \\, : or control bytes exist on POSIX only";
     TempDir dir;
     const fs::path src = dir.File("src");
     WriteFile(src / "plain.txt", "plain");
     WriteFile(src / "back\\slash.txt", "a folder end in archive paths");
     WriteFile(src / "drive:colon.txt", "a folder end too");
     WriteFile(src / "line\nbreak.txt", "a control byte");
-    const CliResult r = RunCli({"pack", src.string(), "-o", dir.File("n.pak")});
+    const CliResult r = RunCli({"pack", src.u8string(), "-o", dir.File("n.pak")});
     EXPECT_EQ(r.code, 1);
     for (const char* name :
          {"back\\slash.txt: skipped", "drive:colon.txt: skipped", "line\\x0Abreak.txt: skipped"}) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <string>
 
 #include "support/Platform.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace {
@@ -127,40 +130,41 @@ TEST(Filesystem, ProgramAndCacheFolderFollowTheProgramNotTheWorkingFolder) {
     std::filesystem::current_path(before);
 }
 
+// The variable that names the user's cache folder: %LOCALAPPDATA% on Windows.
+constexpr const char* kCacheVariable = kOnWindows ? "LOCALAPPDATA" : "XDG_CACHE_HOME";
+const std::string kSep(1, kPathSeparator);
+
 // Points the program folder and the user's cache folder at temporary folders for one test.
 class CacheFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_CACHE_HOME");
-        hadCacheHome = old != nullptr;
-        if (old) oldCacheHome = old;
-        setenv("XDG_CACHE_HOME", userCache().c_str(), 1);
+        oldCacheHome = GetEnvironment(kCacheVariable);
+        SetEnvironment(kCacheVariable, userCache());
         SetProgramFolderOverride(program.Path());
     }
     void TearDown() override {
         SetProgramFolderOverride("");
-        if (hadCacheHome) {
-            setenv("XDG_CACHE_HOME", oldCacheHome.c_str(), 1);
+        if (!oldCacheHome.empty()) {
+            SetEnvironment(kCacheVariable, oldCacheHome);
         } else {
-            unsetenv("XDG_CACHE_HOME");
+            UnsetEnvironment(kCacheVariable);
         }
     }
-    std::string userCache() const { return user.File("xdg"); }
-    std::string fallback() const { return userCache() + "/Tovrel/cache/"; }
+    std::string userCache() const { return user.Path() + kSep + "xdg"; }
+    std::string fallback() const { return userCache() + kSep + "Tovrel" + kSep + "cache" + kSep; }
 
     TempDir program;
     TempDir user;
-    bool hadCacheHome = false;
     std::string oldCacheHome;
 };
 
 TEST_F(CacheFolderTest, BesideTheProgramWhenItCanBeCreated) {
-    EXPECT_EQ(GetProgramFolder(), program.Path() + "/");
-    EXPECT_EQ(ResolveCacheFolder(), program.Path() + "/cache/");
+    EXPECT_EQ(GetProgramFolder(), program.Path() + kSep);
+    EXPECT_EQ(ResolveCacheFolder(), program.Path() + kSep + "cache" + kSep);
     EXPECT_TRUE(std::filesystem::is_directory(program.File("cache")));
     EXPECT_FALSE(std::filesystem::exists(userCache()));
     // A second call finds it in place.
-    EXPECT_EQ(ResolveCacheFolder(), program.Path() + "/cache/");
+    EXPECT_EQ(ResolveCacheFolder(), program.Path() + kSep + "cache" + kSep);
 }
 
 TEST_F(CacheFolderTest, FallsBackToTheUserCacheWhenTheProgramFolderCannotHoldIt) {
@@ -170,22 +174,27 @@ TEST_F(CacheFolderTest, FallsBackToTheUserCacheWhenTheProgramFolderCannotHoldIt)
     EXPECT_TRUE(std::filesystem::is_directory(fallback()));
 }
 
-TEST_F(CacheFolderTest, FallsBackWhenTheProgramFolderIsNotWritable) {
+// Windows decides by the folder's access rules, which Wine does not apply; the read-only
+// attribute that std::filesystem sets there does not stop files being created.
+TEST_F(CacheFolderTest, FallsBackWhenTheProgramFolderIsNotWritablePosix) {
+    if (kOnWindows) GTEST_SKIP() << "POSIX permissions only";
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "the super-user may write into any folder";
+#endif
     std::filesystem::permissions(program.Path(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     EXPECT_EQ(ResolveCacheFolder(), fallback());
 }
 
-TEST_F(CacheFolderTest, WithoutXdgCacheHomeTheFallbackIsUnderHome) {
-    unsetenv("XDG_CACHE_HOME");
-    const char* old = std::getenv("HOME");
-    const std::string oldHome = old ? old : "";
-    setenv("HOME", user.Path().c_str(), 1);
+TEST_F(CacheFolderTest, WithoutXdgCacheHomeTheFallbackIsUnderHomePosix) {
+    if (kOnWindows) GTEST_SKIP() << "XDG folders are not Windows'";
+    UnsetEnvironment("XDG_CACHE_HOME");
+    const std::string oldHome = GetEnvironment("HOME");
+    SetEnvironment("HOME", user.Path());
     program.Write("cache", "not a folder");
     EXPECT_EQ(ResolveCacheFolder(), user.Path() + "/.cache/Tovrel/cache/");
     EXPECT_TRUE(std::filesystem::is_directory(user.Path() + "/.cache/Tovrel/cache"));
-    setenv("HOME", oldHome.c_str(), 1);
+    SetEnvironment("HOME", oldHome);
 }
 
 TEST_F(CacheFolderTest, NeitherFolderCanBeMadeStillNamesTheFallback) {

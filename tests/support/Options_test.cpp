@@ -7,6 +7,7 @@
 
 #include "images/Assetimage.h"
 #include "support/Registry.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 using twRegistry::TRegistry;
@@ -15,17 +16,24 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
   protected:
+    // On Windows the options are the registry key itself (in CI a private Wine profile's).
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        SetEnvironment("XDG_CONFIG_HOME", dir.Path());
+        DeleteRegistryTree(kOptionsRegistryKey);
         localOptions = localOptions_t{};
     }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void TearDown() override {
+        UnsetEnvironment("XDG_CONFIG_HOME");
+        DeleteRegistryTree(kOptionsRegistryKey);
+    }
     TempDir dir;
 };
 
 TEST_F(OptionsTest, FirstRunCreatesTheEmptyKeyAndTakesTheDefaults) {
     LoadOptions();
-    EXPECT_EQ(TRegistry::KeyFile(kOptionsRegistryKey), dir.Path() + "/tarnwell/Tovrel.json");
+    if (!kOnWindows) {
+        EXPECT_EQ(TRegistry::KeyFile(kOptionsRegistryKey), dir.Path() + "/tarnwell/Tovrel.json");
+    }
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, false));
     EXPECT_FALSE(registry.ValueExists("galleryView"));
@@ -107,7 +115,8 @@ TEST_F(OptionsTest, LastPakDirOfAnotherTypeFallsBackInsteadOfFailing) {
     EXPECT_EQ(localOptions.lastPAKDir, "");
 }
 
-TEST_F(OptionsTest, DamagedSettingsFileLoadsDefaultsAndIsReplacedBySave) {
+TEST_F(OptionsTest, DamagedSettingsFileLoadsDefaultsAndIsReplacedBySavePosix) {
+    if (kOnWindows) GTEST_SKIP() << "the options are a file only where there is no registry";
     std::filesystem::create_directories(dir.File("tarnwell"));
     dir.Write("tarnwell/Tovrel.json", "{\"galleryView\": 1, \"fullyExpandTree\": ");
     LoadOptions();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace {
@@ -33,7 +34,9 @@ TEST(Platform, IsWritableFolderOnlyForFolders) {
     EXPECT_FALSE(twPlatform::IsWritableFolder(""));
 }
 
-TEST(Platform, RemoveExecutePermissionClearsEveryExecuteBitOfAFile) {
+// Windows has no execute bits (what runs is decided by the name's extension).
+TEST(Platform, RemoveExecutePermissionClearsEveryExecuteBitOfAFilePosix) {
+    if (kOnWindows) GTEST_SKIP() << "no execute bits on Windows";
     TempDir dir;
     const std::string file = dir.Write("run.sh", "#!/bin/sh\n");
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -1,6 +1,5 @@
 #include "support/Registry.h"
 
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 using twRegistry::ERegistryException;
@@ -18,8 +18,14 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
   protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void SetUp() override {
+        SetEnvironment("XDG_CONFIG_HOME", dir.Path());
+        DeleteRegistryTree("\\software\\maker");
+    }
+    void TearDown() override {
+        UnsetEnvironment("XDG_CONFIG_HOME");
+        DeleteRegistryTree("\\software\\maker");
+    }
     std::string KeyFileText() const {
         std::ifstream in(dir.File("maker/Prog.json"));
         std::stringstream text;
@@ -29,7 +35,8 @@ class RegistryTest : public ::testing::Test {
     TempDir dir;
 };
 
-TEST_F(RegistryTest, KeyPathMapsToOneFileUnderTheConfigFolder) {
+TEST_F(RegistryTest, KeyPathMapsToOneFileUnderTheConfigFolderPosix) {
+    if (kOnWindows) GTEST_SKIP() << "keys are files only where there is no registry";
     EXPECT_EQ(TRegistry::KeyFile("\\software\\maker\\Prog"), dir.Path() + "/maker/Prog.json");
     EXPECT_EQ(TRegistry::KeyFile("\\Software\\maker\\Prog"), dir.Path() + "/maker/Prog.json");
     EXPECT_EQ(TRegistry::KeyFile("\\software\\..\\x"), "");
@@ -41,7 +48,7 @@ TEST_F(RegistryTest, OpenCreatesTheKeyOnlyWhenAsked) {
     EXPECT_FALSE(registry.OpenKey("\\software\\maker\\Prog", false));
     ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
     registry.CloseKey();
-    EXPECT_EQ(KeyFileText(), "{}\n");
+    if (!kOnWindows) EXPECT_EQ(KeyFileText(), "{}\n");
     EXPECT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
 }
 
@@ -54,7 +61,9 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAcrossAStore) {
         registry.WriteInteger("negative", -1);
         registry.WriteBool("flag", true);
     }  // the destructor stores
-    EXPECT_NE(KeyFileText().find("\"negative\": 4294967295"), std::string::npos);
+    if (!kOnWindows) {
+        EXPECT_NE(KeyFileText().find("\"negative\": 4294967295"), std::string::npos);
+    }
 
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
@@ -68,7 +77,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAcrossAStore) {
     EXPECT_THROW(registry.ReadInteger("missing"), ERegistryException);
 }
 
-TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStore) {
+TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStorePosix) {
+    if (kOnWindows) GTEST_SKIP() << "keys are files only where there is no registry";
     const char* damaged[] = {"", "{\"a\": ", "[1, 2]", "\xff\xfe garbage",
                              "{\"big\": 99999999999}"};
     for (const char* text : damaged) {
@@ -85,7 +95,8 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStore) {
     }
 }
 
-TEST_F(RegistryTest, StoreLeavesOnlyTheKeyFileReadableByTheUserAlone) {
+TEST_F(RegistryTest, StoreLeavesOnlyTheKeyFileReadableByTheUserAlonePosix) {
+    if (kOnWindows) GTEST_SKIP() << "keys are files only where there is no registry";
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
@@ -101,7 +112,8 @@ TEST_F(RegistryTest, StoreLeavesOnlyTheKeyFileReadableByTheUserAlone) {
               std::filesystem::perms::none);
 }
 
-TEST_F(RegistryTest, StoreThatCannotWriteKeepsTheOldFile) {
+TEST_F(RegistryTest, StoreThatCannotWriteKeepsTheOldFilePosix) {
+    if (kOnWindows) GTEST_SKIP() << "keys are files only where there is no registry";
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
@@ -109,7 +121,8 @@ TEST_F(RegistryTest, StoreThatCannotWriteKeepsTheOldFile) {
     }
     const std::string before = KeyFileText();
     // A folder where the temporary file would go makes the store fail half way.
-    std::filesystem::create_directory(dir.File("maker/Prog.json.tmp" + std::to_string(getpid())));
+    std::filesystem::create_directory(
+        dir.File("maker/Prog.json.tmp" + std::to_string(ProcessId())));
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# `./dev windows`: cross-builds the core, tovrel-cli and their tests for 64-bit Windows with
+# Debian's MinGW-w64 and runs them under Wine. Everything it makes stays in build-windows/:
+#   src/     the Debian source packages of libdeflate and LodePNG, and of zlib and libspng
+#            that only the tests use (the second encoder and decoder they compare against)
+#   prefix/  those built for Windows, and the header-only libraries' headers
+#   build/   the CMake build (cmake/mingw-w64.cmake)
+#   wine/    the private WINEPREFIX
+#   scenario/ the tovrel-cli scenario's files
+# The packages it needs are installed by ./dev first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+OUT=$ROOT/build-windows
+PREFIX=$OUT/prefix
+JOBS=$(nproc)
+HOST=x86_64-w64-mingw32
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# apt-get source needs Debian's source index; add it beside the binary one when it is missing.
+enable_sources() {
+  if apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then return; fi
+  # shellcheck disable=SC1091
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "Enabling Debian's source index (deb-src) for $codename"
+  $SUDO tee /etc/apt/sources.list.d/tovrel-deb-src.sources >/dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $SUDO apt-get update -qq
+}
+
+source_folder() { # pattern: the one unpacked source folder of that name
+  local found
+  found=$(find "$OUT/src" -maxdepth 1 -type d -name "$1" | head -n 1)
+  [ -n "$found" ] || { echo "apt-get source unpacked no $1" >&2; exit 1; }
+  echo "$found"
+}
+
+# The libraries from their Debian sources, static, built with the same toolchain.
+build_dependencies() {
+  [ -f "$PREFIX/.complete" ] && return
+  enable_sources
+  rm -rf "$OUT/src" "$PREFIX"
+  mkdir -p "$OUT/src" "$PREFIX/include" "$PREFIX/lib/pkgconfig" "$PREFIX/share/cmake"
+  (cd "$OUT/src" && apt-get source -qq libdeflate lodepng zlib libspng 2>&1 | grep -v -e '^gpgv:' -e 'cannot verify' -e 'unsandboxed' || true)
+
+  local deflate lodepng zlib spng
+  deflate=$(source_folder 'libdeflate-*')
+  lodepng=$(source_folder 'lodepng-*')
+  zlib=$(source_folder 'zlib-*')
+  spng=$(source_folder 'libspng-*')
+
+  echo "Building libdeflate for Windows ($(basename "$deflate"))"
+  make -C "$deflate" -s -j "$JOBS" CC="$HOST-gcc-posix" AR="$HOST-ar" DISABLE_SHARED=1 \
+    CFLAGS="-O2" libdeflatestatic.lib
+  install -m644 "$deflate/libdeflatestatic.lib" "$PREFIX/lib/libdeflate.a"
+  install -m644 "$deflate/libdeflate.h" "$PREFIX/include/"
+  local version
+  version=$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$deflate/libdeflate.h")
+  sed -e "s|@PREFIX@|$PREFIX|" -e "s|@LIBDIR@|$PREFIX/lib|" -e "s|@INCDIR@|$PREFIX/include|" \
+    -e "s|@VERSION@|$version|" "$deflate/libdeflate.pc.in" >"$PREFIX/lib/pkgconfig/libdeflate.pc"
+
+  echo "Building LodePNG for Windows ($(basename "$lodepng"))"
+  "$HOST-g++-posix" -O2 -c "$lodepng/lodepng.cpp" -o "$OUT/src/lodepng.o"
+  "$HOST-ar" rcs "$PREFIX/lib/liblodepng.a" "$OUT/src/lodepng.o"
+  install -m644 "$lodepng/lodepng.h" "$PREFIX/include/"
+
+  echo "Building zlib and libspng for Windows, for the tests"
+  local objects=()
+  for c in "$zlib"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread,gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c; do
+    objects+=("$OUT/src/zlib-$(basename "$c" .c).o")
+    "$HOST-gcc-posix" -O2 -c "$c" -o "${objects[-1]}" &
+  done
+  wait
+  "$HOST-ar" rcs "$PREFIX/lib/libz.a" "${objects[@]}"
+  install -m644 "$zlib/zlib.h" "$zlib/zconf.h" "$PREFIX/include/"
+  "$HOST-gcc-posix" -O2 -DSPNG_STATIC -I"$PREFIX/include" -c "$spng/spng/spng.c" -o "$OUT/src/spng.o"
+  "$HOST-ar" rcs "$PREFIX/lib/libspng.a" "$OUT/src/spng.o"
+  install -m644 "$spng/spng/spng.h" "$PREFIX/include/"
+  cat >"$PREFIX/lib/pkgconfig/spng.pc" <<EOF
+Name: spng
+Description: PNG decoding library (static, for the tests)
+Version: 0
+Libs: -L$PREFIX/lib -lspng -lz
+Cflags: -I$PREFIX/include -DSPNG_STATIC
+EOF
+
+  # Header-only libraries: their headers and CMake packages, seen from the prefix only (the
+  # host's /usr/include must never reach the Windows compiler).
+  ln -s /usr/include/nlohmann "$PREFIX/include/nlohmann"
+  ln -s /usr/include/CLI "$PREFIX/include/CLI"
+  cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/CLI11 "$PREFIX/share/cmake/"
+  touch "$PREFIX/.complete"
+}
+
+build_dependencies
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$ROOT" -B "$OUT/build" -G Ninja "${launcher[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DTOVREL_WINDOWS_PREFIX="$PREFIX" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_BUILD_UI=OFF -DTOVREL_BUILD_BENCH=OFF \
+  -DTOVREL_BUILD_TESTS=ON -DTOVREL_GTEST_SOURCE=/usr/src/googletest >/dev/null
+cmake --build "$OUT/build" -j "$JOBS"
+
+# A private Wine profile inside the build folder; no window, no messages of Wine itself.
+export WINEPREFIX=$OUT/wine WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY=
+export PATH=/usr/lib/wine:$PATH  # wine64 and wineserver without the "wine" wrapper package
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine profile in $WINEPREFIX"
+  wine64 wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+status=0
+(cd "$OUT/build" && ctest --output-on-failure -j 1) || status=1
+"$ROOT/tests/cli/windows_scenario.sh" "$OUT/build/cli/tovrel-cli.exe" "$OUT/scenario" || status=1
+wineserver -k 2>/dev/null || true
+exit $status

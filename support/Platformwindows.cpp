@@ -1,0 +1,447 @@
+// The Windows branch of support/Platform: wide-character Win32 calls only, paths converted
+// from UTF-8 at this boundary. Built on Windows alone.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <windows.h>
+#include <winternl.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+// clang-format on
+
+#include "support/Platform.h"
+#include "support/Windowsnames.h"
+
+namespace fs = std::filesystem;
+
+namespace twPlatform {
+
+namespace {
+
+// Paths of this many characters or more need the "\\?\" form (CreateDirectory's limit is
+// MAX_PATH less room for an 8.3 name).
+constexpr size_t kLongPath = MAX_PATH - 12;
+
+std::string ErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : FromWide(message);
+}
+
+std::string StatusText(NTSTATUS status) {
+    return ErrorText(RtlNtStatusToDosError(status));
+}
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+std::wstring Environment(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring value(size, L'\0');
+    const DWORD n = GetEnvironmentVariableW(name, &value[0], size);
+    value.resize(n < size ? n : 0);
+    return value;
+}
+
+struct HandleCloser {
+    void operator()(void* h) const {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Opens or creates `name` relative to the folder `parent`, as openat does: the name is one
+// component, and a reparse point under it is opened itself, never followed.
+NTSTATUS OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access,
+                      ULONG disposition, ULONG options, HANDLE* result) {
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    IO_STATUS_BLOCK io{};
+    return NtCreateFile(
+        result, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+bool Attributes(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return GetFileInformationByHandle(handle, info) != 0;
+}
+
+// Renames the open file `file` to `name` in the folder `folder`, replacing what is there (a
+// file or a link itself; a folder stays and the rename fails). The native call: the Win32
+// SetFileInformationByHandle takes the name for a path of the current folder in some systems.
+NTSTATUS RenameRelative(HANDLE file, HANDLE folder, const std::wstring& name) {
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+    IO_STATUS_BLOCK io{};
+    return NtSetInformationFile(file, &io, info, static_cast<ULONG>(bytes), FileRenameInformation);
+}
+
+void DeleteOpenFile(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+}  // namespace
+
+std::wstring ToWide(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &wide[0], n);
+    return wide;
+}
+
+std::string FromWide(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring ToWidePath(const std::string& utf8) {
+    std::wstring path = ToWide(utf8);
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    if (path.size() < kLongPath || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    // "\\?\" turns off every rewriting of the path, so it is made absolute and free of "." and
+    // ".." first.
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (n == 0 || n >= size) return path;
+    full.resize(n);
+    if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+        return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\... -> \\?\UNC\server\share\...
+    }
+    return L"\\\\?\\" + full;
+}
+
+uint32_t ToLowerCase(uint32_t c) {
+    wchar_t in[2];
+    int length = 1;
+    if (c >= 0xD800 && c <= 0xDFFF) return c;
+    if (c < 0x10000) {
+        in[0] = static_cast<wchar_t>(c);
+    } else if (c <= 0x10FFFF) {
+        in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        length = 2;
+    } else {
+        return c;
+    }
+    wchar_t out[4];
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, length, out, 4, nullptr,
+                                nullptr, 0);
+    if (n == 1 && length == 1) return static_cast<uint32_t>(out[0]);
+    if (n == 2 && length == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF) {
+        return 0x10000 + ((static_cast<uint32_t>(out[0]) - 0xD800) << 10) +
+               (static_cast<uint32_t>(out[1]) - 0xDC00);
+    }
+    return c;
+}
+
+std::filesystem::path NativePath(const std::string& utf8) {
+    return fs::path(ToWidePath(utf8));
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(ToWidePath(path).c_str(), ToWide(mode).c_str());
+}
+
+std::vector<std::string> GetArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(FromWide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void PrepareStandardStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+std::string GetProgramPath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::string();
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        if (buffer.size() >= 32768) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    // Shown and composed as a plain path: the long-path prefix is ours to add where needed.
+    if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        buffer = L"\\\\" + buffer.substr(8);
+    } else if (buffer.rfind(L"\\\\?\\", 0) == 0) {
+        buffer = buffer.substr(4);
+    }
+    return FromWide(buffer);
+}
+
+bool IsWritableFolder(const std::string& path) {
+    if (path.empty()) return false;
+    const std::wstring folder = ToWidePath(path);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return false;
+    }
+    // The folder's access rules decide (Program Files is read-only for users whatever its
+    // attributes say): a file created there and removed at once gives the answer.
+    std::wstring probe = folder;
+    if (!IsSeparator(probe.back())) probe += L'\\';
+    probe += L".tovrel-write-check-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(file);
+    return true;
+}
+
+std::string GetUserConfigFolder() {
+    std::wstring folder = Environment(L"APPDATA");
+    if (folder.empty()) folder = Environment(L"USERPROFILE") + L"\\AppData\\Roaming";
+    return FromWide(folder);
+}
+
+std::string GetUserCacheFolder() {
+    std::wstring folder = Environment(L"LOCALAPPDATA");
+    if (folder.empty()) folder = Environment(L"USERPROFILE") + L"\\AppData\\Local";
+    return FromWide(folder);
+}
+
+std::tm LocalTimeNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_s(&local, &now);
+    return local;
+}
+
+bool StandardErrorIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+    const std::wstring target = ToWidePath(path);
+    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        ok = WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written > 0;
+        done += written;
+    }
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    if (ok) {
+        ok = MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+std::FILE* OpenRegularFileNoFollow(const std::string& path) {
+    // The reparse point itself when the last component is one; then it is refused below.
+    HANDLE handle = CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Attributes(handle, &info) || GetFileType(handle) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "rb");
+    if (!file) _close(fd);
+    return file;
+}
+
+ConfinedFolder::~ConfinedFolder() {
+    if (handle) CloseHandle(handle);
+}
+
+bool ConfinedFolder::Open(const std::string& path, std::string* error) {
+    if (handle) CloseHandle(handle);
+    handle = nullptr;
+    CreateFolders(path);
+    HANDLE folder =
+        CreateFileW(ToWidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        *error = "Unable to open folder " + path + ": " + ErrorText(GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Attributes(folder, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(folder);
+        *error = "Unable to open folder " + path + ": not a folder";
+        return false;
+    }
+    handle = folder;
+    return true;
+}
+
+bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
+                               size_t size, std::string* error) const {
+    if (!handle) {
+        *error = "No folder open";
+        return false;
+    }
+    if (components.empty()) {
+        *error = "No file name";
+        return false;
+    }
+    for (const std::string& c : components) {
+        std::string why;
+        if (!IsPlainName(c) || !IsSafeWindowsName(c, &why)) {
+            *error = "Unsafe name \"" + c + "\"";
+            return false;
+        }
+    }
+    // Folder by folder, each opened relative to the one above and never through a reparse
+    // point (a symbolic link or a junction), as openat with O_NOFOLLOW does.
+    UniqueHandle owned;
+    HANDLE current = handle;
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        HANDLE next = nullptr;
+        const NTSTATUS status =
+            OpenRelative(current, ToWide(components[i]), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                         FILE_OPEN_IF, FILE_DIRECTORY_FILE, &next);
+        if (!NT_SUCCESS(status)) {
+            *error = status == static_cast<NTSTATUS>(0xC0000103L)  // STATUS_NOT_A_DIRECTORY
+                         ? components[i] + " is a link or not a folder"
+                         : "Unable to create folder " + components[i] + ": " + StatusText(status);
+            return false;
+        }
+        UniqueHandle opened(next);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!Attributes(next, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            *error = components[i] + " is a link or not a folder";
+            return false;
+        }
+        owned = std::move(opened);
+        current = next;
+    }
+
+    // A fresh file (never an existing file or link), renamed over the final name.
+    static std::atomic<unsigned> counter{0};
+    const std::string& finalName = components.back();
+    HANDLE out = nullptr;
+    NTSTATUS status = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                       std::to_wstring(counter++) + L".part";
+        status = OpenRelative(current, temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
+                              FILE_NON_DIRECTORY_FILE, &out);
+        if (status != static_cast<NTSTATUS>(0xC0000035L)) break;  // STATUS_OBJECT_NAME_COLLISION
+    }
+    if (!NT_SUCCESS(status)) {
+        *error = "Unable to create " + finalName + ": " + StatusText(status);
+        return false;
+    }
+    UniqueHandle file(out);
+    bool written = true;
+    DWORD writeError = 0;
+    for (size_t done = 0; written && done < size;) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD n = 0;
+        written = ::WriteFile(out, data + done, piece, &n, nullptr) && n > 0;
+        if (!written) writeError = GetLastError();
+        done += n;
+    }
+    if (!written) {
+        DeleteOpenFile(out);
+        *error = "Unable to write " + finalName + (writeError ? ": " + ErrorText(writeError) : "");
+        return false;
+    }
+    status = RenameRelative(out, current, ToWide(finalName));
+    if (!NT_SUCCESS(status)) {
+        DeleteOpenFile(out);
+        *error = "Unable to create " + finalName + ": " + StatusText(status);
+        return false;
+    }
+    return true;
+}
+
+bool IsLink(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(ToWidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExW(ToWidePath(from).c_str(), ToWidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+        UniqueHandle h(CreateFileW(ToWidePath(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return h.get() != INVALID_HANDLE_VALUE && Attributes(h.get(), info);
+    };
+    BY_HANDLE_FILE_INFORMATION x, y;
+    return identity(a, &x) && identity(b, &y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace twPlatform
