@@ -375,4 +375,71 @@ bool IsSameFile(const std::string& a, const std::string& b) {
            !error;
 }
 
+#ifdef _WIN32
+
+namespace {
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity->size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    const uint64_t ticks =
+        (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    identity->modifiedNs = static_cast<int64_t>(ticks * 100);
+    return true;
+}
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = IdentityOfHandle(handle, identity);
+    CloseHandle(handle);
+    return ok;
+}
+
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
+    if (!file) return false;
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
+}
+
+#else
+
+namespace {
+void IdentityOfStat(const struct stat& info, FileIdentity* identity) {
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->inode = static_cast<uint64_t>(info.st_ino);
+    identity->size = static_cast<int64_t>(info.st_size);
+    identity->modifiedNs =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+    IdentityOfStat(info, identity);
+    return true;
+}
+
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
+    struct stat info;
+    if (!file || ::fstat(fileno(file), &info) != 0) return false;
+    IdentityOfStat(info, identity);
+    return true;
+}
+
+#endif
+
+bool IsSameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool IsUnchangedFile(const FileIdentity& a, const FileIdentity& b) {
+    return IsSameFile(a, b) && a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
 }  // namespace twPlatform

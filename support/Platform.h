@@ -83,4 +83,21 @@ class ConfinedFolder {
 // True when both paths name the same existing file (through links too).
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// What tells one file from another and from an earlier state of itself: the device and file
+// number (the volume serial and file index on Windows), its size and its modification time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;  // nanoseconds since the epoch (as fine as the file system keeps)
+};
+// The identity of the file at path (through links); false when nothing can be asked there.
+bool GetFileIdentity(const std::string& path, FileIdentity* identity);
+// The identity of an open stream's file; false when it cannot be asked.
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity);
+// The same file (device and file number), whatever its size and time.
+bool IsSameFile(const FileIdentity& a, const FileIdentity& b);
+// The same file, still of the same size and modification time.
+bool IsUnchangedFile(const FileIdentity& a, const FileIdentity& b);
+
 }  // namespace twPlatform
