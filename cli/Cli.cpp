@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cli/Commands.h"
+#include "support/Appinfo.h"
 
 namespace twCli {
 
@@ -16,6 +17,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.name("tovrel-cli");
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.set_version_flag("--version", std::string("tovrel-cli ") + GetPackageVersion());
 
     CommandIo io{out, err, progress};
     std::function<int()> command;
