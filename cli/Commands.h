@@ -42,7 +42,8 @@ struct ExtractOptions {
     std::vector<std::string> entries;   // empty: every entry (or the folder's)
     std::optional<std::string> folder;  // this folder and its subfolders
     std::string outputFolder;
-    int jobs = 0;  // 0: one worker per core
+    int jobs = 0;                             // 0: one worker per core
+    std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
 };
 int RunExtract(const ExtractOptions& options, CommandIo& io);
 

@@ -10,6 +10,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "cli/Inspect.h"
 #include "cli/Progress.h"
 #include "cli/Selection.h"
 #include "support/Platform.h"
@@ -160,6 +161,9 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         }
     } else {
         chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
+    }
+    if (options.changedSince && !KeepChangedSince(archive, *options.changedSince, &chosen, io)) {
+        return kExitUnusable;
     }
 
     std::vector<std::string> skipped;
