@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
+#include "support/Appinfo.h"
 
 namespace twCli {
 
@@ -17,6 +18,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.name("tovrel-cli");
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.set_version_flag("--version", std::string("tovrel-cli ") + GetPackageVersion());
 
     CommandIo io{out, err, progress};
     std::function<int()> command;

@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <thread>
 
 #include "archive/Folderindex.h"
+#include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Selection.h"
+#include "jobs/Job.h"
 
 namespace twCli {
 
@@ -17,25 +18,8 @@ bool OpenArchive(twVX9::vxPakFile& archive, const std::string& path, CommandIo& 
     return false;
 }
 
-std::string NormaliseFolderPath(const std::string& folder) {
-    std::string result;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find_first_of("/\\", start);
-        if (end == std::string::npos) end = folder.size();
-        if (end > start) {
-            result.append(folder, start, end - start);
-            result += '/';
-        }
-        start = end + 1;
-    }
-    return result.empty() ? "/" : result;
-}
-
 int WorkerCount(int requested) {
-    if (requested > 0) return std::min(requested, 64);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return twJobs::WorkerCount(requested);
 }
 
 namespace {
@@ -49,20 +33,7 @@ std::string CompressionName(uint8_t compression) {
 }  // namespace
 
 std::string TextField(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(path.size());
-    for (char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            text += "\\x";
-            text += hex[b >> 4];
-            text += hex[b & 15];
-        } else {
-            text += c;
-        }
-    }
-    return text;
+    return twVX9::EscapeText(path);
 }
 
 int RunInfo(const std::string& path, CommandIo& io) {

@@ -8,8 +8,6 @@
 #include "images/Ddsimage.h"
 #include "support/Logger.h"
 
-const char* const kDefaultAssetKeyPhrase = "QuietHarbor#27";
-
 namespace {
 
 constexpr uint8_t kAssetMagic[4] = {'V', 'T', 'E', 'X'};

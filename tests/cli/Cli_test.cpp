@@ -11,6 +11,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "support/Appinfo.h"
 #include "tests/cli/Clirun.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -265,4 +266,11 @@ TEST(CliCommandLine, NormaliseFolderPath) {
     } cases[] = {{"", "/"},      {"/", "/"}, {"a", "a/"}, {"a/b", "a/b/"}, {"\\a\\\\b\\", "a/b/"},
                  {"//a//", "a/"}};
     for (const Case& c : cases) EXPECT_EQ(twCli::NormaliseFolderPath(c.in), c.out) << c.in;
+}
+
+TEST(CliCommandLine, VersionIsTheProjectVersion) {
+    const CliResult r = RunCli({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("tovrel-cli ") + GetPackageVersion() + "\n");
+    EXPECT_NE(std::string(GetPackageVersion()).find('.'), std::string::npos);
 }
