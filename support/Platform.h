@@ -47,6 +47,14 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 // component; null when it cannot be opened, is a link or is not a regular file.
 std::FILE* OpenRegularFileNoFollow(const std::string& path);
 
+// Reads the whole of a regular file (links followed) of at most maxBytes into *bytes. Never
+// waits on or reads without end from anything else: the file is opened without blocking, and a
+// folder, FIFO, device or socket is refused before a byte is read. False with *problem set to
+// "is not a regular file", "is larger than N bytes" or "cannot be read: <reason>"; a missing
+// file leaves *problem empty.
+bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                          std::string* problem);
+
 // A folder that files are written into without ever leaving it, whatever names they get:
 // every step below the folder is opened relative to the one above it and never through a
 // symbolic link, so a link planted inside cannot redirect a write elsewhere. Usable from
