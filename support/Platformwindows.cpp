@@ -1,6 +1,8 @@
 // The Windows branch of support/Platform: wide-character Win32 calls only, paths converted
 // from UTF-8 at this boundary. Built on Windows alone.
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -44,8 +46,34 @@ std::string ErrorText(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : FromWide(message);
 }
 
+constexpr NTSTATUS kStatusNotADirectory = static_cast<NTSTATUS>(0xC0000103L);
+constexpr NTSTATUS kStatusNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+
+// The C library's error number for a Win32 error, as far as callers tell them apart: a full
+// disk is ENOSPC, as elsewhere.
+int ErrnoOfError(DWORD code) {
+    switch (code) {
+        case 0:
+            return 0;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        default:
+            return EIO;
+    }
+}
+
 std::string StatusText(NTSTATUS status) {
     return ErrorText(RtlNtStatusToDosError(status));
+}
+
+int ErrnoOfStatus(NTSTATUS status) {
+    return ErrnoOfError(RtlNtStatusToDosError(status));
 }
 
 bool IsSeparator(wchar_t c) {
@@ -337,8 +365,43 @@ bool ConfinedFolder::Open(const std::string& path, std::string* error) {
     return true;
 }
 
+void ConfinedFolder::ProtectFile(const std::string& path) {
+    FileIdentity identity;
+    protectedFile = GetFileIdentity(path, &identity) && identity.size >= 0;
+    protectedDevice = identity.device;
+    protectedInode = identity.inode;
+}
+
+bool ConfinedFolder::FreeSpace(uint64_t* bytes) const {
+    if (!handle) return false;
+    // The volume of the open folder, as the path names it.
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+    if (n >= path.size()) {
+        path.resize(n + 1);
+        n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+    }
+    if (n == 0 || n >= path.size()) return false;
+    path.resize(n);
+    if (path.back() != L'\\') path += L'\\';
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return false;
+    *bytes = available.QuadPart;
+    return true;
+}
+
 bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
                                size_t size, std::string* error) const {
+    int errorNumber = 0;
+    return WriteFileFrom(
+        components, [&](const PieceWriter& write) { return size == 0 || write(data, size); }, error,
+        &errorNumber);
+}
+
+bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
+                                   const std::function<bool(const PieceWriter&)>& produce,
+                                   std::string* error, int* errorNumber) const {
+    *errorNumber = 0;
     if (!handle) {
         *error = "No folder open";
         return false;
@@ -348,8 +411,7 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
         return false;
     }
     for (const std::string& c : components) {
-        std::string why;
-        if (!IsPlainName(c) || !IsSafeWindowsName(c, &why)) {
+        if (!IsPlainName(c) || !IsSafeWindowsName(c, nullptr)) {
             *error = "Unsafe name \"" + c + "\"";
             return false;
         }
@@ -364,7 +426,8 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
             OpenRelative(current, ToWide(components[i]), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
                          FILE_OPEN_IF, FILE_DIRECTORY_FILE, &next);
         if (!NT_SUCCESS(status)) {
-            *error = status == static_cast<NTSTATUS>(0xC0000103L)  // STATUS_NOT_A_DIRECTORY
+            *errorNumber = ErrnoOfStatus(status);
+            *error = status == kStatusNotADirectory
                          ? components[i] + " is a link or not a folder"
                          : "Unable to create folder " + components[i] + ": " + StatusText(status);
             return false;
@@ -386,30 +449,59 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
     HANDLE out = nullptr;
     NTSTATUS status = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(counter++) + L".part";
+        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) +
+                                       L"-" + std::to_wstring(counter++) + L".part";
         status = OpenRelative(current, temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
                               FILE_NON_DIRECTORY_FILE, &out);
-        if (status != static_cast<NTSTATUS>(0xC0000035L)) break;  // STATUS_OBJECT_NAME_COLLISION
+        if (status != kStatusNameCollision) break;
     }
     if (!NT_SUCCESS(status)) {
+        *errorNumber = ErrnoOfStatus(status);
         *error = "Unable to create " + finalName + ": " + StatusText(status);
         return false;
     }
     UniqueHandle file(out);
-    bool written = true;
     DWORD writeError = 0;
-    for (size_t done = 0; written && done < size;) {
-        const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-        DWORD n = 0;
-        written = ::WriteFile(out, data + done, piece, &n, nullptr) && n > 0;
-        if (!written) writeError = GetLastError();
-        done += n;
-    }
-    if (!written) {
+    const PieceWriter writePiece = [&](const uint8_t* data, size_t size) {
+        for (size_t done = 0; done < size && writeError == 0;) {
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+            DWORD n = 0;
+            if (!::WriteFile(out, data + done, piece, &n, nullptr)) {
+                writeError = GetLastError();
+            } else if (n == 0) {
+                writeError = ERROR_WRITE_FAULT;
+            }
+            done += n;
+        }
+        return writeError == 0;
+    };
+    const bool produced = produce(writePiece);
+    if (!produced || writeError != 0) {
         DeleteOpenFile(out);
-        *error = "Unable to write " + finalName + (writeError ? ": " + ErrorText(writeError) : "");
+        *errorNumber = ErrnoOfError(writeError);
+        if (writeError != 0 || produced) {
+            *error = "Unable to write " + finalName +
+                     (writeError ? ": " + ErrorText(writeError) : std::string());
+        } else {
+            error->clear();  // the producer stopped: it knows why
+        }
         return false;
+    }
+    // Never replace the file this folder was told to protect (the archive being read), by
+    // identity: a link or another name for it counts as well.
+    if (protectedFile) {
+        HANDLE existing = nullptr;
+        if (NT_SUCCESS(OpenRelative(current, ToWide(finalName), FILE_READ_ATTRIBUTES, FILE_OPEN, 0,
+                                    &existing))) {
+            UniqueHandle closer(existing);
+            BY_HANDLE_FILE_INFORMATION info;
+            if (Attributes(existing, &info) && info.dwVolumeSerialNumber == protectedDevice &&
+                ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == protectedInode) {
+                DeleteOpenFile(out);
+                *error = "Unable to create " + finalName + " (it is the open PAK file)";
+                return false;
+            }
+        }
     }
     status = RenameRelative(out, current, ToWide(finalName));
     if (!NT_SUCCESS(status)) {
@@ -417,6 +509,61 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
         *error = "Unable to create " + finalName + ": " + StatusText(status);
         return false;
     }
+    return true;
+}
+
+bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                          std::string* problem) {
+    bytes->clear();
+    problem->clear();
+    UniqueHandle file(CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
+            *problem = "cannot be read: " + ErrorText(e);
+        }
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Attributes(file.get(), &info)) {
+        *problem = "cannot be read: " + ErrorText(GetLastError());
+        return false;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *problem = "is not a regular file";
+        return false;
+    }
+    const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    if (size > maxBytes) {
+        *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    // One byte more than allowed tells a file that grew since it was measured.
+    bytes->resize(static_cast<size_t>(size) + 1);
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes->size()) {
+            if (done > maxBytes) {
+                *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+                bytes->clear();
+                return false;
+            }
+            bytes->resize(std::min(bytes->size() * 2, maxBytes + 1));
+        }
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 30));
+        if (!ReadFile(file.get(), &(*bytes)[done], want, &n, nullptr)) {
+            *problem = "cannot be read: " + ErrorText(GetLastError());
+            bytes->clear();
+            return false;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    bytes->resize(done);
     return true;
 }
 
@@ -432,16 +579,37 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-        UniqueHandle h(CreateFileW(ToWidePath(path).c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        return h.get() != INVALID_HANDLE_VALUE && Attributes(h.get(), info);
-    };
-    BY_HANDLE_FILE_INFORMATION x, y;
-    return identity(a, &x) && identity(b, &y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    FileIdentity x, y;
+    return GetFileIdentity(a, &x) && GetFileIdentity(b, &y) && IsSameFile(x, y);
+}
+
+namespace {
+
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity->size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    const uint64_t ticks =
+        (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    identity->modifiedNs = static_cast<int64_t>(ticks * 100);
+    return true;
+}
+
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    if (path.empty()) return false;
+    UniqueHandle handle(CreateFileW(ToWidePath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return IdentityOfHandle(handle.get(), identity);
+}
+
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
+    if (!file) return false;
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
 }
 
 }  // namespace twPlatform
