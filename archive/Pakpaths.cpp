@@ -5,6 +5,7 @@
 
 #include "archive/Folderindex.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Windowsnames.h"
 
 namespace twVX9 {
 
@@ -85,6 +86,15 @@ std::vector<std::string> OutputComponents(const std::string& archivePath, std::s
             *reason = "a name holds a control character";
             return {};
         }
+#ifdef _WIN32
+        // What Windows would not give back as it is: a device name, a trailing dot or space,
+        // a character its file systems refuse.
+        std::string why;
+        if (!IsSafeWindowsName(part, &why)) {
+            *reason = "a name Windows cannot hold: " + why;
+            return {};
+        }
+#endif
         parts.push_back(std::move(part));
     }
     if (parts.empty()) *reason = "the path names no file";

@@ -18,7 +18,8 @@ constexpr bool IsControlByte(unsigned char b) {
 // "/" and "\", with empty and "." parts dropped (so leading, doubled and trailing separators
 // change nothing). Empty, with *reason set, when the entry cannot land safely: a ".." part,
 // a part holding ":" (a drive or stream on some systems, a folder end in archive paths) or a
-// control character, or no part left at all.
+// control character, or no part left at all; on Windows also a part IsSafeWindowsName refuses
+// (a device name such as CON or nul.txt, a trailing dot or space, < > " | ? *).
 std::vector<std::string> OutputComponents(const std::string& archivePath, std::string* reason);
 
 // True when pack may store the relative path (parts joined by "/") as it is: extraction gives

@@ -3,12 +3,27 @@
 #include <cerrno>
 #include <map>
 
+#include "archive/Folderindex.h"
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
 #include "support/Platform.h"
 
 namespace twJobs {
+
+namespace {
+
+// Two names land on the same file when the file system takes them for one: on Windows letter
+// case is ignored ("A.txt" and "a.txt"), elsewhere names are bytes.
+std::string NameKey(const std::string& name) {
+#ifdef _WIN32
+    return twVX9::FolderNameKey(name);
+#else
+    return name;
+#endif
+}
+
+}  // namespace
 
 ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {
     ExtractPlan plan;
@@ -32,7 +47,7 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
         size_t existing = 0;
         bool clash = false;
         for (; existing < parts.size(); ++existing) {
-            auto found = children.find({node, parts[existing]});
+            auto found = children.find({node, NameKey(parts[existing])});
             if (found == children.end()) break;
             node = found->second;
             if (isFile[static_cast<size_t>(node)] || existing + 1 == parts.size()) {
@@ -50,7 +65,7 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
         for (size_t i = existing; i < parts.size(); ++i) {
             const int child = static_cast<int>(isFile.size());
             isFile.push_back(i + 1 == parts.size());
-            children.emplace(std::make_pair(node, parts[i]), child);
+            children.emplace(std::make_pair(node, NameKey(parts[i])), child);
             node = child;
         }
         plan.files.push_back(PlannedFile{index, std::move(parts)});

@@ -107,7 +107,8 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$ROOT" -B "$OUT/build" -G Ninja "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DTOVREL_WINDOWS_PREFIX="$PREFIX" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_BUILD_UI=OFF -DTOVREL_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DTOVREL_BUILD_UI=OFF -DTOVREL_BUILD_BENCH=OFF \
   -DTOVREL_BUILD_TESTS=ON -DTOVREL_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$OUT/build" -j "$JOBS"
 

@@ -449,8 +449,8 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     HANDLE out = nullptr;
     NTSTATUS status = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) +
-                                       L"-" + std::to_wstring(counter++) + L".part";
+        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                       std::to_wstring(counter++) + L".part";
         status = OpenRelative(current, temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
                               FILE_NON_DIRECTORY_FILE, &out);
         if (status != kStatusNameCollision) break;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
 
@@ -17,6 +18,13 @@ namespace {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Another name for the same file.
+bool HardLink(const std::string& existing, const std::string& name) {
+    std::error_code error;
+    fs::create_hard_link(fs::u8path(existing), fs::u8path(name), error);
+    return !error;
 }
 
 JobResult ExtractAll(const twVX9::vxPakFile& archive, const std::string& out, int workers = 2) {
@@ -39,7 +47,7 @@ TEST(Extractjob, Fault1NeverWritesOverTheOpenArchive) {
     writer.Add("other.txt", Bytes("fine"));
     const std::string pak = dir.File("data.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
-    ASSERT_EQ(link(pak.c_str(), dir.File("alias.pak").c_str()), 0);
+    ASSERT_TRUE(HardLink(pak, dir.File("alias.pak")));
     const std::string before = ReadFile(pak);
 
     twVX9::vxPakFile archive;
@@ -105,7 +113,7 @@ TEST(Extractjob, Fault12ReadOnlyFileIsReplacedByRename) {
     const std::string target = dir.Write("out/ro.txt", "old");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
     const std::string keep = dir.File("kept");
-    ASSERT_EQ(link(target.c_str(), keep.c_str()), 0);  // the old file under another name
+    ASSERT_TRUE(HardLink(target, keep));  // the old file under another name
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
     EXPECT_TRUE(ExtractAll(archive, dir.File("out")).Ok());
@@ -126,26 +134,31 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
     const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4});
-    ASSERT_EQ(plan.skipped.size(), 2u);
-    EXPECT_EQ(plan.skipped[0].index, 1);
-    EXPECT_EQ(plan.skipped[1].index, 4);
-    EXPECT_EQ(plan.skipped[1].reason, "an earlier entry already lands on a.txt");
+    // Windows takes "A.txt" and "a.txt" for one name: "A.txt/x" needs a folder where a file is.
+    const std::vector<int> skipped =
+        kOnWindows ? std::vector<int>{1, 3, 4} : std::vector<int>{1, 4};
+    ASSERT_EQ(plan.skipped.size(), skipped.size());
+    for (size_t i = 0; i < skipped.size(); ++i) EXPECT_EQ(plan.skipped[i].index, skipped[i]);
+    EXPECT_EQ(plan.skipped.back().reason, "an earlier entry already lands on a.txt");
     JobControl control;
     control.reportDone = true;
     const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
-    ASSERT_EQ(result.entries.size(), 3u);
+    ASSERT_EQ(result.entries.size(), kOnWindows ? 2u : 3u);
     EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
     EXPECT_EQ(result.entries[1].status, EntryStatus::Unreadable);
     EXPECT_EQ(result.entries[1].reason, "Unable to read entry data");
-    EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
-    EXPECT_EQ(result.entriesDone, 3u);
+    if (!kOnWindows) EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
+    EXPECT_EQ(result.entriesDone, kOnWindows ? 2u : 3u);
     // No temporary is left beside the files.
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir.File("out"))) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "x"}));
+    const std::vector<std::string> expected = kOnWindows
+                                                  ? std::vector<std::string>{"a.txt"}
+                                                  : std::vector<std::string>{"A.txt", "a.txt", "x"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {

@@ -58,3 +58,23 @@ TEST(Pakpaths, NormaliseFolderPath) {
     EXPECT_EQ(NormaliseFolderPath("/"), "/");
     EXPECT_EQ(NormaliseFolderPath("a\\b//c/"), "a/b/c/");
 }
+
+// Names Windows cannot hold or would change are refused there, and only there: elsewhere
+// "CON" and "name." are ordinary names.
+TEST(Pakpaths, WindowsNameRulesApplyOnWindowsAlone) {
+#ifdef _WIN32
+    constexpr bool kWindows = true;
+#else
+    constexpr bool kWindows = false;
+#endif
+    for (const char* path : {"CON", "dir/nul.txt", "COM1/x", "lpt9.log", "dir/name.", "name /x",
+                             "a|b", "what?", "star*", "quote\"d", "less<than"}) {
+        std::string reason;
+        EXPECT_EQ(OutputComponents(path, &reason).empty(), kWindows) << path;
+        EXPECT_EQ(reason.empty(), !kWindows) << path;
+        EXPECT_EQ(IsStorableName(path, &reason), !kWindows) << path;
+    }
+    std::string reason;
+    EXPECT_EQ(OutputComponents("console/CONFIG.sys", &reason),
+              (std::vector<std::string>{"console", "CONFIG.sys"}));
+}

@@ -1,14 +1,17 @@
 #include "support/Tempfile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +80,8 @@ TEST(TempFile, FreshNamesEveryTime) {
 }
 
 // A link at the final name is replaced by the archive, never written through.
-TEST(TempFile, LinkAtTheFinalNameIsReplacedNotFollowed) {
+TEST(TempFile, LinkAtTheFinalNameIsReplacedNotFollowedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
     TempDir dir;
     const std::string target = dir.Write("target.txt", "someone else's file");
     const std::string final = dir.File("out.pak");
@@ -101,7 +105,10 @@ TEST(TempFile, MissingFolderIsAnError) {
 }
 
 // Ctrl-C or a kill during a pack left the temporary behind.
-TEST(TempFile, RemovedOnSigintAndSigterm) {
+TEST(TempFile, RemovedOnSigintAndSigtermPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals (on Windows the temporary is removed by its destructor only)";
+#else
     for (int signal : {SIGINT, SIGTERM}) {
         TempDir dir;
         int pipeFds[2];
@@ -129,4 +136,5 @@ TEST(TempFile, RemovedOnSigintAndSigterm) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);  // ended as the signal does
         EXPECT_EQ(FilesIn(dir.Path()), 0u) << "signal " << signal;
     }
+#endif
 }
