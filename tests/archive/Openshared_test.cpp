@@ -7,6 +7,7 @@
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 using namespace twVX9;
@@ -72,7 +73,9 @@ TEST(OpenShared, WorkersShareOneDirectory) {
 }
 
 // Issue: an archive replaced while workers start gave other data reported as success.
-TEST(OpenShared, ArchiveReplacedSinceTheFirstOpenIsRefused) {
+// Windows does not let an open file be replaced by a rename, so this cannot happen there.
+TEST(OpenShared, ArchiveReplacedSinceTheFirstOpenIsRefusedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "an open file cannot be renamed over on Windows";
     TempDir dir;
     const std::string path = dir.File("a.pak");
     ASSERT_TRUE(ThreeEntries(1).WriteTo(path));

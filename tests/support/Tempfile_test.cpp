@@ -59,7 +59,8 @@ TEST(TempFile, DestructionRemovesTheTemporaryOnly) {
         ASSERT_TRUE(temp.Create(final, &error)) << error;
         path = temp.GetPath();
         EXPECT_TRUE(fs::exists(path));
-        EXPECT_EQ(TempFile::LiveCount(), 1);
+        // Registered for removal on a signal (POSIX; Windows has no such signals).
+        if (!kOnWindows) EXPECT_EQ(TempFile::LiveCount(), 1);
     }
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(TempFile::LiveCount(), 0);
