@@ -69,8 +69,10 @@ TEST(OutputComponents, HostileNames) {
         {"a/b:stream", {}},
         {std::string("a\0/../x", 7), {}},  // a NUL would cut the name short
         {"a/\x01name", {}},
-        {"...", {"..."}},  // just a name
-        {"..a/b..", {"..a", "b.."}},
+        {"...",
+         kOnWindows ? std::vector<std::string>{} : std::vector<std::string>{"..."}},  // just a name
+        {"..a/b..", kOnWindows ? std::vector<std::string>{}  // Windows drops a trailing dot
+                               : std::vector<std::string>{"..a", "b.."}},
     };
     for (const Case& c : cases) {
         std::string reason;
