@@ -49,7 +49,7 @@ namespace {
 // (the application shows it and goes on) does not leave the list frozen.
 class ListUpdate {
   public:
-    explicit ListUpdate(TListView* list) : list(list) { list->BeginUpdate(); }
+    explicit ListUpdate(TListView* target) : list(target) { list->BeginUpdate(); }
     ~ListUpdate() { list->EndUpdate(); }
     ListUpdate(const ListUpdate&) = delete;
     ListUpdate& operator=(const ListUpdate&) = delete;
@@ -91,8 +91,8 @@ class TPathLabel : public QLabel {
 
 }  // namespace
 
-TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent)
-    : QMainWindow(parent), services(services), commandLine(std::move(args)) {
+TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QWidget* parent)
+    : QMainWindow(parent), services(uiServices), commandLine(std::move(args)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     SetUpIconTheme();
@@ -587,7 +587,9 @@ void TForm_Main::BuildFolderTree() {
     treeNodeData.clear();
     if (!archive->IsOpen()) return;
 
-    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive);
+    size_t leftOut = 0;
+    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive, &leftOut);
+    if (leftOut) LogError(twVX9::FolderTreeLimitText(leftOut));
     if (nodes.empty()) return;
     const QIcon folderIcon(ImageList_FolderIcons.Image(0));
     treeItems.reserve(nodes.size());
