@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
-#include "cli/Extractor.h"
 #include "fuzz/Fuzzpaths.h"
+#include "jobs/Extractjob.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool IsPlainName(const std::string& part) {
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part) {
         const auto b = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || b < 0x20) return false;
+        if (c == '/' || c == '\\' || c == ':' || twVX9::IsControlByte(b)) return false;
     }
     return true;
 }
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The component rule alone, on paths far deeper than an archive can hold.
     for (const std::string& path : PathsFromInput(data, size, 16, 1u << 20)) {
         std::string reason;
-        const std::vector<std::string> parts = twCli::OutputComponents(path, &reason);
+        const std::vector<std::string> parts = twVX9::OutputComponents(path, &reason);
         Check(parts.empty() != reason.empty());
         size_t bytes = 0;
         for (const std::string& part : parts) {
@@ -52,15 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int> entries;
     for (int i = 0; i < pak.GetEntryCount(); ++i) entries.push_back(i);
 
-    std::vector<std::string> skipped;
-    const std::vector<twCli::PlannedFile> plan = twCli::PlanExtraction(pak, entries, &skipped);
-    Check(plan.size() + skipped.size() == entries.size());
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(pak, entries);
+    Check(plan.files.size() + plan.skipped.size() == entries.size());
+    for (const twJobs::EntryResult& skipped : plan.skipped) {
+        Check(skipped.status == twJobs::EntryStatus::Skipped && !skipped.reason.empty());
+    }
     // The planned files as a tree of names: a name holds a file or a folder, never both, and
     // no file is planned twice. Costs what the names hold, however deep they go.
     std::map<std::pair<size_t, std::string>, size_t> children;
     std::vector<bool> isFile{false};
     int previous = -1;
-    for (const twCli::PlannedFile& file : plan) {
+    for (const twJobs::PlannedFile& file : plan.files) {
         Check(file.index > previous);  // in the order asked
         previous = file.index;
         Check(!file.components.empty());
