@@ -903,8 +903,8 @@ void TForm_Main::ValidateFile1Click() {
         archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
     uint32_t computed = twVX9::ComputeChecksum(nullptr, 0);
     if (entry.GetSize() != 0) {
-        std::unique_ptr<uint8_t[]> data = archive->ReadEntryData(&entry);
-        if (!data) {
+        std::unique_ptr<uint8_t[]> bytes = archive->ReadEntryData(&entry);
+        if (!bytes) {
             // No checksum of data that was never read. A negative size (2^31 or more as
             // stored) cannot be read at all, though the archive calls it empty.
             const std::string error =
@@ -913,7 +913,7 @@ void TForm_Main::ValidateFile1Click() {
             LogError(error);
             return;
         }
-        computed = twVX9::ComputeChecksum(data.get(), entry.GetSize());
+        computed = twVX9::ComputeChecksum(bytes.get(), entry.GetSize());
     }
     const uint32_t stored = entry.GetChecksum();
     if (computed == stored) {
