@@ -170,7 +170,9 @@ TEST(CliCommands, TreeAndInfoSayOnStandardErrorWhenTheTreeLeavesFoldersOut) {
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << ": " << r.err;
         EXPECT_NE(r.err.find(" deeply nested folders are not shown"), std::string::npos) << r.err;
-        if (std::string(command) == "tree") EXPECT_NE(r.out.find("\nzzz/\n"), std::string::npos);
+        if (std::string(command) == "tree") {
+            EXPECT_NE(r.out.find("\nzzz/\n"), std::string::npos);
+        }
     }
 }
 
