@@ -9,8 +9,6 @@
 #include "support/Bytes.h"
 #include "support/Logger.h"
 
-const char* const kDefaultAssetKeyPhrase = "QuietHarbor#27";
-
 namespace {
 
 constexpr uint8_t kAssetMagic[4] = {'V', 'T', 'E', 'X'};

@@ -64,34 +64,27 @@ DDSImage::~DDSImage() {
     while (rest) rest = std::move(rest->next);
 }
 
-bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
-    if (!bytes || size == 0) {
-        lastError = "No data to decode";
-        return false;
-    }
-    if (size < 4 || std::memcmp(bytes, kMagic, 4) != 0) {
-        lastError = "Not a valid DDS file";
-        return false;
-    }
-    if (size < kDataOffset) {
-        lastError = "DDS data is shorter than its header";
-        return false;
-    }
+uint64_t DdsLayout::LevelBytes(int level) const {
+    if (level < 0 || level >= mipCount) return 0;
+    return levelBytes[level < kDistinctLevels ? level : kDistinctLevels - 1];
+}
 
-    const uint32_t fourCC = ReadU32(bytes + kOffFourCC);
-    const bool hasDx10 = fourCC == kFourCCDx10;
-    size_t dataStart = kDataOffset;
-    uint32_t effectiveFourCC = fourCC;
-    bool srgb = false;
-    uint32_t miscFlag = 0, arraySize = 1;
+uint64_t DdsLayout::LevelOffset(int level) const {
+    if (level <= 0) return 0;
+    if (level > mipCount) level = mipCount;
+    uint64_t offset = 0;
+    const int distinct = level < kDistinctLevels ? level : kDistinctLevels;
+    for (int k = 0; k < distinct; ++k) offset += levelBytes[k];
+    // Levels past the distinct ones repeat the last size; at most 2^31 of at most 16 bytes.
+    return offset + uint64_t(level - distinct) * levelBytes[kDistinctLevels - 1];
+}
+
+namespace {
+
+// The format part of the header: kind, channels and sRGB flag, or the refusal's text.
+bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::string* error) {
+    uint32_t effectiveFourCC = ReadU32(bytes + kOffFourCC);
     if (hasDx10) {
-        if (size < kDx10DataOffset) {
-            lastError = "DDS data is shorter than its DX10 header";
-            return false;
-        }
-        dataStart = kDx10DataOffset;
-        miscFlag = ReadU32(bytes + kOffMiscFlag);
-        arraySize = ReadU32(bytes + kOffArraySize);
         // Only the block formats come with their sRGB twins. The sRGB twin of code 28
         // (code 29) is refused: the pixel layout of code 28 is taken from the legacy masks,
         // and nothing says a writer fills them the same way for code 29.
@@ -99,162 +92,199 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
             case kDxgiR8G8B8A8Unorm:
                 effectiveFourCC = kFourCCNone;
                 break;
+            case kDxgiBc1UnormSrgb:
+                layout->isSrgb = true;
+                [[fallthrough]];
             case kDxgiBc1Unorm:
                 effectiveFourCC = kFourCCDxt1;
                 break;
-            case kDxgiBc1UnormSrgb:
-                effectiveFourCC = kFourCCDxt1;
-                srgb = true;
-                break;
+            case kDxgiBc2UnormSrgb:
+                layout->isSrgb = true;
+                [[fallthrough]];
             case kDxgiBc2Unorm:
                 effectiveFourCC = kFourCCDxt3;
                 break;
-            case kDxgiBc2UnormSrgb:
-                effectiveFourCC = kFourCCDxt3;
-                srgb = true;
-                break;
+            case kDxgiBc3UnormSrgb:
+                layout->isSrgb = true;
+                [[fallthrough]];
             case kDxgiBc3Unorm:
                 effectiveFourCC = kFourCCDxt5;
                 break;
-            case kDxgiBc3UnormSrgb:
-                effectiveFourCC = kFourCCDxt5;
-                srgb = true;
-                break;
             default:
-                lastError = "Unrecognized DDS DXGI image format";
+                *error = "Unrecognized DDS DXGI image format";
                 return false;
         }
     }
 
-    TextureKind newKind;
-    int newChannels = 4;
-    const uint32_t bitCount = ReadU32(bytes + kOffRgbBitCount);
+    layout->channels = 4;
     switch (effectiveFourCC) {
         case kFourCCDxt1:
-            newKind = TextureKind::Dxt1;
-            newChannels = 3;
+            layout->kind = TextureKind::Dxt1;
+            layout->channels = 3;
             break;
         case kFourCCDxt3:
-            newKind = TextureKind::Dxt3;
+            layout->kind = TextureKind::Dxt3;
             break;
         case kFourCCDxt5:
-            newKind = TextureKind::Dxt5;
+            layout->kind = TextureKind::Dxt5;
             break;
-        case kFourCCNone:
+        case kFourCCNone: {
+            const uint32_t bitCount = ReadU32(bytes + kOffRgbBitCount);
             if (bitCount != 32 && bitCount != 24 && bitCount != 16) {
-                lastError = "Unsupported DDS pixel byte size";
+                *error = "Unsupported DDS pixel byte size";
                 return false;
             }
-            newKind = TextureKind::Rgba8;
+            layout->kind = TextureKind::Rgba8;
+            layout->bytesPerPixel = static_cast<int>(bitCount / 8);
+            layout->masks[0] = ReadU32(bytes + kOffRBitMask);
+            layout->masks[1] = ReadU32(bytes + kOffGBitMask);
+            layout->masks[2] = ReadU32(bytes + kOffBBitMask);
+            layout->masks[3] = ReadU32(bytes + kOffABitMask);
             break;
+        }
         default:
-            lastError = "Unrecognized DDS image format";
+            *error = "Unrecognized DDS image format";
             return false;
     }
+    return true;
+}
 
-    const uint32_t newHeight = ReadU32(bytes + kOffHeight);
-    const uint32_t newWidth = ReadU32(bytes + kOffWidth);
-    const uint32_t newDepth = ReadU32(bytes + kOffDepth);
+// Stored bytes of level k of one image of the layout's kind and sizes.
+uint64_t LevelSize(const DdsLayout& layout, uint64_t k) {
+    const uint64_t w = Shr(layout.width, k), h = Shr(layout.height, k);
+    const uint64_t d = k == 0 ? AtLeast1(layout.depth) : AtLeast1(Shr(layout.depth, k));
+    if (layout.kind == TextureKind::Rgba8) {
+        const uint64_t bpp = static_cast<uint64_t>(layout.bytesPerPixel);
+        return k == 0 ? bpp * w * h * d : bpp * AtLeast1(w) * AtLeast1(h) * d;
+    }
+    const uint64_t blockSize = layout.kind == TextureKind::Dxt1 ? 8 : 16;
+    const uint64_t bw = k == 0 ? (w + 3) / 4 : (AtLeast1(w) + 3) / 4;
+    const uint64_t bh = k == 0 ? (h + 3) / 4 : (AtLeast1(h) + 3) / 4;
+    return bw * bh * d * blockSize;
+}
+
+}  // namespace
+
+bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::string* error) {
+    if (!bytes || size == 0) {
+        *error = "No data to decode";
+        return false;
+    }
+    if (size < 4 || std::memcmp(bytes, kMagic, 4) != 0) {
+        *error = "Not a valid DDS file";
+        return false;
+    }
+    if (size < kDataOffset) {
+        *error = "DDS data is shorter than its header";
+        return false;
+    }
+
+    DdsLayout layout;
+    const bool hasDx10 = ReadU32(bytes + kOffFourCC) == kFourCCDx10;
+    layout.dataOffset = kDataOffset;
+    uint32_t miscFlag = 0, arraySize = 1;
+    if (hasDx10) {
+        if (size < kDx10DataOffset) {
+            *error = "DDS data is shorter than its DX10 header";
+            return false;
+        }
+        layout.dataOffset = kDx10DataOffset;
+        miscFlag = ReadU32(bytes + kOffMiscFlag);
+        arraySize = ReadU32(bytes + kOffArraySize);
+    }
+    if (!ParseFormat(bytes, hasDx10, &layout, error)) return false;
+
+    layout.height = ReadU32(bytes + kOffHeight);
+    layout.width = ReadU32(bytes + kOffWidth);
+    layout.depth = ReadU32(bytes + kOffDepth);
     const uint32_t mipRaw = ReadU32(bytes + kOffMipMapCount);
     const uint64_t mips = mipRaw == 0 ? 1 : mipRaw;
 
-    if (newWidth > kMaxDimension || newHeight > kMaxDimension ||
-        uint64_t{newWidth} * newHeight * 4 > kMaxLevel0Bytes) {
-        lastError = "DDS texture is too large (" + std::to_string(newWidth) + " by " +
-                    std::to_string(newHeight) + ")";
+    if (layout.width > kMaxDimension || layout.height > kMaxDimension ||
+        uint64_t{layout.width} * layout.height * 4 > kMaxLevel0Bytes) {
+        *error = "DDS texture is too large (" + std::to_string(layout.width) + " by " +
+                 std::to_string(layout.height) + ")";
         return false;
     }
-    if (newDepth > kMaxDepthOrArraySize) {
-        lastError = "DDS texture is too deep (" + std::to_string(newDepth) + " slices)";
+    if (layout.depth > kMaxDepthOrArraySize) {
+        *error = "DDS texture is too deep (" + std::to_string(layout.depth) + " slices)";
         return false;
     }
     if (hasDx10 && arraySize > kMaxDepthOrArraySize) {
-        lastError = "DDS texture array is too large (" + std::to_string(arraySize) + " elements)";
+        *error = "DDS texture array is too large (" + std::to_string(arraySize) + " elements)";
         return false;
     }
-
     if (mips > INT_MAX) {
-        lastError = "DDS mipmap count is out of range (" + std::to_string(mips) + ")";
+        *error = "DDS mipmap count is out of range (" + std::to_string(mips) + ")";
         return false;
     }
+    layout.mipCount = static_cast<int>(mips);
 
-    const bool cube = (ReadU32(bytes + kOffCaps2) & kCaps2CubeFaces) != 0 ||
-                      (hasDx10 && (miscFlag & kMiscTextureCube) != 0);
-    bool array = false;
-    uint64_t imageCount = 1;
-    if (cube) {
-        imageCount = kCubeFaceCount;
+    layout.isCubeMap = (ReadU32(bytes + kOffCaps2) & kCaps2CubeFaces) != 0 ||
+                       (hasDx10 && (miscFlag & kMiscTextureCube) != 0);
+    layout.imageCount = 1;
+    if (layout.isCubeMap) {
+        layout.imageCount = kCubeFaceCount;
     } else if (hasDx10 && arraySize > 1) {
-        imageCount = arraySize;
-        array = true;
+        layout.imageCount = arraySize;
+        layout.isArray = true;
     }
 
-    // Bytes of one image, all levels, in 64 bits. The loop stops as soon as the images no
-    // longer fit in the data, so a huge mip count cannot keep it going: every level adds at
-    // least one block or pixel.
-    const uint64_t available = size - dataStart;
-    const uint64_t perImageLimit = available / imageCount;
-    const uint64_t slices0 = AtLeast1(newDepth);
-    const uint64_t bpp = bitCount / 8;
-    uint64_t imageSize = 0;
-    for (uint64_t k = 0; k < mips; ++k) {
-        const uint64_t w = Shr(newWidth, k), h = Shr(newHeight, k);
-        const uint64_t d = k == 0 ? slices0 : AtLeast1(Shr(newDepth, k));
-        if (newKind == TextureKind::Rgba8) {
-            imageSize += k == 0 ? bpp * w * h * d : bpp * AtLeast1(w) * AtLeast1(h) * d;
-        } else {
-            const uint64_t blockSize = newKind == TextureKind::Dxt1 ? 8 : 16;
-            const uint64_t bw = k == 0 ? (w + 3) / 4 : (AtLeast1(w) + 3) / 4;
-            const uint64_t bh = k == 0 ? (h + 3) / 4 : (AtLeast1(h) + 3) / 4;
-            imageSize += bw * bh * d * blockSize;
-        }
-        if (imageSize > perImageLimit) break;
-    }
-    if (imageSize > perImageLimit) {
-        lastError = "DDS data is shorter than the image data its header announces";
+    // Bytes of one image, every level, in 64 bits: the sides and the depth are bounded above,
+    // so the sum of at most 2^31 levels cannot overflow, and no loop runs over the mip count.
+    for (int k = 0; k < DdsLayout::kDistinctLevels; ++k)
+        layout.levelBytes[k] = LevelSize(layout, static_cast<uint64_t>(k));
+    layout.imageBytes = layout.LevelOffset(layout.mipCount);
+    if (layout.imageBytes > (size - layout.dataOffset) / layout.imageCount) {
+        *error = "DDS data is shorter than the image data its header announces";
         return false;
     }
     // What one image holds once converted (masked pixels grow to 4 bytes) must fit dataSize.
-    const uint64_t keptSize = newKind == TextureKind::Rgba8 ? imageSize / bpp * 4 : imageSize;
-    if (keptSize > UINT32_MAX) {
-        lastError = "DDS texture is too large (" + std::to_string(newWidth) + " by " +
-                    std::to_string(newHeight) + ")";
+    layout.keptBytes = layout.kind == TextureKind::Rgba8
+                           ? layout.imageBytes / static_cast<uint64_t>(layout.bytesPerPixel) * 4
+                           : layout.imageBytes;
+    if (layout.keptBytes > UINT32_MAX) {
+        *error = "DDS texture is too large (" + std::to_string(layout.width) + " by " +
+                 std::to_string(layout.height) + ")";
         return false;
     }
+    *out = layout;
+    return true;
+}
+
+bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
+    DdsLayout layout;
+    if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
 
     ChannelShift shifts[4] = {};
-    if (newKind == TextureKind::Rgba8) {
-        shifts[0] = MakeChannelShift(ReadU32(bytes + kOffRBitMask));
-        shifts[1] = MakeChannelShift(ReadU32(bytes + kOffGBitMask));
-        shifts[2] = MakeChannelShift(ReadU32(bytes + kOffBBitMask));
-        shifts[3] = MakeChannelShift(ReadU32(bytes + kOffABitMask));
-    }
+    if (layout.kind == TextureKind::Rgba8)
+        for (int c = 0; c < 4; ++c) shifts[c] = MakeChannelShift(layout.masks[c]);
 
     try {
         next.reset();
-        const uint8_t* pos = bytes + dataStart;
+        const uint8_t* pos = bytes + layout.dataOffset;
         DDSImage* image = this;
-        for (uint64_t i = 0; i < imageCount; ++i) {
-            image->width = newWidth;
-            image->height = newHeight;
-            image->depth = newDepth;
-            image->mipCount = static_cast<int>(mips);
-            image->isCubeMap = cube;
-            image->isArray = array;
-            image->isSrgb = i == 0 && srgb;
-            image->channels = newChannels;
-            image->kind = newKind;
-            auto block = std::make_unique<uint8_t[]>(keptSize);
-            if (newKind == TextureKind::Rgba8)
-                ConvertMaskedPixels(pos, block.get(), imageSize / bpp, static_cast<int>(bpp),
-                                    shifts);
+        for (uint32_t i = 0; i < layout.imageCount; ++i) {
+            image->width = layout.width;
+            image->height = layout.height;
+            image->depth = layout.depth;
+            image->mipCount = layout.mipCount;
+            image->isCubeMap = layout.isCubeMap;
+            image->isArray = layout.isArray;
+            image->isSrgb = i == 0 && layout.isSrgb;
+            image->channels = layout.channels;
+            image->kind = layout.kind;
+            auto block = std::make_unique<uint8_t[]>(layout.keptBytes);
+            if (layout.kind == TextureKind::Rgba8)
+                ConvertMaskedPixels(pos, block.get(), layout.imageBytes / layout.bytesPerPixel,
+                                    layout.bytesPerPixel, shifts);
             else
-                std::memcpy(block.get(), pos, imageSize);
+                std::memcpy(block.get(), pos, layout.imageBytes);
             image->data = std::move(block);
-            image->dataBytes = keptSize;
-            image->dataSize = static_cast<uint32_t>(keptSize);
-            pos += imageSize;
-            if (i + 1 < imageCount) {
+            image->dataBytes = layout.keptBytes;
+            image->dataSize = static_cast<uint32_t>(layout.keptBytes);
+            pos += layout.imageBytes;
+            if (i + 1 < layout.imageCount) {
                 image->next = std::make_unique<DDSImage>();
                 image = image->next.get();
             }

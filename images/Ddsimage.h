@@ -11,6 +11,39 @@
 
 namespace twImageFiles {
 
+// What a DDS header announces, worked out from the header alone: the layout of the image
+// data that follows it. Every image of a file (cube face, array element) has this layout.
+struct DdsLayout {
+    // Levels from this one on all have the same size: each side (at most 16384) and the depth
+    // (at most 2048) have shrunk to 1.
+    static constexpr int kDistinctLevels = 16;
+
+    TextureKind kind = TextureKind::Rgba8;
+    int channels = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    int mipCount = 0;
+    bool isCubeMap = false;
+    bool isArray = false;
+    bool isSrgb = false;
+    uint32_t imageCount = 0;
+    size_t dataOffset = 0;    // file offset of the first image
+    uint64_t imageBytes = 0;  // stored bytes of one image, every level
+    uint64_t keptBytes = 0;   // bytes one image holds once loaded (masked pixels become 4)
+    int bytesPerPixel = 0;    // masked pixels: 2, 3 or 4; 0 for block kinds
+    uint32_t masks[4] = {};   // masked pixels: red, green, blue and alpha masks
+    uint64_t levelBytes[kDistinctLevels] = {};  // stored bytes of levels 0 to 15
+
+    // Stored bytes of a level (0 outside 0 .. mipCount - 1) and where it starts in an image.
+    uint64_t LevelBytes(int level) const;
+    uint64_t LevelOffset(int level) const;
+};
+
+// Reads the header of a whole DDS file held in data and checks that the file holds every
+// image it announces. False with error set to the reader's text when it refuses the file.
+bool ParseDdsLayout(const uint8_t* data, size_t size, DdsLayout* layout, std::string* error);
+
 class DDSImage {
   public:
     DDSImage() = default;
@@ -19,7 +52,7 @@ class DDSImage {
     DDSImage(const DDSImage&) = delete;
     DDSImage& operator=(const DDSImage&) = delete;
 
-    // Parses a whole DDS file; false with lastError set. Copies what it keeps.
+    // Parses a whole DDS file (ParseDdsLayout); false with lastError set. Copies what it keeps.
     bool LoadFromMemory(const uint8_t* data, size_t size);
     // Level 0 of the first image as a 32-bit bitmap, or null with lastError set.
     std::unique_ptr<Bitmap> ToBitmap();

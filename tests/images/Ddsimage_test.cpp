@@ -143,6 +143,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, DdsParse, testing::ValuesIn(kParseCases),
                              return name;
                          });
 
+// The layout alone, from the header: level sizes and where each level starts in an image.
+TEST(DdsLayout, LevelSizesAndOffsetsFollowTheHeader) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        TextureKind kind;
+        uint32_t images;
+        size_t dataOffset;
+        std::vector<uint64_t> levels;  // stored bytes of each level, in order
+        uint64_t kept;
+    };
+    DdsSpec volume = DxtSpec(TextureKind::Dxt5, 8, 4, 4);
+    volume.depth = 5;
+    DdsSpec cube = DxtSpec(TextureKind::Dxt1, 8, 8, 2);
+    cube.caps2 = 0xFE00;
+    std::vector<uint8_t> zeroWidth = MakeDdsHeader(DxtSpec(TextureKind::Dxt1, 0, 8, 2));
+    zeroWidth.resize(zeroWidth.size() + 8, 0);
+    const Case cases[] = {
+        {"dxt1 64x64, 7 levels",
+         MakeDds(DxtSpec(TextureKind::Dxt1, 64, 64, 7)),
+         TextureKind::Dxt1,
+         1,
+         128,
+         {2048, 512, 128, 32, 8, 8, 8},
+         2744},
+        {"dxt5 10x6, 3 levels",
+         MakeDds(DxtSpec(TextureKind::Dxt5, 10, 6, 3)),
+         TextureKind::Dxt5,
+         1,
+         128,
+         {6 * 16, 2 * 16, 16},
+         144},
+        // Level k of a volume has max(depth >> k, 1) slices.
+        {"dxt5 volume 8x4x5, 4 levels",
+         MakeDds(volume),
+         TextureKind::Dxt5,
+         1,
+         128,
+         {5 * 2 * 16, 2 * 16, 16, 16},
+         224},
+        {"rgb565 8x8, 2 levels",
+         MakeDds(MaskedSpec(16, 0xF800, 0x07E0, 0x001F, 0, 8, 8, 2)),
+         TextureKind::Rgba8,
+         1,
+         128,
+         {128, 32},
+         320},
+        {"rgb888 7x3, 3 levels",
+         MakeDds(MaskedSpec(24, 0xFF0000, 0xFF00, 0xFF, 0, 7, 3, 3)),
+         TextureKind::Rgba8,
+         1,
+         128,
+         {63, 9, 3},
+         100},
+        {"dxt1 cube, 2 levels", MakeDds(cube), TextureKind::Dxt1, 6, 128, {32, 8}, 40},
+        {"dx10 array of 3", MakeDds(Dx10Spec(77, 8, 8, 3)), TextureKind::Dxt5, 3, 148, {64}, 64},
+        // Level 0 of a texture 0 pixels wide holds no block; later levels hold one.
+        {"width 0", zeroWidth, TextureKind::Dxt1, 1, 128, {0, 8}, 8},
+    };
+    for (const Case& c : cases) {
+        twImageFiles::DdsLayout layout;
+        std::string error;
+        ASSERT_TRUE(twImageFiles::ParseDdsLayout(c.file.data(), c.file.size(), &layout, &error))
+            << c.name << ": " << error;
+        EXPECT_EQ(layout.kind, c.kind) << c.name;
+        EXPECT_EQ(layout.imageCount, c.images) << c.name;
+        EXPECT_EQ(layout.dataOffset, c.dataOffset) << c.name;
+        ASSERT_EQ(layout.mipCount, static_cast<int>(c.levels.size())) << c.name;
+        uint64_t offset = 0;
+        for (size_t k = 0; k < c.levels.size(); ++k) {
+            EXPECT_EQ(layout.LevelBytes(static_cast<int>(k)), c.levels[k]) << c.name << " " << k;
+            EXPECT_EQ(layout.LevelOffset(static_cast<int>(k)), offset) << c.name << " " << k;
+            offset += c.levels[k];
+        }
+        EXPECT_EQ(layout.imageBytes, offset) << c.name;
+        EXPECT_EQ(layout.LevelBytes(layout.mipCount), 0u) << c.name;
+        EXPECT_EQ(layout.keptBytes, c.kept) << c.name;
+        EXPECT_EQ(c.file.size(), c.dataOffset + offset * c.images) << c.name;
+    }
+}
+
+// Past level 15 every level is one block: the sum needs no loop over the count.
+TEST(DdsLayout, HugeMipCountsAreSummedWithoutALoopOverThem) {
+    std::vector<uint8_t> file = MakeDdsHeader(DxtSpec(TextureKind::Dxt1, 16384, 4));
+    SetU32(file, 28, 0x7FFFFFFF);
+    twImageFiles::DdsLayout layout;
+    std::string error;
+    EXPECT_FALSE(twImageFiles::ParseDdsLayout(file.data(), file.size(), &layout, &error));
+    EXPECT_EQ(error, "DDS data is shorter than the image data its header announces");
+
+    file = MakeDdsHeader(DxtSpec(TextureKind::Dxt1, 4, 4));
+    SetU32(file, 28, 1000);
+    file.resize(128 + 1000 * 8, 0);
+    ASSERT_TRUE(twImageFiles::ParseDdsLayout(file.data(), file.size(), &layout, &error)) << error;
+    EXPECT_EQ(layout.mipCount, 1000);
+    EXPECT_EQ(layout.LevelBytes(999), 8u);
+    EXPECT_EQ(layout.LevelOffset(999), 999u * 8);
+    EXPECT_EQ(layout.imageBytes, 8000u);
+}
+
 // Bitmap pixel (x, y) as blue, green, red, alpha.
 std::array<int, 4> Bgra(const Bitmap& b, int x, int y) {
     const uint8_t* p = b.ScanLine(y) + x * 4;
