@@ -139,8 +139,8 @@ void Flatten(const std::vector<BuildNode>& built, int index, int parent, int dep
 }
 
 // Entries of the root: no "/" nor "\" anywhere in the path.
-bool IsRootEntryPath(const std::string& path) {
-    return path.find_first_of("/\\") == std::string::npos;
+bool IsRootEntryPath(std::string_view path) {
+    return path.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
 }
 
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
-    const std::string& path = entry.GetPath();
+    const EntryPath path = entry.GetPath();
     if (folderPath == "/") return IsRootEntryPath(path);
     if (path.size() <= folderPath.size()) return false;
     return FolderNamesEqual(entry.GetFolder(), folderPath);
@@ -271,7 +271,7 @@ void FolderIndex::Build(const vxPakFile& archive) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const vxPakEntry& entry = entries[i];
         if (entry.IsEmpty()) continue;
-        const std::string& path = entry.GetPath();
+        const EntryPath path = entry.GetPath();
         if (IsRootEntryPath(path)) rootFiles.push_back(static_cast<int>(i));
         std::string folder = entry.GetFolder();
         if (!haveLast || folder != lastFolder) {
