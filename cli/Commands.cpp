@@ -76,6 +76,10 @@ int RunList(const ListOptions& options, CommandIo& io) {
         io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
+    if (options.names) {
+        for (int i : rows) io.out << TextField(archive.GetEntry(i).GetPath()) << '\n';
+        return kExitOk;
+    }
     for (int i : rows) {
         const twVX9::vxPakEntry& e = archive.GetEntry(i);
         io.out << i << '\t' << TextField(e.GetPath()) << '\t' << e.GetOffset() << '\t'

@@ -64,6 +64,8 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         io.err << TextField(entry.GetPath()) << ": no preview can be made of this entry\n";
         return kExitFailed;
     }
+    // A picture whose alpha is 0 everywhere has none: written opaque, as the window shows it.
+    MakeOpaqueWithoutAlpha(*bitmap);
     if (options.size) {
         Bitmap scaled;
         if (!ScaleBitmap(*bitmap, scaled, width, height)) {
