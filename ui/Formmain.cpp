@@ -28,6 +28,8 @@
 
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
+#include "jobs/Extractjob.h"
+#include "jobs/Validatejob.h"
 #include "support/App.h"
 #include "support/Appinfo.h"
 #include "support/Filesystem.h"
@@ -832,8 +834,8 @@ void TForm_Main::ConnectEntryCommands() {
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
     const int selected = ListView_Files->ItemIndex();
     if (selected < 0) return;
-    const vxPakEntry& entry =
-        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
+    const int index = static_cast<int>(ListView_Files->Item(selected).data);
+    const vxPakEntry& entry = archive->GetEntry(index);
     const std::string name = entry.GetFileName();
     std::string destPath;
 
@@ -850,11 +852,19 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         destPath = folder + name;
     }
 
-    if (!archive->ExtractEntry(&entry, destPath)) {
-        const std::string error = archive->GetLastError();
-        services.ShowMessage(this, error, "Unable to extract file", TMessageIcon::Error);
-        LogError(error);
+    // Through a new temporary file renamed into place, never over the open archive.
+    const twJobs::EntryResult result = twJobs::ExtractEntryToFolder(
+        *archive, index, ExtractPathFolder(destPath, false), ExtractFileSystemName(destPath));
+    if (result.status != twJobs::EntryStatus::Done &&
+        result.status != twJobs::EntryStatus::Mismatch) {
+        services.ShowMessage(this, result.reason, "Unable to extract file", TMessageIcon::Error);
+        LogError(result.reason);
         return;
+    }
+    if (result.status == twJobs::EntryStatus::Mismatch) {
+        LogError("File checksum (" + std::to_string(result.computed) +
+                 ") does not match PAK checksum (" + std::to_string(result.stored) + ") for " +
+                 destPath);
     }
     if (openAfterExtract) {
         services.OpenLocalPath(destPath);
@@ -897,23 +907,17 @@ void TForm_Main::ValidateFile1Click() {
         LogError("Cannot validate file because no file is selected");
         return;
     }
-    const vxPakEntry& entry =
-        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
-    uint32_t computed = twVX9::ComputeChecksum(nullptr, 0);
-    if (entry.GetSize() != 0) {
-        std::unique_ptr<uint8_t[]> data = archive->ReadEntryData(&entry);
-        if (!data) {
-            // No checksum of data that was never read. A negative size (2^31 or more as
-            // stored) cannot be read at all, though the archive calls it empty.
-            const std::string error =
-                entry.GetSize() < 0 ? "Unable to read entry data" : archive->GetLastError();
-            services.ShowMessage(this, error, "Validate Failed", TMessageIcon::Error);
-            LogError(error);
-            return;
-        }
-        computed = twVX9::ComputeChecksum(data.get(), entry.GetSize());
+    // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
+    const twJobs::EntryResult result =
+        twJobs::ValidateEntry(*archive, static_cast<int>(ListView_Files->Item(selected).data));
+    if (result.status == twJobs::EntryStatus::Unreadable) {
+        // No checksum of data that was never read.
+        services.ShowMessage(this, result.reason, "Validate Failed", TMessageIcon::Error);
+        LogError(result.reason);
+        return;
     }
-    const uint32_t stored = entry.GetChecksum();
+    const uint32_t computed = result.computed;
+    const uint32_t stored = result.stored;
     if (computed == stored) {
         services.ShowMessage(this,
                              "File checksum (" + std::to_string(computed) +
