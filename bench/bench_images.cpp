@@ -19,6 +19,7 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 
 namespace {
@@ -65,10 +66,12 @@ void BM_DecodePngLibspng(benchmark::State& state, const char*) {
 }
 
 // The allocator's state matters on this machine, where touching fresh pages is expensive:
-// glibc gives freed memory back to the system, to be faulted in afresh by the next picture,
-// as long as the largest block it has freed is about one picture's size. The PNG decoders
-// run first in that "cold" state, then once more after a 24 MB block was freed (as in a
-// program that has already shown a large picture), which keeps the memory mapped.
+// with its defaults glibc gives freed memory back to the system, to be faulted in afresh by
+// the next picture, as long as the largest block it has freed is about one picture's size.
+// The programs (and this benchmark, unless --untuned-allocator is given) therefore call
+// twPlatform::TuneAllocatorForPictures at start. The PNG decoders run first as the first
+// pictures of the process ("cold"), then once more after a 24 MB block was freed (as in a
+// program that has already shown a large picture: "warm", what glibc's defaults reach).
 BENCHMARK_CAPTURE(BM_DecodePng, cold, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePngLibspng, cold, "")->Unit(benchmark::kMillisecond);
 
@@ -195,6 +198,17 @@ void PrintRatio(const RatioReporter& r, const char* what, const std::string& num
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the programs do at start; --untuned-allocator leaves glibc's defaults (the cold case
+    // then shows what the first picture of a process cost before).
+    bool tune = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--untuned-allocator") == 0) {
+            tune = false;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    if (tune) twPlatform::TuneAllocatorForPictures();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
