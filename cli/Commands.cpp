@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <thread>
 
 #include "archive/Folderindex.h"
+#include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Selection.h"
+#include "jobs/Job.h"
+#include "jobs/Workers.h"
 
 namespace twCli {
 
@@ -17,25 +19,8 @@ bool OpenArchive(twVX9::vxPakFile& archive, const std::string& path, CommandIo& 
     return false;
 }
 
-std::string NormaliseFolderPath(const std::string& folder) {
-    std::string result;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find_first_of("/\\", start);
-        if (end == std::string::npos) end = folder.size();
-        if (end > start) {
-            result.append(folder, start, end - start);
-            result += '/';
-        }
-        start = end + 1;
-    }
-    return result.empty() ? "/" : result;
-}
-
 int WorkerCount(int requested) {
-    if (requested > 0) return std::min(requested, 64);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return twJobs::WorkerCount(requested);
 }
 
 namespace {
@@ -49,20 +34,7 @@ std::string CompressionName(uint8_t compression) {
 }  // namespace
 
 std::string TextField(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(path.size());
-    for (char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            text += "\\x";
-            text += hex[b >> 4];
-            text += hex[b & 15];
-        } else {
-            text += c;
-        }
-    }
-    return text;
+    return twVX9::EscapeText(path);
 }
 
 int RunInfo(const std::string& path, CommandIo& io) {
@@ -104,6 +76,10 @@ int RunList(const ListOptions& options, CommandIo& io) {
         io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
+    if (options.names) {
+        for (int i : rows) io.out << TextField(archive.GetEntry(i).GetPath()) << '\n';
+        return kExitOk;
+    }
     for (int i : rows) {
         const twVX9::vxPakEntry& e = archive.GetEntry(i);
         io.out << i << '\t' << TextField(e.GetPath()) << '\t' << e.GetOffset() << '\t'
@@ -130,13 +106,20 @@ int RunCat(const std::string& path, const std::string& name, CommandIo& io) {
         return kExitFailed;
     }
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
-    if (entry.GetSize() == 0) return kExitOk;
-    auto data = archive.ReadEntryData(&entry);
-    if (!data) {
-        io.err << TextField(entry.GetPath()) << ": " << archive.GetLastError() << "\n";
+    // Piece by piece: memory stays in the order of a chunk whatever the entry's size.
+    std::string error;
+    std::string detail;
+    const bool read = twJobs::ReadEntryPieces(
+        archive, entry,
+        [&](const uint8_t* data, size_t size) {
+            io.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            return static_cast<bool>(io.out);
+        },
+        &error, &detail);
+    if (!read && !error.empty()) {
+        io.err << TextField(entry.GetPath()) << ": " << error << "\n";
         return kExitFailed;
     }
-    io.out.write(reinterpret_cast<const char*>(data.get()), entry.GetSize());
     io.out.flush();
     return io.out ? kExitOk : kExitFailed;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/Pakpaths.h"
+
 namespace twCli {
 
 // Exit codes, the same for every command.
@@ -14,8 +16,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;    // the work finished but something failed or was skipped
 constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command line is wrong
 
-// An archive path as a field of text output: control bytes (a newline or tab in a hostile
-// name would forge a line or a column) become "\xNN"; every other byte is kept.
+// An archive path (or a disk name) as a field of text output: everything that could move a
+// terminal or reorder text becomes "\xNN" (see twVX9::EscapeText); every other byte is kept.
 std::string TextField(const std::string& path);
 
 struct CommandIo {
@@ -30,6 +32,7 @@ struct ListOptions {
     std::string archive;
     std::optional<std::string> folder;  // direct children of this folder only
     bool json = false;
+    bool names = false;  // the paths alone, one per line (for shell completion)
 };
 int RunList(const ListOptions& options, CommandIo& io);
 
@@ -42,7 +45,8 @@ struct ExtractOptions {
     std::vector<std::string> entries;   // empty: every entry (or the folder's)
     std::optional<std::string> folder;  // this folder and its subfolders
     std::string outputFolder;
-    int jobs = 0;  // 0: one worker per core
+    int jobs = 0;                             // 0: one worker per core
+    std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
 };
 int RunExtract(const ExtractOptions& options, CommandIo& io);
 
@@ -70,9 +74,7 @@ struct PackOptions {
 };
 int RunPack(const PackOptions& options, CommandIo& io);
 
-// A folder as the user wrote it, in the tree's form: "/" and "\" both separate, empty parts
-// are dropped, each part is followed by "/"; "/" for the root (also for "" and "/").
-std::string NormaliseFolderPath(const std::string& folder);
+using twVX9::NormaliseFolderPath;
 
 // The number of workers for `requested` (0: one per core, at most 8).
 int WorkerCount(int requested);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "images/Bitmap.h"
+#include "support/Options.h"  // kDefaultAssetKeyPhrase
 
 namespace twVX9 {
 class vxPakFile;
@@ -15,8 +16,6 @@ class vxPakEntry;
 }  // namespace twVX9
 
 constexpr int kAssetKeySize = 16;
-// The built-in 14-character phrase the asset key is derived from (option assetKeyPhrase).
-extern const char* const kDefaultAssetKeyPhrase;
 
 // key = the phrase repeated into 16 bytes (an empty phrase falls back to the built-in one).
 void RepeatPhraseIntoKey(const std::string& phrase, uint8_t* key);

@@ -8,14 +8,16 @@
 #include <cstring>
 #include <new>
 
+#include "support/Inflatebound.h"
+
 namespace {
 
 // Largest PNG the previews accept: each side and the decoded RGBA size.
 constexpr unsigned kMaxPngDimension = 16384;
 constexpr uint64_t kMaxPngRgbaBytes = 256ull << 20;
-// Deflate cannot expand more than 1032 to 1 (a 258-byte match in two bits), so a header
-// announcing more pixel bytes than that from the data at hand cannot be a good PNG.
-constexpr uint64_t kMaxInflateRatio = 1032;
+// A header announcing more pixel bytes than deflate can make of the data at hand cannot be a
+// good PNG.
+constexpr uint64_t kMaxInflateRatio = twDeflate::kMaxInflateRatio;
 
 // Swaps bytes 0 and 2 of n 4-byte pixels: red-first RGBA to blue, green, red, alpha.
 void SwapRedBlue(uint8_t* pixels, size_t n) {

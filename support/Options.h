@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct localOptions_t {
     std::string lastPAKDir;
@@ -25,6 +26,27 @@ struct localOptions_t {
 extern localOptions_t localOptions;
 
 extern const char* const kOptionsRegistryKey;  // "\software\tarnwell\Tovrel"
+
+// The built-in 14-character phrase the asset key is derived from (option assetKeyPhrase).
+extern const char* const kDefaultAssetKeyPhrase;
+
+// How an option is stored: a string, a 32-bit number, or a number 0 or 1.
+enum class OptionType { String, Integer, Flag };
+
+// One stored option: its value name, its type, its default and the field of the record that
+// holds it (exactly one of text, number and flag is set, the one of its type).
+struct OptionRow {
+    const char* key;
+    OptionType type;
+    const char* textDefault;  // String rows
+    int32_t numberDefault;    // Integer rows; Flag rows 0 or 1
+    std::string* (*text)(localOptions_t&);
+    int32_t* (*number)(localOptions_t&);
+    bool* (*flag)(localOptions_t&);
+};
+
+// Every stored option, in the order load and save handle them.
+const std::vector<OptionRow>& OptionTable();
 
 // Fills localOptions from the registry, each field falling back to its default.
 void LoadOptions();

@@ -670,9 +670,7 @@ void TForm_Main::FillFileList(bool preserveState) {
 
         std::fill(std::begin(assetKey), std::end(assetKey), uint8_t{0});
         if (localOptions.galleryView) {
-            MakeAssetKey(localOptions.assetKeyPhrase.empty() ? std::string(kDefaultAssetKeyPhrase)
-                                                             : localOptions.assetKeyPhrase,
-                         assetKey);
+            MakeAssetKey(localOptions.assetKeyPhrase, assetKey);  // empty: the built-in phrase
         }
 
         for (int i : folderIndex.FilesOf(folder)) {

@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "images/Assetimage.h"
 #include "support/Registry.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -94,6 +95,40 @@ TEST_F(OptionsTest, StoredValuesOfTheWrongShapeFallBackPerField) {
           "mainForm.top", "mainForm.left", "mainForm.width", "mainForm.height"}) {
         EXPECT_TRUE(registry.ValueExists(name)) << name;
     }
+}
+
+// The table is what load and save read: each row names one field of its own type, once, and a
+// save stores each value with the row's type.
+TEST_F(OptionsTest, TableRowsEachOwnOneFieldAndSaveStoresTheirType) {
+    std::set<std::string> keys;
+    std::set<const void*> fields;
+    localOptions_t probe{};
+    for (const OptionRow& row : OptionTable()) {
+        EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        const void* field = row.type == OptionType::String ? static_cast<void*>(row.text(probe))
+                            : row.type == OptionType::Integer
+                                ? static_cast<void*>(row.number(probe))
+                                : static_cast<void*>(row.flag(probe));
+        EXPECT_TRUE(fields.insert(field).second) << row.key;
+        EXPECT_EQ(row.text != nullptr, row.type == OptionType::String) << row.key;
+        EXPECT_EQ(row.number != nullptr, row.type == OptionType::Integer) << row.key;
+        EXPECT_EQ(row.flag != nullptr, row.type == OptionType::Flag) << row.key;
+    }
+    EXPECT_EQ(keys.size(), 10u);
+
+    localOptions.assetKeyPhrase = "phrase";
+    SaveOptions();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(kOptionsRegistryKey, false));
+    for (const OptionRow& row : OptionTable()) {
+        if (row.type == OptionType::String) {
+            EXPECT_NO_THROW(registry.ReadString(row.key)) << row.key;
+        } else {
+            EXPECT_THROW(registry.ReadString(row.key), twRegistry::ERegistryException) << row.key;
+            EXPECT_NO_THROW(registry.ReadInteger(row.key)) << row.key;
+        }
+    }
+    EXPECT_EQ(registry.ReadString("assetKeyPhrase"), "phrase");
 }
 
 TEST_F(OptionsTest, LastPakDirOfAnotherTypeFallsBackInsteadOfFailing) {

@@ -1,0 +1,209 @@
+#include "archive/Pakpaths.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "archive/Folderindex.h"
+#include "archive/Vx9pakfile.h"
+
+namespace twVX9 {
+
+namespace {
+
+std::string ForwardSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+void AppendEscaped(std::string& text, unsigned char b) {
+    static const char hex[] = "0123456789ABCDEF";
+    text += "\\x";
+    text += hex[b >> 4];
+    text += hex[b & 15];
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = at(i);
+    size_t length = 0;
+    uint32_t low = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        low = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        low = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        low = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    uint32_t code = b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (at(i + k) & 0x3F);
+    }
+    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+uint32_t Utf8Code(const std::string& text, size_t i, size_t length) {
+    uint32_t code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (text[i + k] & 0x3F);
+    return code;
+}
+
+bool MovesTextOrTerminal(uint32_t code) {
+    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
+std::vector<std::string> OutputComponents(const std::string& archivePath, std::string* reason) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= archivePath.size()) {
+        size_t end = archivePath.find_first_of("/\\", start);
+        if (end == std::string::npos) end = archivePath.size();
+        std::string part = archivePath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            *reason = "a \"..\" part would lead outside the output folder";
+            return {};
+        }
+        if (part.find(':') != std::string::npos) {
+            *reason = "a \":\" in a name could name a drive or stream";
+            return {};
+        }
+        if (std::any_of(part.begin(), part.end(),
+                        [](char c) { return IsControlByte(static_cast<unsigned char>(c)); })) {
+            *reason = "a name holds a control character";
+            return {};
+        }
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty()) *reason = "the path names no file";
+    return parts;
+}
+
+bool IsStorableName(const std::string& relativePath, std::string* reason) {
+    std::string why;
+    std::string joined;
+    for (const std::string& part : OutputComponents(relativePath, &why)) {
+        joined += (joined.empty() ? "" : "/") + part;
+    }
+    if (joined == relativePath) return true;
+    *reason = why.empty() ? "the name cannot be extracted as it is" : why;
+    return false;
+}
+
+std::string NormaliseFolderPath(const std::string& folder) {
+    std::string result;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find_first_of("/\\", start);
+        if (end == std::string::npos) end = folder.size();
+        if (end > start) {
+            result.append(folder, start, end - start);
+            result += '/';
+        }
+        start = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
+int FindEntry(const vxPakFile& archive, const std::string& name) {
+    const int count = archive.GetEntryCount();
+    for (int i = 0; i < count; ++i) {
+        const vxPakEntry& e = archive.GetEntry(i);
+        if (!e.IsEmpty() && e.GetPath() == name) return i;
+    }
+    const std::string wanted = ForwardSlashes(name);
+    for (int i = 0; i < count; ++i) {
+        const vxPakEntry& e = archive.GetEntry(i);
+        if (!e.IsEmpty() && ForwardSlashes(e.GetPath()) == wanted) return i;
+    }
+    return -1;
+}
+
+std::vector<int> FindEntries(const vxPakFile& archive, const std::vector<std::string>& names,
+                             std::vector<std::string>* missing) {
+    std::vector<int> found;
+    std::unordered_set<int> seen;
+    for (const std::string& name : names) {
+        const int index = FindEntry(archive, name);
+        if (index < 0) {
+            missing->push_back(name);
+        } else if (seen.insert(index).second) {
+            found.push_back(index);
+        }
+    }
+    return found;
+}
+
+std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string& folder) {
+    std::vector<int> result;
+    const bool root = folder == "/";
+    const std::string wanted = FolderNameKey(folder);
+    const int count = archive.GetEntryCount();
+    for (int i = 0; i < count; ++i) {
+        const vxPakEntry& e = archive.GetEntry(i);
+        if (e.IsEmpty()) continue;
+        if (root ||
+            FolderNameKey(NormaliseFolderPath(e.GetFolder())).compare(0, wanted.size(), wanted) ==
+                0) {
+            result.push_back(i);
+        }
+    }
+    return result;
+}
+
+std::vector<int> AllEntries(const vxPakFile& archive) {
+    std::vector<int> all(static_cast<size_t>(archive.GetEntryCount()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    return all;
+}
+
+std::string EscapeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (IsControlByte(b)) {
+                AppendEscaped(out, b);
+            } else {
+                out += text[i];
+            }
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            // A stray byte: 0x80-0x9F are C1 controls to a terminal reading single bytes.
+            if (b <= 0x9F) {
+                AppendEscaped(out, b);
+            } else {
+                out += text[i];
+            }
+            ++i;
+            continue;
+        }
+        if (MovesTextOrTerminal(Utf8Code(text, i, length))) {
+            for (size_t k = 0; k < length; ++k) {
+                AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
+            }
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace twVX9

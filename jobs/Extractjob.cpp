@@ -1,0 +1,167 @@
+#include "jobs/Extractjob.h"
+
+#include <cerrno>
+#include <map>
+
+#include "archive/Pakpaths.h"
+#include "archive/Vx9pakfile.h"
+#include "jobs/Workers.h"
+#include "support/Platform.h"
+
+namespace twJobs {
+
+ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {
+    ExtractPlan plan;
+    // The output tree, one node per path component (node 0 is the output folder itself), so
+    // that planning costs what the paths hold however deep they go.
+    std::map<std::pair<int, std::string>, int> children;
+    std::vector<bool> isFile{false};
+    for (int index : entries) {
+        const std::string& path = archive.GetEntry(index).GetPath();
+        EntryResult skip;
+        skip.index = index;
+        skip.status = EntryStatus::Skipped;
+        std::vector<std::string> parts = twVX9::OutputComponents(path, &skip.reason);
+        if (parts.empty()) {
+            plan.skipped.push_back(std::move(skip));
+            continue;
+        }
+        // Walk what exists: an earlier file where this entry needs a folder, or anything
+        // already at its own place, means the later entry is skipped.
+        int node = 0;
+        size_t existing = 0;
+        bool clash = false;
+        for (; existing < parts.size(); ++existing) {
+            auto found = children.find({node, parts[existing]});
+            if (found == children.end()) break;
+            node = found->second;
+            if (isFile[static_cast<size_t>(node)] || existing + 1 == parts.size()) {
+                clash = true;
+                break;
+            }
+        }
+        if (clash) {
+            std::string joined;
+            for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+            skip.reason = "an earlier entry already lands on " + twVX9::EscapeText(joined);
+            plan.skipped.push_back(std::move(skip));
+            continue;
+        }
+        for (size_t i = existing; i < parts.size(); ++i) {
+            const int child = static_cast<int>(isFile.size());
+            isFile.push_back(i + 1 == parts.size());
+            children.emplace(std::make_pair(node, parts[i]), child);
+            node = child;
+        }
+        plan.files.push_back(PlannedFile{index, std::move(parts)});
+    }
+    return plan;
+}
+
+namespace {
+
+bool DiskIsFull(int errorNumber) {
+#ifdef EDQUOT
+    if (errorNumber == EDQUOT) return true;
+#endif
+    return errorNumber == ENOSPC;
+}
+
+}  // namespace
+
+JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
+                        const std::string& outputFolder, const JobControl& control) {
+    JobResult result;
+    const int count = static_cast<int>(plan.files.size());
+    std::vector<EntryResult> outcomes(plan.files.size());
+    uint64_t total = 0;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        outcomes[i].index = plan.files[i].index;
+        const int32_t size = archive.GetEntry(plan.files[i].index).GetSize();
+        total += size > 0 ? static_cast<uint64_t>(size) : 0;
+    }
+
+    twPlatform::ConfinedFolder output;
+    std::string error;
+    if (!output.Open(outputFolder, &error)) {
+        result.fatal = error;
+    } else {
+        uint64_t free = 0;
+        if (output.FreeSpace(&free) && total > free) {
+            result.fatal = "Not enough space in " + outputFolder + ": the entries need " +
+                           std::to_string(total) + " bytes, " + std::to_string(free) + " are free";
+        }
+    }
+    if (!result.fatal.empty()) {
+        for (EntryResult& e : outcomes) e.reason = result.fatal;
+        result.entries = std::move(outcomes);
+        return result;
+    }
+    output.ProtectFile(archive.GetFilePath());
+
+    std::vector<char> ran;
+    RunOnWorkers(
+        archive, count, total, control,
+        [&](WorkerContext& context, int item) {
+            const PlannedFile& file = plan.files[static_cast<size_t>(item)];
+            const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
+            EntryResult& outcome = outcomes[static_cast<size_t>(item)];
+            outcome.stored = entry.GetChecksum();
+            uint32_t checksum = kChecksumStart;
+            std::string readError;
+            std::string detail;
+            bool readFailed = false;
+            bool stopped = false;
+            std::string writeError;
+            int errorNumber = 0;
+            const bool written = output.WriteFileFrom(
+                file.components,
+                [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
+                    const bool read = ReadEntryPieces(
+                        context.archive, entry,
+                        [&](const uint8_t* data, size_t size) {
+                            if (context.Stopping()) {
+                                stopped = true;
+                                return false;
+                            }
+                            checksum = UpdateChecksum(checksum, data, size);
+                            if (!write(data, size)) return false;
+                            outcome.bytes += size;
+                            context.AddBytes(size);
+                            return true;
+                        },
+                        &readError, &detail);
+                    readFailed = !read && !readError.empty();
+                    return read;
+                },
+                &writeError, &errorNumber);
+            outcome.computed = checksum;
+            if (written) {
+                outcome.status =
+                    checksum == outcome.stored ? EntryStatus::Done : EntryStatus::Mismatch;
+            } else if (readFailed) {
+                outcome.status = EntryStatus::Unreadable;
+                outcome.reason = readError;
+                outcome.detail = detail;
+            } else if (stopped) {
+                outcome.status = EntryStatus::NotRun;
+            } else {
+                outcome.status = EntryStatus::WriteFailed;
+                outcome.reason = writeError;
+                if (DiskIsFull(errorNumber)) {
+                    context.StopJob("No space left in " + outputFolder + ": " + writeError);
+                }
+            }
+        },
+        &result, &ran);
+
+    // Entries that were never reached keep NotRun.
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].status != EntryStatus::Done || control.reportDone) {
+            result.entries.push_back(std::move(outcomes[i]));
+        }
+    }
+    return result;
+}
+
+}  // namespace twJobs

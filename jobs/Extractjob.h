@@ -1,0 +1,42 @@
+// Extraction: where each entry lands inside an output folder, and the hardened, parallel,
+// checked write of the entries there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jobs/Job.h"
+
+namespace twVX9 {
+class vxPakFile;
+}
+
+namespace twJobs {
+
+struct PlannedFile {
+    int index = -1;                       // the entry
+    std::vector<std::string> components;  // its output path (see twVX9::OutputComponents)
+};
+
+struct ExtractPlan {
+    std::vector<PlannedFile> files;    // in the order of the entries asked for
+    std::vector<EntryResult> skipped;  // Skipped, with the reason, in the same order
+};
+
+// Output paths for the given entries, in their order. An entry is refused (Skipped, with the
+// reason) when its path is unsafe, or when it would land on a path that an earlier entry
+// already takes, as a file or as a folder: the first entry wins, whatever the threads do later.
+ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries);
+
+// Writes the planned files into outputFolder (created when missing; the folder itself may be
+// reached through a link, as the user named it, but nothing below it is), on the workers
+// control asks for. Each file is written piece by piece to a new temporary file and renamed
+// into place, never over the archive itself; its checksum is computed on the way (a mismatch
+// is reported, the file is still written). Before writing, the declared total is compared
+// with the free space there. result.entries holds, in plan order, every file that is not Done
+// (Unreadable, WriteFailed, Mismatch, NotRun); a full disk, an archive that changed or a
+// worker's exception stops the job with `fatal`. The plan's skipped entries are not included.
+JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
+                        const std::string& outputFolder, const JobControl& control);
+
+}  // namespace twJobs

@@ -1,0 +1,72 @@
+// What every piece of archive work shares: how far it got, how it is steered, what it did.
+// The front ends ask for a job and show its result; a job never writes to a log or a stream.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace twJobs {
+
+struct JobProgress {
+    uint64_t entriesDone = 0;
+    uint64_t entriesTotal = 0;
+    uint64_t bytesDone = 0;
+    uint64_t bytesTotal = 0;
+};
+
+struct JobControl {
+    int workers = 0;  // 0: one per core, at most 8
+    // Called now and then (at most about twenty times a second, and once at the end) from the
+    // thread that runs the job; may be empty.
+    std::function<void(const JobProgress&)> progress;
+    // The job stops within 100 ms once this is true; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+    // Also list the entries that went well in JobResult::entries.
+    bool reportDone = false;
+};
+
+enum class EntryStatus {
+    Done,         // written or checked, and its checksum matches
+    Skipped,      // not attempted: reason says why (an unsafe path, a clash)
+    Unreadable,   // its data could not be read: reason says why
+    Mismatch,     // read (and written, for extraction), but stored != computed
+    WriteFailed,  // read, but the file could not be written: reason says why
+    NotRun,       // the job stopped (cancelled or fatal) before it got there
+};
+
+struct EntryResult {
+    int index = -1;  // the entry
+    EntryStatus status = EntryStatus::NotRun;
+    std::string reason;  // for Skipped, Unreadable, WriteFailed: the text to show
+    std::string detail;  // for Unreadable: the archive's reason a user can act on, if any
+    uint32_t stored = 0;
+    uint32_t computed = 0;
+    uint64_t bytes = 0;  // bytes read (and written)
+};
+
+struct JobResult {
+    // Per entry, in the order the entries were asked for: every entry that is not Done, and the
+    // Done ones too when JobControl::reportDone is set.
+    std::vector<EntryResult> entries;
+    bool cancelled = false;
+    std::string fatal;         // what stopped the whole job (a full disk, an archive that changed)
+    uint64_t entriesDone = 0;  // entries that ran to the end, whatever their status
+    uint64_t bytesDone = 0;
+    double seconds = 0;
+
+    // True when every entry was Done and nothing stopped the job.
+    bool Ok() const;
+};
+
+// The number of workers for `requested` (0: one per core, at most 8; else at most 64).
+int WorkerCount(int requested);
+
+// The entry's checksum over data that comes in pieces: start from kChecksumStart, feed each
+// piece through UpdateChecksum; the result is what ComputeChecksum gives for the whole data.
+constexpr uint32_t kChecksumStart = 0xFFFFFFFFu;
+uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size);
+
+}  // namespace twJobs

@@ -1,0 +1,224 @@
+#include "jobs/Workers.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "archive/Vx9pakfile.h"
+
+namespace twJobs {
+
+bool JobResult::Ok() const {
+    if (cancelled || !fatal.empty()) return false;
+    return std::all_of(entries.begin(), entries.end(),
+                       [](const EntryResult& e) { return e.status == EntryStatus::Done; });
+}
+
+int WorkerCount(int requested) {
+    if (requested > 0) return std::min(requested, 64);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size) {
+    // libdeflate's register is inverted before and after each call, so calls chain; starting
+    // from 0xFFFFFFFF gives the archive's initial register of 0 and its inverted result.
+    return size == 0 ? checksum : libdeflate_crc32(checksum, data, size);
+}
+
+struct WorkerState {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    std::string fatal;  // under mutex
+
+    void Fail(const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (fatal.empty()) fatal = text;
+        }
+        stop = true;
+        changed.notify_all();
+    }
+};
+
+bool WorkerContext::Stopping() const {
+    return state.stop.load(std::memory_order_relaxed);
+}
+
+void WorkerContext::AddBytes(uint64_t n) {
+    state.bytes.fetch_add(n, std::memory_order_relaxed);
+}
+
+void WorkerContext::StopJob(const std::string& fatal) {
+    state.Fail(fatal);
+}
+
+bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error) {
+    const std::string& path = opened.GetFilePath();
+    if (!own.Open(path)) {
+        *error = own.GetLastError();
+        return false;
+    }
+    // The entry numbers of the first open must mean the same data here.
+    bool same = own.GetEntryCount() == opened.GetEntryCount() &&
+                own.GetCompression() == opened.GetCompression();
+    for (int i = 0; same && i < own.GetEntryCount(); ++i) {
+        const twVX9::vxPakEntry& a = own.GetEntry(i);
+        const twVX9::vxPakEntry& b = opened.GetEntry(i);
+        same = a.GetOffset() == b.GetOffset() && a.GetSize() == b.GetSize() &&
+               a.GetChecksum() == b.GetChecksum() && a.GetPath() == b.GetPath();
+    }
+    if (!same) {
+        own.Close();
+        *error = path + " changed since it was opened";
+        return false;
+    }
+    return true;
+}
+
+bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
+                     const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
+                     std::string* detail) {
+    error->clear();
+    detail->clear();
+    if (entry.GetSize() == 0) return true;
+    if (entry.GetSize() < 0) {
+        *error = "Unable to read entry data";
+        return false;
+    }
+    auto data = archive.ReadEntryData(&entry);
+    if (!data) {
+        *error = archive.GetLastError();
+        return false;
+    }
+    constexpr size_t kPiece = 32768;
+    const size_t size = static_cast<size_t>(entry.GetSize());
+    for (size_t at = 0; at < size; at += kPiece) {
+        if (!sink(data.get() + at, std::min(kPiece, size - at))) return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "An unknown error stopped a worker";
+    }
+}
+
+}  // namespace
+
+void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTotal,
+                  const JobControl& control,
+                  const std::function<void(WorkerContext&, int item)>& work, JobResult* result,
+                  std::vector<char>* ran) {
+    const auto started = std::chrono::steady_clock::now();
+    ran->assign(static_cast<size_t>(std::max(count, 0)), 0);
+    WorkerState state;
+    std::atomic<int> next{0};
+    const auto cancelled = [&] {
+        return control.cancel && control.cancel->load(std::memory_order_relaxed);
+    };
+
+    const auto worker = [&]() {
+        try {
+            twVX9::vxPakFile own;
+            std::string error;
+            if (!OpenSameArchive(archive, own, &error)) {
+                state.Fail(error);
+            } else {
+                WorkerContext context(own, state);
+                while (!state.stop && !cancelled()) {
+                    const int item = next++;
+                    if (item >= count) break;
+                    work(context, item);
+                    (*ran)[static_cast<size_t>(item)] = 1;
+                    ++state.done;
+                }
+            }
+        } catch (...) {
+            state.Fail(ExceptionText(std::current_exception()));
+        }
+        std::lock_guard<std::mutex> lock(state.mutex);
+        --state.running;
+        state.changed.notify_all();
+    };
+
+    const auto report = [&] {
+        if (!control.progress) return;
+        JobProgress p;
+        p.entriesDone = static_cast<uint64_t>(state.done.load());
+        p.entriesTotal = static_cast<uint64_t>(std::max(count, 0));
+        p.bytesDone = state.bytes.load();
+        p.bytesTotal = bytesTotal;
+        control.progress(p);
+    };
+
+    std::vector<std::thread> threads;
+    const int wanted = std::max(1, std::min(WorkerCount(control.workers), count));
+    if (count > 0) {
+        try {
+            for (int i = 0; i < wanted; ++i) {
+                {
+                    std::lock_guard<std::mutex> lock(state.mutex);
+                    ++state.running;
+                }
+                try {
+                    threads.emplace_back(worker);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(state.mutex);
+                    --state.running;
+                    throw;
+                }
+            }
+        } catch (...) {
+            // Fewer workers than asked still do the work; none at all is a failure.
+            if (threads.empty()) state.Fail(ExceptionText(std::current_exception()));
+        }
+        std::unique_lock<std::mutex> lock(state.mutex);
+        while (state.running > 0) {
+            state.changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (cancelled()) state.stop = true;
+            lock.unlock();
+            try {
+                report();
+            } catch (...) {
+                // A progress callback that throws stops the job; the workers are still joined.
+                state.Fail(ExceptionText(std::current_exception()));
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    try {
+        report();
+    } catch (...) {
+        if (state.fatal.empty()) state.fatal = ExceptionText(std::current_exception());
+    }
+
+    result->fatal = state.fatal;
+    result->cancelled = state.fatal.empty() && cancelled() && state.done.load() < count;
+    result->entriesDone = static_cast<uint64_t>(state.done.load());
+    result->bytesDone = state.bytes.load();
+    result->seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace twJobs

@@ -1,0 +1,65 @@
+// Runs per-entry work on several threads, each reading the same open archive.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/Job.h"
+
+namespace twVX9 {
+class vxPakEntry;
+class vxPakFile;
+}  // namespace twVX9
+
+namespace twJobs {
+
+struct WorkerState;
+
+// What a worker's piece of work sees.
+class WorkerContext {
+  public:
+    WorkerContext(twVX9::vxPakFile& archive_, WorkerState& state_)
+        : archive(archive_), state(state_) {}
+    // The worker's own open copy of the archive (the same file the job was given).
+    twVX9::vxPakFile& archive;
+    // True once the job is cancelled or stopped: long work checks it between pieces.
+    bool Stopping() const;
+    // Counts bytes for the progress callback.
+    void AddBytes(uint64_t n);
+    // Stops the whole job (a full disk, say); the first text given becomes JobResult::fatal.
+    void StopJob(const std::string& fatal);
+
+  private:
+    WorkerState& state;
+};
+
+// Runs work(context, item) for item 0 .. count-1 on the workers control asks for (never more
+// than count), each with its own open copy of `archive`: the same file that `archive` read, or
+// the job stops with a fatal text. Progress (items and bytes) is reported from the calling
+// thread. An exception in a worker (out of memory, say) becomes the job's fatal text and stops
+// it; a cancel stops it within 100 ms (between items; work checks Stopping() between pieces).
+// Started threads are always joined before this returns. Sets result->cancelled, fatal,
+// entriesDone, bytesDone and seconds; (*ran)[item] is 1 for each item that ran to the end.
+void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTotal,
+                  const JobControl& control,
+                  const std::function<void(WorkerContext&, int item)>& work, JobResult* result,
+                  std::vector<char>* ran);
+
+// Opens, in `own`, the same file that `opened` read. False with *error set when it cannot be
+// opened or is no longer the file that `opened` read.
+bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error);
+
+// Streams the entry's bytes to sink in pieces (at most 32768 bytes each while the archive
+// reads chunk by chunk). False when the data cannot be read, or when sink returned false
+// (then *error is empty).
+// *error gets the archive's error text ("Unable to read entry data"), *detail the reason a
+// user can act on when the archive gives one.
+bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
+                     const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
+                     std::string* detail);
+
+}  // namespace twJobs

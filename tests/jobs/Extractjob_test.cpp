@@ -1,0 +1,174 @@
+#include "jobs/Extractjob.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/fixtures/Tempdir.h"
+#include "tests/jobs/Jobfixtures.h"
+
+namespace fs = std::filesystem;
+using namespace twJobs;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+JobResult ExtractAll(const twVX9::vxPakFile& archive, const std::string& out, int workers = 2) {
+    std::vector<int> all;
+    for (int i = 0; i < archive.GetEntryCount(); ++i) all.push_back(i);
+    JobControl control;
+    control.workers = workers;
+    return RunExtraction(archive, PlanExtraction(archive, all), out, control);
+}
+
+}  // namespace
+
+// Issue 10, fault 1: an entry named like the archive, extracted into the archive's own folder,
+// must not replace it; a hard link to it (another name, the same file) neither.
+TEST(Extractjob, Fault1NeverWritesOverTheOpenArchive) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("data.pak", Bytes("not an archive"));
+    writer.Add("alias.pak", Bytes("nor this"));
+    writer.Add("other.txt", Bytes("fine"));
+    const std::string pak = dir.File("data.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    ASSERT_EQ(link(pak.c_str(), dir.File("alias.pak").c_str()), 0);
+    const std::string before = ReadFile(pak);
+
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const JobResult result = ExtractAll(archive, dir.Path());
+    EXPECT_EQ(ReadFile(pak), before);
+    EXPECT_EQ(ReadFile(dir.File("alias.pak")), before);
+    EXPECT_EQ(ReadFile(dir.File("other.txt")), "fine");
+    ASSERT_EQ(result.entries.size(), 2u);
+    for (const EntryResult& e : result.entries) {
+        EXPECT_EQ(e.status, EntryStatus::WriteFailed);
+        EXPECT_NE(e.reason.find("(it is the open PAK file)"), std::string::npos) << e.reason;
+    }
+    twVX9::vxPakFile again;
+    EXPECT_TRUE(again.Open(pak));
+}
+
+// Issue 10, fault 10: the checksum is checked as the data is written; the file is still written.
+TEST(Extractjob, Fault10MismatchIsReportedAndTheFileWritten) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("good.txt", Bytes("good"));
+    writer.Add("bad.txt", Bytes("bad")).checksum = 1234;
+    const std::string pak = dir.File("m.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const JobResult result = ExtractAll(archive, dir.File("out"));
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_EQ(result.entries[0].index, 1);
+    EXPECT_EQ(result.entries[0].status, EntryStatus::Mismatch);
+    EXPECT_EQ(result.entries[0].stored, 1234u);
+    EXPECT_EQ(result.entries[0].computed, twVX9::ComputeChecksum(Bytes("bad").data(), 3));
+    EXPECT_EQ(ReadFile(dir.File("out/bad.txt")), "bad");
+    EXPECT_FALSE(result.Ok());
+}
+
+// Issue 10, fault 5: a few kilobytes declaring terabytes are refused before anything is written.
+TEST(Extractjob, Fault5DeclaredTotalLargerThanTheFreeSpaceIsRefused) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("small.txt", Bytes("small"));
+    for (int i = 0; i < 1000; ++i) writer.Add("huge/" + std::to_string(i), {}).size = 0x7FFFFFFF;
+    const std::string pak = dir.File("h.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const JobResult result = ExtractAll(archive, dir.File("out"));
+    EXPECT_NE(result.fatal.find("Not enough space in " + dir.File("out")), std::string::npos)
+        << result.fatal;
+    EXPECT_EQ(result.entriesDone, 0u);
+    EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+// Issue 10, fault 12: a read-only file in the target is replaced by rename like any other.
+TEST(Extractjob, Fault12ReadOnlyFileIsReplacedByRename) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("ro.txt", Bytes("new"));
+    const std::string pak = dir.File("r.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    fs::create_directories(dir.File("out"));
+    const std::string target = dir.Write("out/ro.txt", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    const std::string keep = dir.File("kept");
+    ASSERT_EQ(link(target.c_str(), keep.c_str()), 0);  // the old file under another name
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    EXPECT_TRUE(ExtractAll(archive, dir.File("out")).Ok());
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ReadFile(keep), "old");  // replaced, not written through
+}
+
+TEST(Extractjob, ResultsInPlanOrderWithReasons) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("a.txt", Bytes("a"));
+    writer.Add("../evil", Bytes("e"));
+    writer.Add("broken.txt", Bytes("bbbb")).rawData = std::vector<uint8_t>(9, 0xEE);
+    writer.Add("A.txt/x", Bytes("x"));
+    writer.Add("a.txt", Bytes("again"));
+    const std::string pak = dir.File("p.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4});
+    ASSERT_EQ(plan.skipped.size(), 2u);
+    EXPECT_EQ(plan.skipped[0].index, 1);
+    EXPECT_EQ(plan.skipped[1].index, 4);
+    EXPECT_EQ(plan.skipped[1].reason, "an earlier entry already lands on a.txt");
+    JobControl control;
+    control.reportDone = true;
+    const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
+    ASSERT_EQ(result.entries.size(), 3u);
+    EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
+    EXPECT_EQ(result.entries[1].status, EntryStatus::Unreadable);
+    EXPECT_EQ(result.entries[1].reason, "Unable to read entry data");
+    EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
+    EXPECT_EQ(result.entriesDone, 3u);
+    // No temporary is left beside the files.
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir.File("out"))) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "x"}));
+}
+
+TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    std::vector<uint8_t> big(4u << 20, 0x5A);
+    for (int i = 0; i < 8; ++i) writer.Add("big" + std::to_string(i), big);
+    const std::string pak = dir.File("c.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    std::atomic<bool> cancel{false};
+    JobControl control;
+    control.workers = 2;
+    control.cancel = &cancel;
+    control.progress = [&](const JobProgress& p) {
+        if (p.bytesDone > 0) cancel = true;
+    };
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6, 7});
+    const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
+    EXPECT_TRUE(result.cancelled);
+    for (const auto& e : fs::directory_iterator(dir.File("out"))) {
+        EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
+        EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
+    }
+}

@@ -1,0 +1,111 @@
+#include "jobs/Workers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/fixtures/Tempdir.h"
+#include "tests/jobs/Jobfixtures.h"
+
+using namespace twJobs;
+
+namespace {
+
+struct Opened {
+    TempDir dir;
+    twVX9::vxPakFile archive;
+    Opened() {
+        twVX9::PakWriter writer(1);
+        for (int i = 0; i < 50; ++i) writer.Add("f" + std::to_string(i), Bytes("data"));
+        const std::string path = dir.File("w.pak");
+        EXPECT_TRUE(writer.WriteTo(path));
+        EXPECT_TRUE(archive.Open(path));
+    }
+};
+
+}  // namespace
+
+// Issue 9: an exception inside a worker becomes the job's message; every thread is joined.
+TEST(Workers, ExceptionInAWorkerBecomesTheFatalText) {
+    Opened o;
+    for (bool badAlloc : {false, true}) {
+        JobControl control;
+        control.workers = 3;
+        JobResult result;
+        std::vector<char> ran;
+        RunOnWorkers(
+            o.archive, 50, 0, control,
+            [&](WorkerContext&, int item) {
+                if (item == 7) {
+                    if (badAlloc) throw std::bad_alloc();
+                    throw std::runtime_error("worker broke");
+                }
+            },
+            &result, &ran);
+        EXPECT_EQ(result.fatal, badAlloc ? "Not enough memory" : "worker broke");
+        EXPECT_FALSE(ran[7]);
+        EXPECT_FALSE(result.Ok());
+    }
+}
+
+TEST(Workers, CancelStopsWithin100Milliseconds) {
+    Opened o;
+    std::atomic<bool> cancel{false};
+    JobControl control;
+    control.workers = 2;
+    control.cancel = &cancel;
+    int progressCalls = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    control.progress = [&](const JobProgress& p) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(p.entriesTotal, 50u);
+        ++progressCalls;
+    };
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancelledAt = std::chrono::steady_clock::now();
+        cancel = true;
+    });
+    JobResult result;
+    std::vector<char> ran;
+    // Each item is long but checks Stopping() between its pieces, as reading does.
+    RunOnWorkers(
+        o.archive, 50, 0, control,
+        [&](WorkerContext& context, int) {
+            for (int i = 0; i < 1000 && !context.Stopping(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        },
+        &result, &ran);
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_LT(
+        std::chrono::duration_cast<std::chrono::milliseconds>(stoppedAt - cancelledAt).count(),
+        100 + 50);  // 100 ms, with room for a busy machine's scheduling
+    EXPECT_LT(result.entriesDone, 50u);
+    EXPECT_GE(progressCalls, 1);
+}
+
+// Issue 10, fault 3: a worker that finds another archive at the path stops the job.
+TEST(Workers, Fault3ReplacedArchiveStopsTheJob) {
+    Opened o;
+    twVX9::PakWriter other(1);
+    for (int i = 0; i < 50; ++i) other.Add("g" + std::to_string(i), Bytes("other"));
+    ASSERT_TRUE(other.WriteTo(o.dir.File("other.pak")));
+    std::filesystem::rename(o.dir.File("other.pak"), o.dir.File("w.pak"));
+    JobControl control;
+    control.workers = 2;
+    JobResult result;
+    std::vector<char> ran;
+    std::atomic<int> calls{0};
+    RunOnWorkers(
+        o.archive, 50, 0, control, [&](WorkerContext&, int) { ++calls; }, &result, &ran);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(result.fatal, o.dir.File("w.pak") + " changed since it was opened");
+}

@@ -1,0 +1,327 @@
+#include "thumbnailer/Thumbnail.h"
+
+#include <fcntl.h>
+#include <lodepng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "archive/Binaryfile.h"
+#include "archive/Pakformat.h"
+#include "archive/Vx9pakentry.h"
+#include "images/Assetimage.h"
+#include "images/Bitmaphelpers.h"
+#include "images/Ddsimage.h"
+#include "thumbnailer/Archiveicon.h"
+
+namespace twThumbnail {
+
+namespace {
+
+enum class PictureKind { None, Png, Asset, Dds };
+
+PictureKind KindOfName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return PictureKind::None;
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".PNG") return PictureKind::Png;
+    if (ext == ".IMG") return PictureKind::Asset;
+    if (ext == ".DDS") return PictureKind::Dds;
+    return PictureKind::None;
+}
+
+std::unique_ptr<Bitmap> DecodePng(const std::vector<uint8_t>& bytes, const Limits& limits) {
+    // The header first: a picture too large for the thumbnailer is refused before LodePNG
+    // allocates for it.
+    unsigned width = 0, height = 0;
+    lodepng::State header;
+    if (bytes.empty() || lodepng_inspect(&width, &height, &header, bytes.data(), bytes.size()) != 0)
+        return nullptr;
+    if (uint64_t{width} * height > limits.maxPngPixels) return nullptr;
+    return DecodePngToBitmap(bytes);
+}
+
+std::unique_ptr<Bitmap> DecodeDds(std::vector<uint8_t>& bytes, const Limits& limits) {
+    twImageFiles::DDSImage texture;
+    if (!texture.LoadFromMemory(bytes.data(), bytes.size())) return nullptr;
+    // The texture keeps its own copy: the file's bytes are no longer needed.
+    std::vector<uint8_t>().swap(bytes);
+    if (uint64_t{texture.GetWidth()} * texture.GetHeight() > limits.maxDdsPixels) return nullptr;
+    return texture.ToBitmap();
+}
+
+std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, std::vector<uint8_t>& bytes,
+                                      const Limits& limits) {
+    switch (kind) {
+        case PictureKind::Png:
+            return DecodePng(bytes, limits);
+        case PictureKind::Asset: {
+            uint8_t key[kAssetKeySize];
+            MakeAssetKey(kDefaultAssetKeyPhrase, key);
+            if (!UnwrapAssetImage(bytes, key)) return nullptr;
+            return DecodePng(bytes, limits);
+        }
+        case PictureKind::Dds:
+            return DecodeDds(bytes, limits);
+        case PictureKind::None:
+            break;
+    }
+    return nullptr;
+}
+
+struct Candidate {
+    twVX9::vxPakEntry entry;
+    PictureKind kind;
+};
+
+// The first decodable pictures of the archive open in file, in directory order.
+std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file,
+                                                     const Limits& limits, std::string* error) {
+    std::vector<std::unique_ptr<Bitmap>> pictures;
+    file.Seek(0);
+    const bool magic = file.ReadFixedString(4) == twVX9::kPakMagic;
+    const int version = file.ReadInt8();
+    const int compression = file.ReadInt8();
+    const int32_t count = file.ReadInt32();
+    if (!magic || version != twVX9::kPakVersion || file.ShortRead() || count < 0) {
+        *error = "not a valid PAK file";
+        return pictures;
+    }
+
+    // Only the picture entries among the first records are kept; the directory is read no
+    // further than the limits, however many records the header announces.
+    std::vector<Candidate> candidates;
+    const int records = std::min(count, limits.maxRecords);
+    for (int i = 0; i < records && static_cast<int>(candidates.size()) < limits.maxCandidates;
+         ++i) {
+        if (file.GetPosition() - twVX9::kPakHeaderSize > limits.maxDirectoryBytes) break;
+        twVX9::vxPakEntry entry;
+        entry.Load(file);
+        if (file.ShortRead()) break;
+        const PictureKind kind = KindOfName(entry.GetFileName());
+        if (kind != PictureKind::None && entry.GetSize() > 0 &&
+            entry.GetSize() <= limits.maxEntryBytes)
+            candidates.push_back(Candidate{entry, kind});
+    }
+
+    int64_t budget = limits.maxTotalBytes;
+    for (const Candidate& candidate : candidates) {
+        if (static_cast<int>(pictures.size()) >= limits.maxPictures) break;
+        if (candidate.entry.GetSize() > budget) break;
+        budget -= candidate.entry.GetSize();
+        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression));
+        if (!data) continue;
+        std::vector<uint8_t> bytes(data.get(), data.get() + candidate.entry.GetSize());
+        data.reset();
+        if (auto picture = DecodePicture(candidate.kind, bytes, limits)) {
+            pictures.push_back(std::move(picture));
+        }
+    }
+    return pictures;
+}
+
+// Blends src over dst at (x, y); both are 32-bit, src lies inside dst.
+void Place(const Bitmap& src, Bitmap& dst, int x, int y) {
+    for (int row = 0; row < src.Height(); ++row) {
+        std::memcpy(dst.ScanLine(y + row) + static_cast<size_t>(x) * 4, src.ScanLine(row),
+                    static_cast<size_t>(src.Width()) * 4);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> FitBitmap(const Bitmap& src, int maxWidth, int maxHeight, bool enlarge) {
+    if (src.Empty() || src.Format() != PixelFormat::pf32bit || maxWidth < 1 || maxHeight < 1)
+        return nullptr;
+    const int sw = src.Width(), sh = src.Height();
+    // The largest size of the same aspect ratio inside maxWidth x maxHeight.
+    int dw = maxWidth;
+    int dh = static_cast<int>(std::max<int64_t>(1, int64_t{sh} * maxWidth / sw));
+    if (dh > maxHeight) {
+        dh = maxHeight;
+        dw = static_cast<int>(std::max<int64_t>(1, int64_t{sw} * maxHeight / sh));
+    }
+    if (!enlarge && (dw > sw || dh > sh)) {
+        dw = sw;
+        dh = sh;
+    }
+    auto dst = std::make_unique<Bitmap>();
+    if (!dst->SetSize(dw, dh)) return nullptr;
+    if (dw >= sw && dh >= sh) {
+        ScaleBitmap(src, *dst, dw, dh);  // enlarging or the same size: nearest pixel
+        return dst;
+    }
+    // Shrinking: each target pixel is the average of the source pixels it covers, colours
+    // weighted by their alpha so that transparent pixels lend no colour.
+    for (int y = 0; y < dh; ++y) {
+        const int y0 = static_cast<int>(int64_t{y} * sh / dh);
+        const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * sh / dh));
+        uint8_t* out = dst->ScanLine(y);
+        for (int x = 0; x < dw; ++x) {
+            const int x0 = static_cast<int>(int64_t{x} * sw / dw);
+            const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{x + 1} * sw / dw));
+            uint64_t b = 0, g = 0, r = 0, a = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* p = src.ScanLine(sy) + static_cast<size_t>(x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, p += 4) {
+                    b += uint64_t{p[0]} * p[3];
+                    g += uint64_t{p[1]} * p[3];
+                    r += uint64_t{p[2]} * p[3];
+                    a += p[3];
+                }
+            }
+            const uint64_t n = uint64_t(y1 - y0) * (x1 - x0);
+            uint8_t* q = out + static_cast<size_t>(x) * 4;
+            q[0] = a ? static_cast<uint8_t>((b + a / 2) / a) : 0;
+            q[1] = a ? static_cast<uint8_t>((g + a / 2) / a) : 0;
+            q[2] = a ? static_cast<uint8_t>((r + a / 2) / a) : 0;
+            q[3] = static_cast<uint8_t>((a + n / 2) / n);
+        }
+    }
+    return dst;
+}
+
+std::unique_ptr<Bitmap> ContactSheet(const std::vector<std::unique_ptr<Bitmap>>& pictures,
+                                     int size) {
+    const int n = std::min<int>(4, static_cast<int>(pictures.size()));
+    if (n == 0 || size < 2) return nullptr;
+    auto sheet = std::make_unique<Bitmap>();
+    if (!sheet->SetSize(size, size)) return nullptr;  // transparent
+    const int columns = n == 1 ? 1 : 2;
+    const int rows = n <= 2 ? 1 : 2;
+    const int gap = columns == 1 ? 0 : std::max(1, size / 32);
+    const int cellWidth = (size - gap * (columns - 1)) / columns;
+    const int cellHeight = (size - gap * (rows - 1)) / rows;
+    for (int i = 0; i < n; ++i) {
+        auto fitted = FitBitmap(*pictures[static_cast<size_t>(i)], cellWidth, cellHeight, true);
+        if (!fitted) continue;
+        const int column = i % columns, row = i / columns;
+        const int x = column * (cellWidth + gap) + (cellWidth - fitted->Width()) / 2;
+        const int y = row * (cellHeight + gap) + (cellHeight - fitted->Height()) / 2;
+        Place(*fitted, *sheet, x, y);
+    }
+    return sheet;
+}
+
+std::unique_ptr<Bitmap> ArchiveIcon(int size) {
+    const std::vector<uint8_t> png(kArchiveIconPng, kArchiveIconPng + kArchiveIconPngSize);
+    auto icon = DecodePngToBitmap(png);
+    if (!icon) return nullptr;
+    return FitBitmap(*icon, size, size, true);
+}
+
+std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::string* error,
+                                      const Limits& limits) {
+    error->clear();
+    twFiles::BinaryFile file;
+    if (!file.OpenRead(path)) {
+        *error = file.GetLastError();
+        return nullptr;
+    }
+    const std::string magic = file.ReadFixedString(4);
+    try {
+        if (magic == twVX9::kPakMagic) {
+            const auto pictures = ArchivePictures(file, limits, error);
+            if (!error->empty()) return nullptr;
+            if (pictures.empty()) return ArchiveIcon(size);
+            return ContactSheet(pictures, size);
+        }
+        const PictureKind kind = magic == "DDS "      ? PictureKind::Dds
+                                 : magic == "\x89PNG" ? PictureKind::Png
+                                                      : PictureKind::None;
+        if (kind == PictureKind::None) {
+            *error = "neither a PAK archive nor a DDS texture";
+            return nullptr;
+        }
+        if (file.GetSize() > limits.maxEntryBytes) {
+            *error = "larger than a thumbnail is made of";
+            return nullptr;
+        }
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())));
+        file.Seek(0);
+        if (file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) !=
+            static_cast<int>(bytes.size())) {
+            *error = "cannot be read";
+            return nullptr;
+        }
+        auto picture = DecodePicture(kind, bytes, limits);
+        auto thumbnail = picture ? FitBitmap(*picture, size, size, false) : nullptr;
+        if (!thumbnail) *error = "holds no picture that can be decoded";
+        return thumbnail;
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory";
+        return nullptr;
+    }
+}
+
+bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
+                        char* tempPath, size_t tempPathSize) {
+    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) {
+        *error = "no picture to write";
+        return false;
+    }
+    std::vector<uint8_t> rgba(static_cast<size_t>(bitmap.Width()) * bitmap.Height() * 4);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* p = bitmap.ScanLine(y);
+        uint8_t* q = rgba.data() + static_cast<size_t>(y) * bitmap.Width() * 4;
+        for (int x = 0; x < bitmap.Width(); ++x, p += 4, q += 4) {
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            q[3] = p[3];
+        }
+    }
+    std::vector<uint8_t> png;
+    if (lodepng::encode(png, rgba, static_cast<unsigned>(bitmap.Width()),
+                        static_cast<unsigned>(bitmap.Height())) != 0) {
+        *error = "cannot encode the PNG";
+        return false;
+    }
+
+    std::string name = path + ".XXXXXX";
+    char localTemp[4096];
+    char* temp = tempPath ? tempPath : localTemp;
+    const size_t capacity = tempPath ? tempPathSize : sizeof localTemp;
+    if (name.size() + 1 > capacity) {
+        *error = "output path too long";
+        return false;
+    }
+    std::memcpy(temp, name.c_str(), name.size() + 1);
+    const int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot create " + name + ": " + std::strerror(errno);
+        temp[0] = '\0';
+        return false;
+    }
+    // mkostemp makes the file private; a thumbnail gets what the umask allows.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < png.size()) {
+        const ssize_t n = write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && std::rename(temp, path.c_str()) != 0) ok = false;
+    if (!ok) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        unlink(temp);
+    }
+    temp[0] = '\0';
+    return ok;
+}
+
+}  // namespace twThumbnail
