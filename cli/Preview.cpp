@@ -33,6 +33,9 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options, CommandIo& io) {
+    // The one command that decodes pictures tunes the allocator for them, as the window does
+    // at start.
+    twPlatform::TuneAllocatorForPictures();
     int width = 0;
     int height = 0;
     if (options.size && !ParseSize(*options.size, &width, &height)) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "support/App.h"
+#include "support/Platform.h"
 #include "ui/Application.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
 #include "ui/Uiservices.h"
 
 int main(int argc, char** argv) {
+    twPlatform::TuneAllocatorForPictures();
     TApplication application(argc, argv);
     TApplication::setApplicationName("Tovrel");
     TApplication::setOrganizationName("tarnwell");
