@@ -13,6 +13,7 @@
 
 #include "support/App.h"
 #include "support/Appinfo.h"
+#include "ui/Texts.h"
 #include "ui/Uiservices.h"
 
 // The banner and the terms of use are compiled into the program (ui/resources/Tovrel.qrc);
@@ -25,10 +26,6 @@ const char* const kQtSourceAddress = "https://download.qt.io/";
 const char* const kLicencePrintTitle = "Tovrel Licence Agreement";
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
     QFont font = base;

@@ -2,30 +2,8 @@
 
 #include <QIcon>
 #include <QImage>
-#include <cstring>
 
 #include "images/Bitmap.h"
-
-QImage BitmapToImage(const Bitmap& bitmap) {
-    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return QImage();
-    bool anyAlpha = false;
-    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
-    const uint8_t* bits = bitmap.Bits();
-    for (size_t i = 3; i < bytes; i += 4) {
-        if (bits[i] != 0) {
-            anyAlpha = true;
-            break;
-        }
-    }
-    // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
-    QImage image(bitmap.Width(), bitmap.Height(),
-                 anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        std::memcpy(image.scanLine(y), bitmap.ScanLine(y), static_cast<size_t>(bitmap.Stride()));
-    }
-    return image;
-}
 
 int TImageList::Add(const QImage& image) {
     QImage sized = image;
