@@ -84,7 +84,10 @@ TForm_About::TForm_About(UiServices& services, QWidget* parent)
     QFont link = PixelFont(font(), 13);
     link.setUnderline(true);
     Label_WebLink->setFont(link);
-    Label_WebLink->setStyleSheet("color: #0000ff;");
+    // The palette's link colour: blue on a light theme, a light blue on a dark one.
+    QPalette linkPalette = Label_WebLink->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+    Label_WebLink->setPalette(linkPalette);
     Label_WebLink->setCursor(Qt::PointingHandCursor);
     Label_WebLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_WebLink->setToolTip(AppWebLink);

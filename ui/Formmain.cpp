@@ -801,14 +801,7 @@ void TForm_Main::FillRows() {
         }
         return;
     }
-    if (filter.Empty()) {
-        ListView_Files->SetFilter(nullptr);
-    } else {
-        ListView_Files->SetFilter([this](intptr_t data) {
-            return filter.Matches(
-                ExtractPathFileName(archive->GetEntry(static_cast<int>(data)).GetPath()));
-        });
-    }
+    ApplyRowFilter();
     for (int i : folderIndex.FilesOf(GetSelectedFolderPath())) {
         const vxPakEntry& entry = archive->GetEntry(i);
         if (entry.IsEmpty()) continue;
@@ -822,6 +815,17 @@ void TForm_Main::FillRows() {
             ListView_Files->AddRow(i, 0, -1);
         }
     }
+}
+
+void TForm_Main::ApplyRowFilter() {
+    if (filter.Empty()) {
+        ListView_Files->SetFilter(nullptr);
+        return;
+    }
+    ListView_Files->SetFilter([this](intptr_t data) {
+        return filter.Matches(
+            ExtractPathFileName(archive->GetEntry(static_cast<int>(data)).GetPath()));
+    });
 }
 
 void TForm_Main::SetFilter(const std::string& text, bool wholeArchive) {
@@ -841,9 +845,9 @@ void TForm_Main::FilterChanged() {
         FillFileList(false);
         return;
     }
-    FillRows();  // sets the filter of the folder's rows
-    ListView_Files->BeginUpdate();
-    ListView_Files->EndUpdate();
+    // The folder's rows stay; the proxy shows those the filter lets through.
+    ApplyRowFilter();
+    ListView_Files->InvalidateFilter();
     if (ListView_Files->ItemIndex() < 0 && ListView_Files->Count() > 0) {
         ListView_Files->SetItemIndex(0);
     }

@@ -197,6 +197,7 @@ class TForm_Main : public QMainWindow {
     // The list's rows for the current folder or the whole-archive search.
     void FillRows();
     void FilterChanged();
+    void ApplyRowFilter();
     void UpdateStatus();
     void AddRecent(const std::string& path);
     void FillRecentMenu();
