@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cli/Commands.h"
+#include "cli/Inspect.h"
 #include "support/Appinfo.h"
 
 namespace twCli {
@@ -34,7 +35,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     listCommand->add_option("ARCHIVE", list.archive, "The archive")->required();
     listCommand->add_option("--folder", list.folder,
                             "Only the files directly in this folder (letter case ignored)");
-    listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
+    auto* json =
+        listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
+    listCommand->add_flag("--names", list.names, "Only the paths, one per line")->excludes(json);
     listCommand->callback([&] { command = [&] { return RunList(list, io); }; });
 
     auto* tree = app.add_subcommand("tree", "The folder tree, one folder path per line");
@@ -58,6 +61,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         ->required();
     extractCommand->add_option("-j,--jobs", extract.jobs, "Workers (default: one per core)")
         ->check(CLI::Range(0, 64));
+    extractCommand->add_option("--changed-since", extract.changedSince,
+                               "Only entries added or changed since this older archive");
     extractCommand->callback([&] {
         command = [&] {
             if (!extract.entries.empty() && extract.folder) {
@@ -96,6 +101,15 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     packCommand->add_option("--level", pack.level, "Compression level, 1 to 12 (default 6)")
         ->check(CLI::Range(1, 12));
     packCommand->callback([&] { command = [&] { return RunPack(pack, io); }; });
+
+    DiffOptions diff;
+    auto* diffCommand =
+        app.add_subcommand("diff", "Entries added, removed, changed or moved between two archives");
+    diffCommand->add_option("OLD", diff.older, "The older archive")->required();
+    diffCommand->add_option("NEW", diff.newer, "The newer archive")->required();
+    diffCommand->add_option("--folder", diff.folder, "Compare this folder and its subfolders");
+    diffCommand->add_flag("--json", diff.json, "A JSON object instead of lines");
+    diffCommand->callback([&] { command = [&] { return RunDiff(diff, io); }; });
 
     try {
         app.parse(argc, argv);

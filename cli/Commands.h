@@ -32,6 +32,7 @@ struct ListOptions {
     std::string archive;
     std::optional<std::string> folder;  // direct children of this folder only
     bool json = false;
+    bool names = false;  // the paths alone, one per line (for shell completion)
 };
 int RunList(const ListOptions& options, CommandIo& io);
 
@@ -44,7 +45,8 @@ struct ExtractOptions {
     std::vector<std::string> entries;   // empty: every entry (or the folder's)
     std::optional<std::string> folder;  // this folder and its subfolders
     std::string outputFolder;
-    int jobs = 0;  // 0: one worker per core
+    int jobs = 0;                             // 0: one worker per core
+    std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
 };
 int RunExtract(const ExtractOptions& options, CommandIo& io);
 

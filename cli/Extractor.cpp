@@ -2,6 +2,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "cli/Inspect.h"
 #include "cli/Progress.h"
 #include "cli/Selection.h"
 #include "jobs/Validatejob.h"
@@ -47,6 +48,9 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         }
     } else {
         chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
+    }
+    if (options.changedSince && !KeepChangedSince(archive, *options.changedSince, &chosen, io)) {
+        return kExitUnusable;
     }
 
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen);
