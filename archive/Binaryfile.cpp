@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/Bytes.h"
+#include "support/Platform.h"
+
 namespace twFiles {
 
 namespace {
@@ -79,6 +82,10 @@ void BinaryFile::Close() {
     positionValid = true;
     fileSize = -1;
     shortRead = false;
+}
+
+bool BinaryFile::GetIdentity(twPlatform::FileIdentity* identity) const {
+    return mode == Mode::ReadFile && twPlatform::GetOpenFileIdentity(stream, identity);
 }
 
 bool BinaryFile::Flush() {
@@ -172,14 +179,13 @@ int BinaryFile::ReadInt8() {
 int16_t BinaryFile::ReadInt16() {
     uint8_t b[2];
     if (!TakeExact(b)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    return static_cast<int16_t>(twBytes::LoadLE16(b));
 }
 
 uint32_t BinaryFile::ReadUInt32() {
     uint8_t b[4];
     if (!TakeExact(b)) return 0;
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return twBytes::LoadLE32(b);
 }
 
 int32_t BinaryFile::ReadInt32() {

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace twPlatform {
+struct FileIdentity;
+}
+
 namespace twFiles {
 
 class BinaryFile {
@@ -61,6 +65,10 @@ class BinaryFile {
     // True once any reader above hit the end of the file since the last open or ClearShortRead.
     bool ShortRead() const { return shortRead; }
     void ClearShortRead() { shortRead = false; }
+
+    // The identity of the file open for reading (device, file number, size, time); false for
+    // memory, for writing and when closed.
+    bool GetIdentity(twPlatform::FileIdentity* identity) const;
 
     std::string GetLastError() const { return lastError; }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "support/Inflatebound.h"
+
 namespace twVX9 {
 
 constexpr char kPakMagic[] = "VPAK";  // 4 characters, compared case-sensitively
@@ -18,9 +20,8 @@ constexpr int kChunkMaxOutput = 32768;
 // 32768): the largest stored chunk length a reader accepts, and its input buffer size.
 constexpr int kChunkInputBound = 36172;
 
-// Deflate's best case is about 1032:1 (258-byte matches coded in under two bits); with the
-// 4-byte length and the zlib framing of each chunk, no chunked entry inflates to more than
-// this many times the bytes that remain after its offset.
-constexpr int64_t kMaxInflateRatio = 1032;
+// With the 4-byte length and the zlib framing of each chunk, no chunked entry inflates to more
+// than deflate's best ratio times the bytes that remain after its offset.
+using twDeflate::kMaxInflateRatio;
 
 }  // namespace twVX9

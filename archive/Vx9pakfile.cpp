@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 
 #include "archive/Checksumfold.h"
@@ -32,6 +33,8 @@ bool vxPakFile::Open(const std::string& path) {
         lastError = file.GetLastError();
         return false;
     }
+    // The identity of the file this stream reads, whatever lies at the path later.
+    file.GetIdentity(&identity);
     return ReadDirectory(path);
 }
 
@@ -39,7 +42,44 @@ bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t 
     Close();
     lastError.clear();
     file.OpenMemory(data, size);
+    memoryData = data;
+    memorySize = size;
+    inMemory = true;
     return ReadDirectory(path);
+}
+
+bool vxPakFile::OpenShared(const vxPakFile& opened) {
+    if (&opened == this) return IsOpen();
+    Close();
+    lastError.clear();
+    if (!opened.IsOpen() || !opened.directory) {
+        lastError = "No PAK file is open";
+        return false;
+    }
+    const std::string& path = opened.filePath;
+    if (!opened.inMemory) {
+        if (!file.OpenRead(path)) {
+            lastError = file.GetLastError();
+            return false;
+        }
+        twPlatform::FileIdentity now;
+        if (!file.GetIdentity(&now) || !twPlatform::IsUnchangedFile(now, opened.identity)) {
+            file.Close();
+            lastError = path + " changed since it was opened";
+            return false;
+        }
+        identity = now;
+    } else {
+        // An archive in memory has no file that could change.
+        file.OpenMemory(opened.memoryData, opened.memorySize);
+        memoryData = opened.memoryData;
+        memorySize = opened.memorySize;
+        inMemory = true;
+    }
+    compression = opened.compression;
+    filePath = path;
+    directory = opened.directory;
+    return true;
 }
 
 bool vxPakFile::ReadDirectory(const std::string& path) {
@@ -49,20 +89,26 @@ bool vxPakFile::ReadDirectory(const std::string& path) {
     const int32_t count = file.ReadInt32();
     // A file that ends inside the header, or a directory that ends before its last record,
     // is no PAK file.
-    if (valid && !file.ShortRead() && ReadRecords(count)) {
-        compression = static_cast<uint8_t>(headerCompression);
-        filePath = path;
-        return true;
+    if (valid && !file.ShortRead()) {
+        auto read = std::make_shared<Directory>();
+        if (ReadRecords(count, *read)) {
+            compression = static_cast<uint8_t>(headerCompression);
+            filePath = path;
+            directory = std::move(read);
+            return true;
+        }
     }
     file.Close();
-    entries.clear();
-    entries.shrink_to_fit();
+    memoryData = nullptr;
+    memorySize = 0;
+    inMemory = false;
     lastError = path + " is not a valid PAK file";
     return false;
 }
 
-bool vxPakFile::ReadRecords(int32_t count) {
+bool vxPakFile::ReadRecords(int32_t count, Directory& into) {
     if (count <= 0) return true;
+    std::vector<vxPakEntry>& entries = into.entries;
     // Reserve no more records than the rest of the file can hold; every record takes at least
     // kPakMinRecordSize bytes, so the loop also ends at the end of the file.
     const int64_t remaining = std::max<int64_t>(0, file.GetSize() - kPakHeaderSize);
@@ -77,14 +123,31 @@ bool vxPakFile::ReadRecords(int32_t count) {
 
 void vxPakFile::Close() {
     if (file.IsOpen()) file.Close();
-    entries.clear();
-    entries.shrink_to_fit();
+    directory.reset();
+    identity = twPlatform::FileIdentity();
+    memoryData = nullptr;
+    memorySize = 0;
+    inMemory = false;
     filePath.clear();
 }
 
+const std::vector<vxPakEntry>& vxPakFile::GetEntries() const {
+    static const std::vector<vxPakEntry> none;
+    return directory ? directory->entries : none;
+}
+
 const vxPakEntry& vxPakFile::GetEntry(int index) const {
-    if (static_cast<unsigned>(index) < entries.size()) return entries[static_cast<size_t>(index)];
+    if (directory && static_cast<unsigned>(index) < directory->entries.size()) {
+        return directory->entries[static_cast<size_t>(index)];
+    }
     return emptyEntry;
+}
+
+bool vxPakFile::Fail(const char* reason) {
+    lastError = reason;
+    lastReason = reason;
+    lastReason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lastReason[0])));
+    return false;
 }
 
 std::string vxPakFile::GetFileName() const {
@@ -93,19 +156,29 @@ std::string vxPakFile::GetFileName() const {
 
 std::unique_ptr<uint8_t[]> vxPakFile::ReadEntryData(const vxPakEntry* entry) {
     if (!entry) {
-        lastError = "No entry specified";
+        Fail("No entry specified");
         return nullptr;
     }
     if (entry->GetSize() <= 0) {
-        lastError = "Empty entry";
+        Fail("Empty entry");
         return nullptr;
     }
-    auto block = entry->ReadData(file, compression);
+    auto block = entry->ReadData(file, compression, &lastReason);
     if (!block) {
         lastError = "Unable to read entry data";
         return nullptr;
     }
     return block;
+}
+
+bool vxPakFile::ReadEntryStream(const vxPakEntry* entry,
+                                const std::function<bool(const uint8_t*, size_t)>& sink) {
+    if (!entry) return Fail("No entry specified");
+    if (!entry->StreamData(file, compression, sink, &lastReason)) {
+        lastError = "Unable to read entry data";
+        return false;
+    }
+    return true;
 }
 
 bool vxPakFile::ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& bytes) {
@@ -116,19 +189,17 @@ bool vxPakFile::ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& by
     } catch (const std::bad_alloc&) {
         // The copy needs a second block as large as the first; without it nothing is handed out.
         lastError = "Unable to read entry data";
+        lastReason = "not enough memory for " + std::to_string(entry->GetSize()) + " bytes";
         return false;
     }
     return true;
 }
 
 bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPath) {
-    if (!entry) {
-        lastError = "No entry specified";
-        return false;
-    }
+    if (!entry) return Fail("No entry specified");
     std::unique_ptr<uint8_t[]> block;
     if (entry->GetSize() >= 1) {
-        block = entry->ReadData(file, compression);
+        block = entry->ReadData(file, compression, &lastReason);
         if (!block) {
             lastError = "Unable to read entry data";
             return false;
@@ -137,11 +208,13 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
     // Creating the destination empties it: never when it is the archive being read.
     if (twPlatform::IsSameFile(destPath, filePath)) {
         lastError = "Unable to create " + destPath + " (it is the open PAK file)";
+        lastReason = "it is the open PAK file";
         return false;
     }
     twFiles::BinaryFile dest;
     if (!dest.Create(destPath)) {
         lastError = dest.GetLastError();
+        lastReason = "unable to create " + destPath;
         return false;
     }
     bool written = true;
@@ -153,6 +226,7 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
         // plain file of ours (a device, say), and say why.
         twPlatform::RemoveRegularFile(destPath);
         lastError = "Unable to write " + destPath;
+        lastReason = "unable to write " + destPath;
         return false;
     }
     // Whatever its name says, nothing taken from an archive may be run by a double-click: a

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/Binaryfile.h"
 #include "archive/Vx9pakentry.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 
@@ -24,15 +26,23 @@ class vxPakFile {
     // Opens an archive image held in memory exactly as Open opens a file holding those bytes;
     // path only names it in texts. The block is not copied and must outlive the open archive.
     bool OpenMemory(const std::string& path, const uint8_t* data, size_t size);
+    // Opens the archive that `opened` has open once more, for another thread: the file gets
+    // its own stream, the directory is shared read-only with `opened` (not copied) and stays
+    // valid while either object has it open. The file at the path must still be the one
+    // `opened` read (same file, size and modification time); otherwise false with lastError
+    // path + " changed since it was opened". `opened` must stay open while this call runs.
+    bool OpenShared(const vxPakFile& opened);
     // Closes the file and drops the directory; lastError and compression stay.
     void Close();
     bool IsOpen() const { return file.IsOpen(); }
 
-    int GetEntryCount() const { return static_cast<int>(entries.size()); }
+    int GetEntryCount() const {
+        return directory ? static_cast<int>(directory->entries.size()) : 0;
+    }
     // The entry at index, or an empty entry when index is out of range. Valid until the next
     // Open, Close or destruction.
     const vxPakEntry& GetEntry(int index) const;
-    const std::vector<vxPakEntry>& GetEntries() const { return entries; }
+    const std::vector<vxPakEntry>& GetEntries() const;
 
     const std::string& GetFilePath() const { return filePath; }
     // Name part of the file path (after the last platform separator or ":"); empty when closed.
@@ -40,6 +50,11 @@ class vxPakFile {
     bool IsCompressed() const { return compression != 0; }
     uint8_t GetCompression() const { return compression; }
     const std::string& GetLastError() const { return lastError; }
+    // Why the last entry read failed, in words a user can act on ("cut short at byte N",
+    // "chunk length L out of range at byte N", "damaged compressed data in the chunk at byte
+    // N", "inflated size N differs from the stored size M", "size S larger than the file can
+    // hold", "cancelled"); set with lastError by every entry-data operation that fails.
+    const std::string& GetLastReason() const { return lastReason; }
 
     // A new block of entry->GetSize() bytes, or null with lastError set ("No entry specified",
     // "Empty entry", "Unable to read entry data").
@@ -49,17 +64,36 @@ class vxPakFile {
     // Writes the entry's data to destPath (an empty file for size 0). The destination is
     // created only after the data was read. False with lastError set.
     bool ExtractEntry(const vxPakEntry* entry, const std::string& destPath);
+    // Hands the entry's bytes to sink in order, in pieces of at most 32768 bytes, with memory
+    // for about one chunk whatever the entry's size. sink returning false stops the read.
+    // An entry of size 0 or below hands out nothing and succeeds. False with lastError set
+    // ("No entry specified", "Unable to read entry data") and the reason in GetLastReason()
+    // ("cancelled" when sink stopped it); sink may have had some of the bytes by then.
+    bool ReadEntryStream(const vxPakEntry* entry,
+                         const std::function<bool(const uint8_t* data, size_t size)>& sink);
 
   private:
+    // The directory as read by Open, shared read-only by every OpenShared of it.
+    struct Directory {
+        std::vector<vxPakEntry> entries;
+    };
+
     bool ReadDirectory(const std::string& path);
-    bool ReadRecords(int32_t count);
+    bool ReadRecords(int32_t count, Directory& into);
+    bool Fail(const char* reason);
 
     std::string lastError;
+    std::string lastReason;
     std::string filePath;
     uint8_t compression = 0;
     twFiles::BinaryFile file;
-    std::vector<vxPakEntry> entries;
+    std::shared_ptr<const Directory> directory;
     vxPakEntry emptyEntry;
+    // What was opened: the file's identity, or the memory block.
+    twPlatform::FileIdentity identity;
+    const uint8_t* memoryData = nullptr;
+    size_t memorySize = 0;
+    bool inMemory = false;
 };
 
 // The archive's entry checksum: reflected CRC over 0xEDB88320, initial register 0, result

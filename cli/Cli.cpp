@@ -35,7 +35,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     listCommand->add_option("ARCHIVE", list.archive, "The archive")->required();
     listCommand->add_option("--folder", list.folder,
                             "Only the files directly in this folder (letter case ignored)");
-    listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
+    auto* json =
+        listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
+    listCommand->add_flag("--names", list.names, "Only the paths, one per line")->excludes(json);
     listCommand->callback([&] { command = [&] { return RunList(list, io); }; });
 
     auto* tree = app.add_subcommand("tree", "The folder tree, one folder path per line");

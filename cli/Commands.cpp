@@ -9,6 +9,7 @@
 #include "archive/Vx9pakfile.h"
 #include "cli/Selection.h"
 #include "jobs/Job.h"
+#include "jobs/Workers.h"
 
 namespace twCli {
 
@@ -75,6 +76,10 @@ int RunList(const ListOptions& options, CommandIo& io) {
         io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
+    if (options.names) {
+        for (int i : rows) io.out << TextField(archive.GetEntry(i).GetPath()) << '\n';
+        return kExitOk;
+    }
     for (int i : rows) {
         const twVX9::vxPakEntry& e = archive.GetEntry(i);
         io.out << i << '\t' << TextField(e.GetPath()) << '\t' << e.GetOffset() << '\t'
@@ -101,13 +106,20 @@ int RunCat(const std::string& path, const std::string& name, CommandIo& io) {
         return kExitFailed;
     }
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
-    if (entry.GetSize() == 0) return kExitOk;
-    auto data = archive.ReadEntryData(&entry);
-    if (!data) {
-        io.err << TextField(entry.GetPath()) << ": " << archive.GetLastError() << "\n";
+    // Piece by piece: memory stays in the order of a chunk whatever the entry's size.
+    std::string error;
+    std::string detail;
+    const bool read = twJobs::ReadEntryPieces(
+        archive, entry,
+        [&](const uint8_t* data, size_t size) {
+            io.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            return static_cast<bool>(io.out);
+        },
+        &error, &detail);
+    if (!read && !error.empty()) {
+        io.err << TextField(entry.GetPath()) << ": " << error << "\n";
         return kExitFailed;
     }
-    io.out.write(reinterpret_cast<const char*>(data.get()), entry.GetSize());
     io.out.flush();
     return io.out ? kExitOk : kExitFailed;
 }

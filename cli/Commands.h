@@ -32,6 +32,7 @@ struct ListOptions {
     std::string archive;
     std::optional<std::string> folder;  // direct children of this folder only
     bool json = false;
+    bool names = false;  // the paths alone, one per line (for shell completion)
 };
 int RunList(const ListOptions& options, CommandIo& io);
 

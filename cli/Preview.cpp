@@ -7,31 +7,12 @@
 #include "cli/Selection.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
-#include "support/Logger.h"
+#include "jobs/Previewjob.h"
+#include "support/Platform.h"
 
 namespace twCli {
 
 namespace {
-
-// Shows the decoders' log lines as messages on standard error while a preview is made.
-class StreamLogSink : public LogSink {
-  public:
-    explicit StreamLogSink(std::ostream& out_) : out(out_) { SetLogSink(this); }
-    ~StreamLogSink() override { SetLogSink(nullptr); }
-    void AppendLine(const std::string& line, uint32_t, bool) override {
-        out << line << "\n";
-        ++lines;
-    }
-    int LineCount() const override { return lines; }
-    void DeleteFirstLine() override {
-        if (lines > 0) --lines;
-    }
-    void Clear() override { lines = 0; }
-
-  private:
-    std::ostream& out;
-    int lines = 0;
-};
 
 // "WxH" with both between 1 and 16384.
 bool ParseSize(const std::string& text, int* width, int* height) {
@@ -65,17 +46,26 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         return kExitFailed;
     }
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    // Writing replaces the output by rename: never when it is the archive being read.
+    if (twPlatform::IsSameFile(options.output, options.archive)) {
+        io.err << "Unable to create " << TextField(options.output)
+               << " (it is the open PAK file)\n";
+        return kExitFailed;
+    }
     uint8_t key[kAssetKeySize];
     MakeAssetKey(options.keyPhrase, key);
-    std::unique_ptr<Bitmap> bitmap;
-    {
-        StreamLogSink sink(io.err);
-        bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
-    }
+    twJobs::PreviewResult preview = twJobs::DecodePreview(archive, index, key);
+    std::unique_ptr<Bitmap>& bitmap = preview.bitmap;
     if (!bitmap || bitmap->Empty() || bitmap->Format() != PixelFormat::pf32bit) {
+        // The decoders' reason, then the verdict; a kind without preview has only the verdict.
+        if (twJobs::HasPreviewKind(entry.GetFileName()) && !preview.reason.empty()) {
+            io.err << TextField(preview.reason) << "\n";
+        }
         io.err << TextField(entry.GetPath()) << ": no preview can be made of this entry\n";
         return kExitFailed;
     }
+    // A picture whose alpha is 0 everywhere has none: written opaque, as the window shows it.
+    MakeOpaqueWithoutAlpha(*bitmap);
     if (options.size) {
         Bitmap scaled;
         if (!ScaleBitmap(*bitmap, scaled, width, height)) {
@@ -99,9 +89,13 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
     std::vector<unsigned char> png;
     unsigned error = lodepng::encode(png, rgba, static_cast<unsigned>(bitmap->Width()),
                                      static_cast<unsigned>(bitmap->Height()), LCT_RGBA, 8);
-    if (!error) error = lodepng::save_file(png, options.output);
     if (error) {
         io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
+        return kExitFailed;
+    }
+    // A new file renamed into place: a link at the output is replaced, not written through.
+    if (!twPlatform::ReplaceFileAtomically(options.output, std::string(png.begin(), png.end()))) {
+        io.err << "Unable to write " << options.output << "\n";
         return kExitFailed;
     }
     return kExitOk;

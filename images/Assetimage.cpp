@@ -6,6 +6,7 @@
 #include "archive/Vx9pakfile.h"
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
+#include "support/Bytes.h"
 #include "support/Logger.h"
 
 namespace {
@@ -64,7 +65,7 @@ bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key) {
         return true;
     size_t pos = sizeof kAssetMagic;
     if (bytes.size() - pos < kVersionSize) return false;
-    const uint16_t version = static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+    const uint16_t version = twBytes::LoadLE16(&bytes[pos]);
     pos += kVersionSize;
     bool scrambled = false;
     if (version == kScrambledVersion) {

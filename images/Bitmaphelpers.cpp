@@ -8,14 +8,16 @@
 #include <cstring>
 #include <new>
 
+#include "support/Inflatebound.h"
+
 namespace {
 
 // Largest PNG the previews accept: each side and the decoded RGBA size.
 constexpr unsigned kMaxPngDimension = 16384;
 constexpr uint64_t kMaxPngRgbaBytes = 256ull << 20;
-// Deflate cannot expand more than 1032 to 1 (a 258-byte match in two bits), so a header
-// announcing more pixel bytes than that from the data at hand cannot be a good PNG.
-constexpr uint64_t kMaxInflateRatio = 1032;
+// A header announcing more pixel bytes than deflate can make of the data at hand cannot be a
+// good PNG.
+constexpr uint64_t kMaxInflateRatio = twDeflate::kMaxInflateRatio;
 
 // Swaps bytes 0 and 2 of n 4-byte pixels: red-first RGBA to blue, green, red, alpha.
 void SwapRedBlue(uint8_t* pixels, size_t n) {
@@ -175,4 +177,28 @@ int Clamp(int value, int low, int high) {
     if (value < low) return low;
     if (value > high) return high;
     return value;
+}
+
+bool HasNoAlpha(const Bitmap& bitmap) {
+    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return false;
+    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
+    const uint8_t* bits = bitmap.Bits();
+    // OR the alpha bytes of a row of pixels together, so that the common case (alpha in the
+    // first pixels) stops early and an all-zero picture is one pass without a branch per pixel.
+    constexpr size_t kRun = 256 * 4;
+    for (size_t start = 0; start < bytes; start += kRun) {
+        const size_t end = std::min(bytes, start + kRun);
+        uint8_t any = 0;
+        for (size_t i = start + 3; i < end; i += 4) any |= bits[i];
+        if (any) return false;
+    }
+    return true;
+}
+
+bool MakeOpaqueWithoutAlpha(Bitmap& bitmap) {
+    if (!HasNoAlpha(bitmap)) return false;
+    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
+    uint8_t* bits = bitmap.Bits();
+    for (size_t i = 3; i < bytes; i += 4) bits[i] = 255;
+    return true;
 }

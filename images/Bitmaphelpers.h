@@ -1,4 +1,5 @@
-// PNG decoding to a bitmap, nearest-neighbour scaling, and Clamp.
+// PNG decoding to a bitmap, nearest-neighbour scaling, Clamp, and the rule for pictures
+// without alpha.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +14,10 @@ std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes);
 // Stretches src into dst at width x height. False only when src is not 32-bit.
 bool ScaleBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
 int Clamp(int value, int low, int high);
+
+// The one rule for pictures without alpha: a decoded 32-bit picture whose alpha is 0 in
+// every pixel (24-bit RGB and 5:6:5 textures, DXT1 with only colours missing) carries no
+// alpha and is shown opaque. False for an empty or non-32-bit bitmap.
+bool HasNoAlpha(const Bitmap& bitmap);
+// Sets every alpha byte to 255 when HasNoAlpha; returns whether it did.
+bool MakeOpaqueWithoutAlpha(Bitmap& bitmap);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "images/Ddsformat.h"
+#include "support/Bytes.h"
 
 namespace twImageFiles {
 
@@ -13,8 +14,7 @@ using namespace dds;
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return twBytes::LoadLE32(p);
 }
 
 // v >> k that stays defined for every k (a level deeper than 31 has size 0 before max(.., 1)).

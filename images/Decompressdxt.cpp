@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/Bytes.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TOVREL_DXT_SSSE3 1
@@ -25,14 +27,8 @@ inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-inline uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using twBytes::LoadLE16;
+using twBytes::LoadLE32;
 
 inline void Store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
@@ -70,7 +66,7 @@ inline Rgb Expand565(uint32_t v) {
 // per channel on the expanded 8-bit values, divisions dropping the remainder. Three-colour
 // mode is used when it is allowed (DXT1 only) and raw0 <= raw1.
 inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pal[4]) {
-    const uint16_t raw0 = Read16(src), raw1 = Read16(src + 2);
+    const uint16_t raw0 = LoadLE16(src), raw1 = LoadLE16(src + 2);
     const Rgb c0 = Expand565(raw0), c1 = Expand565(raw1);
     pal[0] = Pack(c0.r, c0.g, c0.b, 255);
     pal[1] = Pack(c1.r, c1.g, c1.b, 255);
@@ -126,7 +122,7 @@ inline void DecodeBlockRows(const uint8_t* block, uint8_t* dst, size_t pitch) {
     const uint8_t* colour = Mode == AlphaMode::Palette ? block : block + 8;
     uint32_t pal[4];
     ColourPalette(colour, AllowTransparent, pal);
-    uint32_t indices = Read32(colour + 4);
+    uint32_t indices = LoadLE32(colour + 4);
 
     if (Mode == AlphaMode::Palette) {
         for (int r = 0; r < 4; ++r, indices >>= 8, dst += pitch) {
@@ -255,7 +251,7 @@ __attribute__((target("ssse3"))) inline void DecodeBlockRowsSsse3(const uint8_t*
     // Built in registers: a 16-byte load of values just stored as 4-byte words would stall.
     const __m128i palette = _mm_setr_epi32(static_cast<int>(pal[0]), static_cast<int>(pal[1]),
                                            static_cast<int>(pal[2]), static_cast<int>(pal[3]));
-    const uint32_t indices = Read32(colour + 4);
+    const uint32_t indices = LoadLE32(colour + 4);
     // Bytes 0..3 to the alpha bytes of four pixels; 0x80 makes a zero byte.
     const __m128i toAlpha = _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128,
                                           -128, 2, -128, -128, -128, 3);
@@ -357,7 +353,7 @@ void Decompress(uint8_t* dst, const uint8_t* src, int width, int height, int dep
 }  // namespace
 
 uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst) {
-    const uint16_t v = Read16(src);
+    const uint16_t v = LoadLE16(src);
     const Rgb c = Expand565(v);
     Store32(dst, Pack(c.r, c.g, c.b, 255));
     return v;

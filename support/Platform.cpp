@@ -1,5 +1,6 @@
 #include "support/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -189,6 +190,54 @@ std::string ErrnoText(int error) {
 
 #ifndef _WIN32
 
+bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                          std::string* problem) {
+    bytes->clear();
+    problem->clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT) *problem = "cannot be read: " + ErrnoText(errno);
+        return false;
+    }
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) {
+        *problem = "cannot be read: " + ErrnoText(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        *problem = "is not a regular file";
+        ok = false;
+    } else if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+        ok = false;
+    }
+    // One byte more than allowed tells a file that grew since fstat from one that did not.
+    if (ok) bytes->resize(static_cast<size_t>(info.st_size) + 1);
+    size_t done = 0;
+    while (ok) {
+        if (done == bytes->size()) {
+            if (done > maxBytes) {
+                *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+                ok = false;
+                break;
+            }
+            bytes->resize(std::min(bytes->size() * 2, maxBytes + 1));
+        }
+        const ssize_t n = read(fd, &(*bytes)[done], bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *problem = "cannot be read: " + ErrnoText(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    bytes->resize(ok ? done : 0);
+    return ok;
+}
+
 std::FILE* OpenRegularFileNoFollow(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -362,6 +411,36 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
 
 #else  // Portable fallback: checks each step for links before using it (not race-free).
 
+bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                          std::string* problem) {
+    bytes->clear();
+    problem->clear();
+    std::error_code code;
+    const auto status = std::filesystem::status(std::filesystem::u8path(path), code);
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    if (code || !std::filesystem::is_regular_file(status)) {
+        *problem = "is not a regular file";
+        return false;
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        *problem = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    bytes->resize(maxBytes + 1);
+    const size_t done = std::fread(&(*bytes)[0], 1, bytes->size(), in);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed || done > maxBytes) {
+        *problem =
+            failed ? "cannot be read" : "is larger than " + std::to_string(maxBytes) + " bytes";
+        bytes->clear();
+        return false;
+    }
+    bytes->resize(done);
+    return true;
+}
+
 std::FILE* OpenRegularFileNoFollow(const std::string& path) {
     std::error_code code;
     const auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), code);
@@ -460,6 +539,73 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b),
                                        error) &&
            !error;
+}
+
+#ifdef _WIN32
+
+namespace {
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity->size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    const uint64_t ticks =
+        (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    identity->modifiedNs = static_cast<int64_t>(ticks * 100);
+    return true;
+}
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = IdentityOfHandle(handle, identity);
+    CloseHandle(handle);
+    return ok;
+}
+
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
+    if (!file) return false;
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
+}
+
+#else
+
+namespace {
+void IdentityOfStat(const struct stat& info, FileIdentity* identity) {
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->inode = static_cast<uint64_t>(info.st_ino);
+    identity->size = static_cast<int64_t>(info.st_size);
+    identity->modifiedNs =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+}  // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+    IdentityOfStat(info, identity);
+    return true;
+}
+
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
+    struct stat info;
+    if (!file || ::fstat(fileno(file), &info) != 0) return false;
+    IdentityOfStat(info, identity);
+    return true;
+}
+
+#endif
+
+bool IsSameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool IsUnchangedFile(const FileIdentity& a, const FileIdentity& b) {
+    return IsSameFile(a, b) && a.size == b.size && a.modifiedNs == b.modifiedNs;
 }
 
 }  // namespace twPlatform

@@ -48,6 +48,14 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 // component; null when it cannot be opened, is a link or is not a regular file.
 std::FILE* OpenRegularFileNoFollow(const std::string& path);
 
+// Reads the whole of a regular file (links followed) of at most maxBytes into *bytes. Never
+// waits on or reads without end from anything else: the file is opened without blocking, and a
+// folder, FIFO, device or socket is refused before a byte is read. False with *problem set to
+// "is not a regular file", "is larger than N bytes" or "cannot be read: <reason>"; a missing
+// file leaves *problem empty.
+bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                          std::string* problem);
+
 // A folder that files are written into without ever leaving it, whatever names they get:
 // every step below the folder is opened relative to the one above it and never through a
 // symbolic link, so a link planted inside cannot redirect a write elsewhere. Usable from
@@ -103,5 +111,22 @@ class ConfinedFolder {
 
 // True when both paths name the same existing file (through links too).
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// What tells one file from another and from an earlier state of itself: the device and file
+// number (the volume serial and file index on Windows), its size and its modification time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;  // nanoseconds since the epoch (as fine as the file system keeps)
+};
+// The identity of the file at path (through links); false when nothing can be asked there.
+bool GetFileIdentity(const std::string& path, FileIdentity* identity);
+// The identity of an open stream's file; false when it cannot be asked.
+bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity);
+// The same file (device and file number), whatever its size and time.
+bool IsSameFile(const FileIdentity& a, const FileIdentity& b);
+// The same file, still of the same size and modification time.
+bool IsUnchangedFile(const FileIdentity& a, const FileIdentity& b);
 
 }  // namespace twPlatform

@@ -2,14 +2,13 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/Logger.h"
 #include "support/Platform.h"
 
 namespace twRegistry {
@@ -26,12 +25,20 @@ bool EqualsIgnoreCase(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+// A key file is a few hundred bytes; anything larger is not one of ours.
+constexpr size_t kMaxKeyFileSize = 1 << 20;
+
 // Reads the key's file; anything that is not a JSON object of strings and 32-bit numbers
-// counts as damaged, and a damaged file is an empty key.
+// counts as damaged, and a damaged file is an empty key. Only a regular file of at most
+// kMaxKeyFileSize is read: a folder, FIFO, device or huge file there is an empty key too, and
+// says so in one log line.
 bool LoadValues(const std::string& path, nlohmann::json& document) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::string problem;
+    if (!twPlatform::ReadSmallRegularFile(path, kMaxKeyFileSize, &text, &problem)) {
+        if (!problem.empty()) LogError("Settings file " + path + " " + problem + ": defaults used");
+        return false;
+    }
     document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     return document.is_object();
 }

@@ -5,18 +5,11 @@
 #include <cstring>
 
 #include "images/Bitmap.h"
+#include "images/Bitmaphelpers.h"
 
 QImage BitmapToImage(const Bitmap& bitmap) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return QImage();
-    bool anyAlpha = false;
-    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
-    const uint8_t* bits = bitmap.Bits();
-    for (size_t i = 3; i < bytes; i += 4) {
-        if (bits[i] != 0) {
-            anyAlpha = true;
-            break;
-        }
-    }
+    const bool anyAlpha = !HasNoAlpha(bitmap);
     // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
     QImage image(bitmap.Width(), bitmap.Height(),
                  anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -51,11 +44,8 @@ int TImageList::AddIcon(const QIcon& icon) {
 int TImageList::AddBitmap(const Bitmap& bitmap) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return Add(QImage());
     // The image only looks at the bitmap's pixels; the pixmap made from it is the list's copy.
-    const uint8_t* bits = bitmap.Bits();
-    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
-    bool anyAlpha = false;
-    for (size_t i = 3; i < bytes && !anyAlpha; i += 4) anyAlpha = bits[i] != 0;
-    const QImage view(bits, bitmap.Width(), bitmap.Height(), bitmap.Stride(),
+    const bool anyAlpha = !HasNoAlpha(bitmap);
+    const QImage view(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
                       anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return Add(view);
 }

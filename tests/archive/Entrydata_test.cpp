@@ -4,7 +4,9 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,6 +399,150 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     EXPECT_TRUE(pak.ExtractEntry(&empty, dir.File("b.bin")));  // nothing to read
     twFiles::BinaryFile closed;
     EXPECT_EQ(data.ReadData(closed, 1), nullptr);
+}
+
+// The reason each hostile chunk sequence gives, for the whole-block and the streaming read
+// alike (a start that the reason must have; the byte numbers follow).
+const std::map<std::string, std::string>& ChunkReasons() {
+    static const std::map<std::string, std::string> reasons = {
+        {"70000 bytes as one chunk", "the chunk at byte "},  // ... inflates to more than 32768
+        {"chunk yields more than the rest of the size",
+         "inflated size 200 differs from the stored size 100"},
+        {"second chunk yields more than the rest",
+         "inflated size 300 differs from the stored size 250"},
+        {"stored length 36173", "chunk length 36173 out of range at byte "},
+        {"stored length 0", "chunk length 0 out of range at byte "},
+        {"stored length 0xFFFFFFFF", "chunk length 4294967295 out of range at byte "},
+        {"chunk yields nothing", "the chunk at byte "},  // ... inflates to nothing
+        {"damaged Adler-32", "damaged compressed data in the chunk at byte "},
+        {"damaged zlib header", "damaged compressed data in the chunk at byte "},
+        {"stream cut short by the end of the file", "cut short at byte "},
+        {"length cut short by the end of the file", "cut short at byte "},
+        {"size larger than the chunks provide", "cut short at byte "},
+    };
+    return reasons;
+}
+
+// Streams an entry, checking the pieces' sizes; false when the read fails.
+bool StreamAll(vxPakFile& pak, int index, Bytes* out) {
+    out->clear();
+    return pak.ReadEntryStream(&pak.GetEntry(index), [out](const uint8_t* data, size_t size) {
+        EXPECT_GT(size, 0u);
+        EXPECT_LE(size, 32768u);
+        out->insert(out->end(), data, data + size);
+        return true;
+    });
+}
+
+TEST_P(EntryData, ChunkRulesGiveTheirReasonsToBothReads) {
+    for (const ChunkCase& c : ChunkCases()) {
+        SCOPED_TRACE(c.name);
+        PakWriter writer(1);
+        PakWriterEntry& bad = writer.Add("bad.bin", {});
+        bad.rawData = c.raw;
+        bad.size = c.size;
+        writer.Add("good.bin", SampleData(5000, 3));
+        if (!c.reads) std::swap(writer.Entries()[0], writer.Entries()[1]);
+        OpenBuilt(writer);
+        const int badIndex = c.reads ? 0 : 1;
+        Bytes streamed;
+        if (c.reads) {
+            EXPECT_TRUE(StreamAll(pak, badIndex, &streamed)) << pak.GetLastReason();
+            EXPECT_EQ(streamed.size(), static_cast<size_t>(c.size));
+            continue;
+        }
+        const std::string& expected = ChunkReasons().at(c.name);
+        EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(badIndex)), nullptr);
+        EXPECT_EQ(pak.GetLastReason().rfind(expected, 0), 0u) << pak.GetLastReason();
+        const std::string wholeReason = pak.GetLastReason();
+        EXPECT_FALSE(StreamAll(pak, badIndex, &streamed));
+        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+        EXPECT_EQ(pak.GetLastReason(), wholeReason);
+        EXPECT_TRUE(StreamAll(pak, 1 - badIndex, &streamed));
+        EXPECT_EQ(streamed, SampleData(5000, 3));
+    }
+}
+
+TEST_P(EntryData, ReasonsBeforeAnyChunk) {
+    struct Case {
+        const char* name;
+        uint8_t compression;
+        int32_t offset;
+        int32_t size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"stored size past the end", 0, 0, 1 << 28, "size 268435456 larger than the file can hold"},
+        {"chunked size past the bound", 1, 0, INT_MAX,
+         "size 2147483647 larger than the file can hold"},
+        {"negative offset", 1, -5, 10, "offset -5 outside the file"},
+        {"unknown compression", 7, 0, 10, "unknown compression 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PakWriter writer(c.compression);
+        PakWriterEntry& e = writer.Add("e.bin", SampleData(100));
+        e.size = c.size;
+        if (c.offset != 0) e.offset = c.offset;
+        OpenBuilt(writer);
+        EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        Bytes streamed;
+        EXPECT_FALSE(StreamAll(pak, 0, &streamed));
+        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        EXPECT_TRUE(streamed.empty());
+    }
+}
+
+TEST_P(EntryData, StreamGivesTheSameBytesAsTheBlock) {
+    for (uint8_t compression : {0, 1}) {
+        const Bytes data = SampleData(200000, 4);
+        PakWriter writer(compression);
+        // Chunks need not be full: 100 + 1 + 6 * 32768 + 3291 = 200000.
+        writer.Add("data.bin", data).chunkSizes = {100,   32768, 1,     32768, 32768,
+                                                   32768, 32768, 32768, 3291};
+        writer.Add("empty.bin", {});
+        OpenBuilt(writer);
+        Bytes streamed;
+        ASSERT_TRUE(StreamAll(pak, 0, &streamed)) << pak.GetLastReason();
+        EXPECT_EQ(streamed, data);
+        // An empty entry streams nothing and succeeds (extraction writes an empty file).
+        EXPECT_TRUE(StreamAll(pak, 1, &streamed));
+        EXPECT_TRUE(streamed.empty());
+        EXPECT_FALSE(pak.ReadEntryStream(nullptr, [](const uint8_t*, size_t) { return true; }));
+        EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    }
+}
+
+TEST_P(EntryData, StreamStopsWhenTheSinkSaysSo) {
+    PakWriter writer(1);
+    writer.Add("data.bin", SampleData(100000));
+    OpenBuilt(writer);
+    int pieces = 0;
+    EXPECT_FALSE(pak.ReadEntryStream(&pak.GetEntry(0), [&](const uint8_t*, size_t) {
+        ++pieces;
+        return false;
+    }));
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(pak.GetLastReason(), "cancelled");
+    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+}
+
+// A large entry streams with memory for about one chunk, in both forms.
+TEST_P(EntryData, StreamHoldsOneChunkWhateverTheEntrysSize) {
+    for (uint8_t compression : {0, 1}) {
+        const Bytes data(16u << 20, 'z');
+        PakWriter writer(compression, 1);
+        writer.Add("big.bin", data);
+        OpenBuilt(writer);
+        const std::function<bool(const uint8_t*, size_t)> sink = [](const uint8_t*, size_t) {
+            return true;
+        };
+        AllocationProbe probe;
+        EXPECT_TRUE(pak.ReadEntryStream(&pak.GetEntry(0), sink)) << pak.GetLastReason();
+        EXPECT_LE(probe.Largest(), 64u << 10);
+        EXPECT_LE(probe.Total(), 256u << 10);
+    }
 }
 
 }  // namespace

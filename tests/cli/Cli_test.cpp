@@ -274,3 +274,22 @@ TEST(CliCommandLine, VersionIsTheProjectVersion) {
     EXPECT_EQ(r.out, std::string("tovrel-cli ") + GetPackageVersion() + "\n");
     EXPECT_NE(std::string(GetPackageVersion()).find('.'), std::string::npos);
 }
+
+TEST(CliCommands, ListNamesIsOnePathPerLine) {
+    TempDir dir;
+    const std::string pak = SampleArchive(dir);
+    const CliResult r = RunCli({"list", "--names", pak});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "readme.txt\ntextures/ui/button.dds\nTextures/logo.png\ntextures\\b.dds\n"
+              "empty.bin\n");
+    EXPECT_EQ(RunCli({"list", "--names", pak, "--folder", "textures/ui"}).out,
+              "textures/ui/button.dds\n");
+    EXPECT_EQ(RunCli({"list", "--names", "--json", pak}).code, 2);
+
+    PakWriter writer(0);
+    writer.Add("a\nb.txt", Bytes("x"));  // a newline cannot split one path into two
+    const std::string ctl = dir.File("ctl.pak");
+    ASSERT_TRUE(writer.WriteTo(ctl));
+    EXPECT_EQ(RunCli({"list", "--names", ctl}).out, "a\\x0Ab.txt\n");
+}

@@ -92,3 +92,43 @@ TEST_F(PreviewCommand, Failures) {
         EXPECT_FALSE(r.err.empty());
     }
 }
+
+// A texture without alpha bits decodes with alpha 0 everywhere: the PNG is opaque, as the
+// window shows it, and a texture with real alpha keeps it.
+TEST(PreviewAlpha, PicturesWithoutAlphaAreWrittenOpaque) {
+    struct Case {
+        const char* name;
+        DdsSpec spec;
+        bool opaque;
+    } cases[] = {
+        {"rgb888", MaskedSpec(24, 0xFF0000, 0xFF00, 0xFF, 0, 8, 8), true},
+        {"rgb565", MaskedSpec(16, 0xF800, 0x07E0, 0x001F, 0, 8, 8), true},
+        {"argb8888 with a half-transparent ring",
+         [] {
+             DdsSpec s = MaskedSpec(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 16, 16);
+             s.pattern = Pattern::Shapes;
+             return s;
+         }(),
+         false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PakWriter writer(1);
+        writer.Add("t.dds", MakeDds(c.spec));
+        const std::string pak = dir.File("t.pak");
+        ASSERT_TRUE(writer.WriteTo(pak));
+        const std::string out = dir.File("out.png");
+        const CliResult r = RunCli({"preview", pak, "t.dds", "-o", out});
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        const Png png = Load(out);
+        ASSERT_EQ(png.rgba.size(), uint64_t{c.spec.width} * c.spec.height * 4);
+        bool allOpaque = true, colourSeen = false;
+        for (size_t i = 0; i < png.rgba.size(); i += 4) {
+            allOpaque = allOpaque && png.rgba[i + 3] == 255;
+            colourSeen = colourSeen || png.rgba[i] || png.rgba[i + 1] || png.rgba[i + 2];
+        }
+        EXPECT_EQ(allOpaque, c.opaque) << c.name;
+        EXPECT_TRUE(colourSeen) << c.name;
+    }
+}

@@ -244,3 +244,45 @@ TEST(Clamp, BoundsOnBothSides) {
 }
 
 }  // namespace
+
+namespace {
+
+Bitmap WithAlpha(int width, int height, std::vector<std::pair<int, uint8_t>> alphas) {
+    Bitmap b;
+    EXPECT_TRUE(b.SetSize(width, height));
+    for (int i = 0; i < width * height; ++i) b.Bits()[i * 4 + 1] = static_cast<uint8_t>(i);
+    for (const auto& a : alphas) b.Bits()[a.first * 4 + 3] = a.second;
+    return b;
+}
+
+}  // namespace
+
+TEST(PicturesWithoutAlpha, AllZeroAlphaBecomesOpaqueAnyOtherAlphaIsKept) {
+    struct Case {
+        const char* name;
+        Bitmap bitmap;
+        bool noAlpha;
+    } cases[] = {
+        {"all zero", WithAlpha(300, 5, {}), true},
+        {"one pixel", WithAlpha(1, 1, {}), true},
+        {"last pixel of many has alpha 1", WithAlpha(300, 5, {{1499, 1}}), false},
+        {"first pixel has alpha 255", WithAlpha(300, 5, {{0, 255}}), false},
+        {"a pixel past the first run", WithAlpha(1000, 1, {{600, 3}}), false},
+        {"empty", Bitmap(), false},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(HasNoAlpha(c.bitmap), c.noAlpha) << c.name;
+        const Bitmap before = c.bitmap;
+        EXPECT_EQ(MakeOpaqueWithoutAlpha(c.bitmap), c.noAlpha) << c.name;
+        for (int i = 0; i < c.bitmap.Width() * c.bitmap.Height(); ++i) {
+            const uint8_t* p = c.bitmap.Bits() + i * 4;
+            const uint8_t* q = before.Bits() + i * 4;
+            ASSERT_EQ(p[3], c.noAlpha ? 255 : q[3]) << c.name << " pixel " << i;
+            ASSERT_EQ(0, std::memcmp(p, q, 3)) << c.name << " colour of pixel " << i;
+        }
+    }
+    Bitmap rgb;
+    ASSERT_TRUE(rgb.SetSize(4, 4, PixelFormat::pf24bit));
+    EXPECT_FALSE(HasNoAlpha(rgb));
+    EXPECT_FALSE(MakeOpaqueWithoutAlpha(rgb));
+}

@@ -54,3 +54,23 @@ TEST(Platform, RemoveExecutePermissionLeavesFoldersAlone) {
 }
 
 }  // namespace
+
+TEST(Platform, FileIdentityTellsFilesAndChangesApart) {
+    TempDir dir;
+    const std::string a = dir.Write("a", "one");
+    const std::string b = dir.Write("b", "one");
+    fs::create_hard_link(a, dir.File("hard"));
+    twPlatform::FileIdentity ia, ib, ihard, later;
+    ASSERT_TRUE(twPlatform::GetFileIdentity(a, &ia));
+    ASSERT_TRUE(twPlatform::GetFileIdentity(b, &ib));
+    ASSERT_TRUE(twPlatform::GetFileIdentity(dir.File("hard"), &ihard));
+    EXPECT_EQ(ia.size, 3);
+    EXPECT_FALSE(twPlatform::IsSameFile(ia, ib));
+    EXPECT_TRUE(twPlatform::IsSameFile(ia, ihard));
+    EXPECT_TRUE(twPlatform::IsUnchangedFile(ia, ihard));
+    fs::resize_file(a, 10);
+    ASSERT_TRUE(twPlatform::GetFileIdentity(a, &later));
+    EXPECT_TRUE(twPlatform::IsSameFile(ia, later));
+    EXPECT_FALSE(twPlatform::IsUnchangedFile(ia, later));
+    EXPECT_FALSE(twPlatform::GetFileIdentity(dir.File("missing"), &later));
+}

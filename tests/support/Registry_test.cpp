@@ -1,5 +1,6 @@
 #include "support/Registry.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Logger.h"
 #include "tests/fixtures/Tempdir.h"
 
 using twRegistry::ERegistryException;
@@ -83,6 +85,69 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyKeyAndIsReplacedAtTheNextStore) {
         registry.CloseKey();
         EXPECT_EQ(KeyFileText(), "{\n  \"n\": 7\n}\n");
     }
+}
+
+class LineSink : public LogSink {
+  public:
+    std::vector<std::string> lines;
+    void AppendLine(const std::string& line, uint32_t, bool) override { lines.push_back(line); }
+    int LineCount() const override { return static_cast<int>(lines.size()); }
+    void DeleteFirstLine() override { lines.erase(lines.begin()); }
+    void Clear() override { lines.clear(); }
+};
+
+// A settings file that is a folder, a FIFO, a link to an endless device or a huge file reads as
+// an empty key at once (no hang, no unbounded read, no exception), with one log line naming it.
+TEST_F(RegistryTest, SettingsFileThatIsNoSmallRegularFileReadsAsEmptyWithOneLogLine) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "is not a regular file"},
+        {"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"LinkToDevZero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "is not a regular file"},
+        {"HugeFile",
+         [](const std::string& p) {
+             std::ofstream(p) << "{\"n\": 1}";
+             std::filesystem::resize_file(p, 300u << 20);  // sparse: costs no disk
+         },
+         "is larger than 1048576 bytes"},
+    };
+    LineSink sink;
+    SetLogSink(&sink);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("maker"));
+        std::filesystem::create_directories(dir.File("maker"));
+        const std::string path = dir.File("maker/Prog.json");
+        c.plant(path);
+        sink.lines.clear();
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
+        EXPECT_FALSE(registry.ValueExists("n"));
+        ASSERT_EQ(sink.lines.size(), 1u);
+        EXPECT_NE(sink.lines[0].find("Settings file " + path + " " + c.problem), std::string::npos)
+            << sink.lines[0];
+        registry.WriteInteger("n", 2);
+        EXPECT_NO_THROW(registry.CloseKey());
+    }
+    SetLogSink(nullptr);
+}
+
+TEST_F(RegistryTest, SettingsFileOfExactlyTheSizeBoundIsRead) {
+    std::filesystem::create_directories(dir.File("maker"));
+    std::string text = "{\"n\": 3}";
+    text.resize(1u << 20, ' ');
+    dir.Write("maker/Prog.json", text);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
+    EXPECT_EQ(registry.ReadInteger("n"), 3);
 }
 
 TEST_F(RegistryTest, StoreLeavesOnlyTheKeyFileReadableByTheUserAlone) {

@@ -1,0 +1,76 @@
+#include "jobs/Previewjob.h"
+
+#include <cctype>
+#include <vector>
+
+#include "archive/Vx9pakfile.h"
+#include "images/Assetimage.h"
+#include "images/Bitmaphelpers.h"
+#include "images/Ddsimage.h"
+
+namespace twJobs {
+
+namespace {
+
+std::string UpperExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+bool HasPreviewKind(const std::string& name) {
+    const std::string ext = UpperExtension(name);
+    return ext == ".PNG" || ext == ".IMG" || ext == ".DDS";
+}
+
+PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key) {
+    PreviewResult result;
+    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    const std::string& path = entry.GetPath();
+    const std::string ext = UpperExtension(entry.GetFileName());
+    if (!HasPreviewKind(entry.GetFileName())) {
+        result.reason = path + ": no preview can be made of this kind of entry";
+        return result;
+    }
+    if (entry.GetSize() > kMaxPreviewEntryBytes) {
+        result.reason = path + ": " + std::to_string(entry.GetSize()) +
+                        " bytes, more than a preview reads (" +
+                        std::to_string(kMaxPreviewEntryBytes) + ")";
+        return result;
+    }
+    const bool png = ext == ".PNG" || ext == ".IMG";
+    std::vector<uint8_t> bytes;
+    if (!archive.ReadEntryBytes(&entry, bytes)) {
+        result.reason = png ? "Unable to decode PNG image for entry " + path
+                            : "Unable to decode DDS image for entry " + path + " (" +
+                                  archive.GetLastError() + ")";
+        return result;
+    }
+    if (png) {
+        // A container cut short inside its header is as undecodable as a damaged PNG.
+        if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) {
+            result.reason = "Unable to decode PNG image for entry " + path;
+            return result;
+        }
+        result.bitmap = DecodePngToBitmap(bytes);
+        if (!result.bitmap) result.reason = "Unable to decode PNG image for entry " + path;
+        return result;
+    }
+    twImageFiles::DDSImage texture;
+    if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
+        result.reason =
+            "Unable to decode DDS image for entry " + path + " (" + texture.GetLastError() + ")";
+        return result;
+    }
+    result.bitmap = texture.ToBitmap();
+    if (!result.bitmap) {
+        result.reason = "Unable to decode DDS image to bitmap for entry " + path + " (" +
+                        texture.GetLastError() + ")";
+    }
+    return result;
+}
+
+}  // namespace twJobs

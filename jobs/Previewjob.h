@@ -1,0 +1,37 @@
+// Preview decoding: an entry to a bitmap, or the reason why not. Writes no log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "images/Bitmap.h"
+
+namespace twVX9 {
+class vxPakFile;
+}
+
+namespace twJobs {
+
+// The largest entry a preview reads: the decoders refuse a first picture level above 256 MiB
+// as pixels; with its smaller levels that is below 384 MiB of data. A larger entry is refused
+// before any of it is read.
+constexpr int64_t kMaxPreviewEntryBytes = 384ll << 20;
+
+struct PreviewResult {
+    std::unique_ptr<Bitmap> bitmap;  // 32-bit, full size; null on failure
+    std::string reason;              // on failure: the text to show or log
+};
+
+// True when the entry's name (".PNG", ".IMG" or ".DDS", any letter case) is one a preview
+// can be made of.
+bool HasPreviewKind(const std::string& name);
+
+// Decodes the entry at index with the asset image key (see MakeAssetKey). The reasons are the
+// window's log texts: "Unable to decode PNG image for entry PATH", "Unable to decode DDS image
+// for entry PATH (WHY)", "Unable to decode DDS image to bitmap for entry PATH (WHY)", and
+// "PATH: SIZE bytes, more than a preview reads (LIMIT)" for an entry over the limit. PATH is
+// the entry path as it is (the caller escapes it for text output).
+PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key);
+
+}  // namespace twJobs

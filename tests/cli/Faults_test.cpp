@@ -1,0 +1,121 @@
+// Regression tests of the command line for faults found by the hostile-input probe.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Imagefixtures.h"
+#include "tests/fixtures/Tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace twVX9;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Fault 1: an archive holding an entry named like itself, extracted into its own folder, and
+// preview -o the archive: the archive stays as it was.
+TEST(CliFaults, Fault1NeverWritesOverTheOpenArchive) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("data.pak", Bytes("replacement"));
+    writer.Add("pic.png", fixtures::MakePng(4, 4));
+    const std::string pak = dir.File("data.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string before = ReadFile(pak);
+
+    CliResult r = RunCli({"extract", pak, "-o", dir.Path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("data.pak: Unable to create data.pak (it is the open PAK file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(pak), before);
+
+    r = RunCli({"preview", pak, "pic.png", "-o", pak});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("(it is the open PAK file)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(pak), before);
+    EXPECT_EQ(RunCli({"info", pak}).code, 0);
+}
+
+// Fault 10: extract checks each checksum as it writes; the file is written, the exit code is 1.
+TEST(CliFaults, Fault10ExtractReportsAChecksumMismatch) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("good.txt", Bytes("good"));
+    writer.Add("bad.txt", Bytes("bad")).checksum = 1234;
+    const std::string pak = dir.File("m.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"extract", pak, "-o", dir.File("out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("bad.txt: written, but its checksum "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("does not match the stored 1234"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Extracted 2 of 2 entries"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("out/bad.txt")), "bad");
+}
+
+// Fault 11: C1 and bidirectional controls in names are escaped in every text output.
+TEST(CliFaults, Fault11TextOutputEscapesC1AndBidiControls) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add(
+        "csi\xC2\x9B"
+        "2J.txt",
+        Bytes("a"));
+    writer.Add("rlo\xE2\x80\xAEtxt.exe", Bytes("b")).checksum = 5;
+    const std::string pak = dir.File("e.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult list = RunCli({"list", pak});
+    EXPECT_NE(list.out.find("csi\\xC2\\x9B2J.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("rlo\\xE2\\x80\\xAEtxt.exe"), std::string::npos) << list.out;
+    const CliResult validate = RunCli({"validate", pak});
+    EXPECT_NE(validate.out.find("mismatch\t1\trlo\\xE2\\x80\\xAEtxt.exe\t"), std::string::npos)
+        << validate.out;
+    for (const CliResult* r : {&list, &validate}) {
+        EXPECT_EQ(r->out.find("\xC2\x9B"), std::string::npos);
+        EXPECT_EQ(r->out.find("\xE2\x80\xAE"), std::string::npos);
+    }
+}
+
+// Fault 12: an entry named like an option is reached after "--".
+TEST(CliFaults, Fault12EntryNamedLikeAnOptionAfterDoubleDash) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("-rf", Bytes("dash"));
+    const std::string pak = dir.File("d.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    CliResult r = RunCli({"cat", pak, "--", "-rf"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "dash");
+    r = RunCli({"extract", pak, "-o", dir.File("out"), "--", "-rf"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("out/-rf")), "dash");
+    r = RunCli({"validate", pak, "--", "-rf"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// Fault 5: a few kilobytes declaring terabytes: extract refuses before writing anything.
+TEST(CliFaults, Fault5ExtractRefusesWhatCannotFit) {
+    TempDir dir;
+    PakWriter writer(1);
+    for (int i = 0; i < 1000; ++i) writer.Add("big/" + std::to_string(i), {}).size = 0x7FFFFFFF;
+    const std::string pak = dir.File("b.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"extract", pak, "-o", dir.File("out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Not enough space in "), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
