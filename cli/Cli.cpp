@@ -113,6 +113,25 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     diffCommand->add_flag("--json", diff.json, "A JSON object instead of lines");
     diffCommand->callback([&] { command = [&] { return RunDiff(diff, io); }; });
 
+    ManifestOptions manifest;
+    auto* manifestCommand = app.add_subcommand(
+        "manifest", "SHA-256 lines of every file extract would write, as sha256sum writes them");
+    manifestCommand->add_option("ARCHIVE", manifest.archive, "The archive")->required();
+    manifestCommand->add_option("--folder", manifest.folder, "Only this folder and its subfolders");
+    manifestCommand->add_option("-j,--jobs", manifest.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    manifestCommand->callback([&] { command = [&] { return RunManifest(manifest, io); }; });
+
+    VerifyTreeOptions verifyTree;
+    auto* verifyTreeCommand = app.add_subcommand(
+        "verify-tree", "Files missing, different or extra in a folder extracted from the archive");
+    verifyTreeCommand->add_option("ARCHIVE", verifyTree.archive, "The archive")->required();
+    verifyTreeCommand->add_option("DIR", verifyTree.folder, "The extracted folder")->required();
+    verifyTreeCommand->add_flag("--json", verifyTree.json, "A JSON object instead of lines");
+    verifyTreeCommand->add_option("-j,--jobs", verifyTree.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    verifyTreeCommand->callback([&] { command = [&] { return RunVerifyTree(verifyTree, io); }; });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
