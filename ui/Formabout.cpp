@@ -42,8 +42,8 @@ QString LicenceText() {
 
 }  // namespace
 
-TForm_About::TForm_About(UiServices& services, QWidget* parent)
-    : QDialog(parent), services(services) {
+TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
+    : QDialog(parent), services(uiServices) {
     InitAboutResources();
     setObjectName("Form_About");
     setWindowTitle("About");

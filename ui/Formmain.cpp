@@ -116,7 +116,7 @@ namespace {
 // (the application shows it and goes on) does not leave the list frozen.
 class ListUpdate {
   public:
-    explicit ListUpdate(TListView* list) : list(list) { list->BeginUpdate(); }
+    explicit ListUpdate(TListView* target) : list(target) { list->BeginUpdate(); }
     ~ListUpdate() { list->EndUpdate(); }
     ListUpdate(const ListUpdate&) = delete;
     ListUpdate& operator=(const ListUpdate&) = delete;
@@ -182,7 +182,7 @@ std::string FormatByteSize(uint64_t bytes) {
     return text;
 }
 
-TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent)
+TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent),
       ui(BuildFormMainLayout(*this, ImageList_ToolbarButtons)),
       ToolButton_OpenPAK(ui.toolOpenPAK),
@@ -213,7 +213,7 @@ TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWid
       About1(ui.actions.about),
       Popup_CopyPath(ui.actions.copyPath),
       ClearLog1(ui.actions.clearLog),
-      services(services),
+      services(uiServices),
       commandLine(std::move(args)),
       rowSource(std::make_unique<TFileRowSource>()),
       jobs(new TJobRunner(this)) {
@@ -689,7 +689,9 @@ void TForm_Main::BuildFolderTree() {
     treeNodeData.clear();
     if (!archive->IsOpen()) return;
 
-    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive);
+    size_t leftOut = 0;
+    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive, &leftOut);
+    if (leftOut) LogError(twVX9::FolderTreeLimitText(leftOut));
     if (nodes.empty()) return;
     const QIcon folderIcon(ImageList_FolderIcons.Image(0));
     treeItems.reserve(nodes.size());

@@ -10,7 +10,7 @@ class QImage;
 
 class TImageList {
   public:
-    TImageList(int width, int height) : width(width), height(height) {}
+    TImageList(int imageWidth, int imageHeight) : width(imageWidth), height(imageHeight) {}
 
     int Width() const { return width; }
     int Height() const { return height; }

@@ -48,7 +48,7 @@ class TListRowSource {
 class TListViewModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit TListViewModel(TListView& owner) : owner(owner) {}
+    explicit TListViewModel(TListView& view) : owner(view) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

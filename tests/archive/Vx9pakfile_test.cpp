@@ -56,8 +56,8 @@ class Directory : public ::testing::TestWithParam<Source> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, Directory, ::testing::Values(Source::File, Source::Memory),
-                         [](const auto& info) {
-                             return info.param == Source::File ? "File" : "Memory";
+                         [](const auto& item) {
+                             return item.param == Source::File ? "File" : "Memory";
                          });
 
 Bytes Header(const std::string& magic, uint8_t version, uint8_t compression, uint32_t count) {

@@ -161,8 +161,8 @@ TEST_P(DdsParse, ReadsHeaderAndCopiesEveryImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DdsParse, testing::ValuesIn(kParseCases),
-                         [](const testing::TestParamInfo<ParseCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<ParseCase>& item) {
+                             std::string name = item.param.name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
