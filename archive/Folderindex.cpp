@@ -135,8 +135,8 @@ struct BuildNode {
 };
 
 // Entries of the root: no "/" nor "\" anywhere in the path.
-bool IsRootEntryPath(const std::string& path) {
-    return path.find_first_of("/\\") == std::string::npos;
+bool IsRootEntryPath(std::string_view path) {
+    return path.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace
@@ -307,7 +307,7 @@ std::string FolderTreeLimitText(size_t foldersLeftOut) {
 }
 
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
-    const std::string& path = entry.GetPath();
+    const EntryPath path = entry.GetPath();
     if (folderPath == "/") return IsRootEntryPath(path);
     if (path.size() <= folderPath.size()) return false;
     return FolderNamesEqual(entry.GetFolder(), folderPath);
@@ -328,7 +328,7 @@ void FolderIndex::Build(const vxPakFile& archive) {
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
         const vxPakEntry& entry = archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
-        const std::string& path = entry.GetPath();
+        const EntryPath path = entry.GetPath();
         if (IsRootEntryPath(path)) rootFiles.push_back(i);
         std::string folder = entry.GetFolder();
         if (!haveLast || folder != lastFolder) {

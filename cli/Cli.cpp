@@ -100,6 +100,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     packCommand->add_flag("--stored", pack.stored, "Store the data without compression");
     packCommand->add_option("--level", pack.level, "Compression level, 1 to 12 (default 6)")
         ->check(CLI::Range(1, 12));
+    packCommand->add_option("-j,--jobs", pack.jobs, "Compression workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
     packCommand->callback([&] { command = [&] { return RunPack(pack, io); }; });
 
     DiffOptions diff;
@@ -110,6 +112,25 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     diffCommand->add_option("--folder", diff.folder, "Compare this folder and its subfolders");
     diffCommand->add_flag("--json", diff.json, "A JSON object instead of lines");
     diffCommand->callback([&] { command = [&] { return RunDiff(diff, io); }; });
+
+    ManifestOptions manifest;
+    auto* manifestCommand = app.add_subcommand(
+        "manifest", "SHA-256 lines of every file extract would write, as sha256sum writes them");
+    manifestCommand->add_option("ARCHIVE", manifest.archive, "The archive")->required();
+    manifestCommand->add_option("--folder", manifest.folder, "Only this folder and its subfolders");
+    manifestCommand->add_option("-j,--jobs", manifest.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    manifestCommand->callback([&] { command = [&] { return RunManifest(manifest, io); }; });
+
+    VerifyTreeOptions verifyTree;
+    auto* verifyTreeCommand = app.add_subcommand(
+        "verify-tree", "Files missing, different or extra in a folder extracted from the archive");
+    verifyTreeCommand->add_option("ARCHIVE", verifyTree.archive, "The archive")->required();
+    verifyTreeCommand->add_option("DIR", verifyTree.folder, "The extracted folder")->required();
+    verifyTreeCommand->add_flag("--json", verifyTree.json, "A JSON object instead of lines");
+    verifyTreeCommand->add_option("-j,--jobs", verifyTree.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    verifyTreeCommand->callback([&] { command = [&] { return RunVerifyTree(verifyTree, io); }; });
 
     try {
         app.parse(argc, argv);

@@ -36,6 +36,3 @@ class TImageList {
     std::vector<QPixmap> images;
     QPixmap none;
 };
-
-// The bitmap as an image that shares nothing with it; all-zero alpha becomes opaque.
-QImage BitmapToImage(const Bitmap& bitmap);

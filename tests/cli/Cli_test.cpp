@@ -208,7 +208,8 @@ TEST(CliCommands, ValidateReportsEveryFault) {
     EXPECT_EQ(r.out,
               "mismatch\t1\tbad-sum.txt\t1234\t" +
                   std::to_string(ComputeChecksum(reinterpret_cast<const uint8_t*>("data"), 4)) +
-                  "\nunreadable\t2\tbad-data.txt\tUnable to read entry data\n"
+                  "\nunreadable\t2\tbad-data.txt\tUnable to read entry data"
+                  "\tchunk length 1431655765 out of range at byte 144\n"
                   "checked 4 entries: 1 mismatched, 1 unreadable\n");
 
     r = RunCli({"validate", pak, "good.txt", "empty.txt"});
