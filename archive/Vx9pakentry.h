@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace twFiles {
 class BinaryFile;
@@ -28,20 +29,27 @@ class EntryPath : public std::string_view {
     std::string str() const { return std::string(data(), size()); }
 };
 
-inline std::string operator+(const std::string& a, EntryPath b) {
+// Joining texts with a path, as with a std::string. Templates that take an EntryPath and
+// nothing that converts to one, so that texts and literals keep their own operators.
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const std::string& a, const P& b) {
     return std::string(a).append(b.data(), b.size());
 }
-inline std::string operator+(const char* a, EntryPath b) {
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const char* a, const P& b) {
     return std::string(a).append(b.data(), b.size());
 }
-inline std::string operator+(EntryPath a, const std::string& b) {
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const P& a, const std::string& b) {
     return a.str().append(b);
 }
-inline std::string operator+(EntryPath a, const char* b) {
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const P& a, const char* b) {
     return a.str().append(b);
 }
 // A folder joined with a path, as with a std::string.
-inline std::filesystem::path operator/(const std::filesystem::path& folder, EntryPath path) {
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::filesystem::path operator/(const std::filesystem::path& folder, const P& path) {
     return folder / path.str();
 }
 
