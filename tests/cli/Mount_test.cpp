@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,7 +43,7 @@ std::string ReadAll(const fs::path& path) {
 // A running `tovrel-cli mount --foreground`, unmounted and reaped at the end.
 class Mount {
   public:
-    Mount(const std::string& archive, const std::string& folder) : folder(folder) {
+    Mount(const std::string& archive, const std::string& mountPoint) : folder(mountPoint) {
         const std::string errFile = folder + ".err";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
