@@ -108,6 +108,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     packCommand->add_flag("--stored", pack.stored, "Store the data without compression");
     packCommand->add_option("--level", pack.level, "Compression level, 1 to 12 (default 6)")
         ->check(CLI::Range(1, 12));
+    packCommand->add_option("-j,--jobs", pack.jobs, "Compression workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
     packCommand->callback([&] { command = [&] { return RunPack(pack, io); }; });
 
     DiffOptions diff;

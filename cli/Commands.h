@@ -74,6 +74,7 @@ struct PackOptions {
     std::string archive;
     bool stored = false;
     int level = 6;
+    int jobs = 0;  // compression workers; 0: one per core (the archive is the same for any)
 };
 int RunPack(const PackOptions& options, CommandIo& io);
 

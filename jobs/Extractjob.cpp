@@ -1,6 +1,7 @@
 #include "jobs/Extractjob.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include "archive/Pakpaths.h"
@@ -159,6 +160,76 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     for (size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].status != EntryStatus::Done || control.reportDone) {
             result.entries.push_back(std::move(outcomes[i]));
+        }
+    }
+    return result;
+}
+
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
+                                 const std::string& name) {
+    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    EntryResult result;
+    result.index = index;
+    result.stored = entry.GetChecksum();
+    const std::string path =
+        folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    const std::string cannotCreate = "Unable to create " + path;
+    std::vector<std::string> parts = twVX9::OutputComponents(name, &result.detail);
+    if (parts.size() != 1 || parts[0] != name) {
+        result.status = EntryStatus::Skipped;
+        result.reason = cannotCreate;
+        if (result.detail.empty()) result.detail = "the name cannot be written as it is";
+        return result;
+    }
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    std::error_code code;
+    twPlatform::ConfinedFolder output;
+    std::string error;
+    if (!std::filesystem::is_directory(std::filesystem::u8path(where), code) ||
+        !output.Open(where, &error)) {
+        result.status = EntryStatus::WriteFailed;
+        result.reason = cannotCreate;
+        result.detail = code ? code.message() : error.empty() ? "not a folder" : error;
+        return result;
+    }
+    output.ProtectFile(archive.GetFilePath());
+    uint32_t checksum = kChecksumStart;
+    std::string readError;
+    std::string readDetail;
+    bool readFailed = false;
+    int errorNumber = 0;
+    const bool written = output.WriteFileFrom(
+        parts,
+        [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
+            const bool read = ReadEntryPieces(
+                archive, entry,
+                [&](const uint8_t* data, size_t size) {
+                    checksum = UpdateChecksum(checksum, data, size);
+                    result.bytes += size;
+                    return write(data, size);
+                },
+                &readError, &readDetail);
+            readFailed = !read && !readError.empty();
+            return read;
+        },
+        &error, &errorNumber);
+    result.computed = checksum;
+    if (written) {
+        result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
+    } else if (readFailed) {
+        result.status = EntryStatus::Unreadable;
+        result.reason = readError;
+        result.detail = readDetail;
+    } else {
+        // The folder's texts name the file by its name; these name the whole path.
+        result.status = EntryStatus::WriteFailed;
+        if (error.find("(it is the open PAK file)") != std::string::npos) {
+            result.reason = cannotCreate + " (it is the open PAK file)";
+        } else {
+            result.reason =
+                error.rfind("Unable to write ", 0) == 0 ? "Unable to write " + path : cannotCreate;
+            const size_t colon = error.find(": ");
+            result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
         }
     }
     return result;

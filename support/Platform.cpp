@@ -9,6 +9,9 @@
 #include <fstream>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -25,6 +28,18 @@
 namespace fs = std::filesystem;
 
 namespace twPlatform {
+
+void TuneAllocatorForPictures() {
+#if defined(__GLIBC__)
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) return;
+    // Blocks up to 32 MiB (a 2048 x 4096 RGBA picture; glibc's largest setting) come from the
+    // heap, and up to 64 MiB of free heap stays with the process. Larger pictures still get
+    // mappings of their own, returned when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 std::string GetProgramPath() {
 #ifdef _WIN32

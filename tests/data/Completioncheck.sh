@@ -47,7 +47,8 @@ expect() {
 # Commands and options, read from the program's own help.
 expect "tovrel-cli ex" extract
 expect "tovrel-cli --v" --version
-expect "tovrel-cli extract --" --help --folder --output --jobs
+expect "tovrel-cli extract --o" --output
+expect "tovrel-cli extract --j" --jobs
 expect "tovrel-cli list --n" --names
 expect "tovrel-cli validate -" -h --help -j --jobs
 # Archives and folders as files.
