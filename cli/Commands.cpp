@@ -64,6 +64,12 @@ int RunList(const ListOptions& options, CommandIo& io) {
     } else {
         rows = AllEntries(archive);
     }
+    rows = KeepMatching(archive, std::move(rows), options.glob);
+    if (options.null) {
+        // For xargs -0: the paths as they are (they hold no NUL), nothing escaped.
+        for (int i : rows) io.out << archive.GetEntry(i).GetPath() << '\0';
+        return kExitOk;
+    }
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (int i : rows) {
