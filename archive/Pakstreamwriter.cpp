@@ -182,19 +182,19 @@ bool PakStreamWriter::Finish() {
     if (!threads.empty() && !WriteDoneSlots(true, true)) return false;
     StopWorkers();
     if (!FlushOutput()) return false;
-    std::vector<uint8_t> head;
+    std::vector<uint8_t> headBytes;
     PakHeader header;
     header.compression = compression;
     for (const Record& r : records) header.entryCount += r.kept ? 1 : 0;
-    EncodeHeader(header, head);
+    EncodeHeader(header, headBytes);
     for (const Record& r : records) {
         if (!r.kept) continue;
         EncodeRecord(
             PakRecord{r.path, static_cast<int16_t>(r.path.size()), r.offset, r.size, r.checksum},
-            head);
+            headBytes);
     }
     std::string error;
-    if (!temp.WriteAt(0, head.data(), head.size(), &error)) return Fail(error);
+    if (!temp.WriteAt(0, headBytes.data(), headBytes.size(), &error)) return Fail(error);
     if (!temp.Commit(&error)) return Fail(error);
     finished = true;
     return true;

@@ -39,7 +39,7 @@ int RunGrep(const GrepOptions& options, CommandIo& io) {
         return kExitUnusable;
     }
 
-    const auto path = [&](const twJobs::GrepHit& h) -> const std::string& {
+    const auto path = [&](const twJobs::GrepHit& h) -> std::string {
         return archive.GetEntry(h.index).GetPath();
     };
     if (options.json) {

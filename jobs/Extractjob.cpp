@@ -165,6 +165,30 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     return result;
 }
 
+namespace {
+
+bool IsWritableFileName(const std::string& name, std::string* reason) {
+    if (name.empty() || name == "." || name == "..") {
+        *reason = "the name cannot be written as it is";
+        return false;
+    }
+    for (char c : name) {
+        if (c == '/' || twVX9::IsControlByte(static_cast<unsigned char>(c))) {
+            *reason = "the name cannot be written as it is";
+            return false;
+        }
+    }
+#ifdef _WIN32
+    if (name.find_first_of("\\:") != std::string::npos) {
+        *reason = "the name cannot be written as it is";
+        return false;
+    }
+#endif
+    return true;
+}
+
+}  // namespace
+
 EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
                                  const std::string& name) {
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
@@ -174,13 +198,14 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
     const std::string path =
         folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
     const std::string cannotCreate = "Unable to create " + path;
-    std::vector<std::string> parts = twVX9::OutputComponents(name, &result.detail);
-    if (parts.size() != 1 || parts[0] != name) {
+    // `name` is a file-system name chosen by the caller (a save dialog, the cache), not an
+    // archive path: "\" and ":" are name characters here, except where the system says not.
+    if (!IsWritableFileName(name, &result.detail)) {
         result.status = EntryStatus::Skipped;
         result.reason = cannotCreate;
-        if (result.detail.empty()) result.detail = "the name cannot be written as it is";
         return result;
     }
+    std::vector<std::string> parts{name};
     const std::string where = folder.empty() ? std::string(".") : folder;
     std::error_code code;
     twPlatform::ConfinedFolder output;

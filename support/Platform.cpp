@@ -192,9 +192,16 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
 
 namespace {
 
+// One name of a path: "\\" and ":" are name characters on POSIX systems, separators and
+// stream names on Windows. Archive paths are split by their own rules before they get here.
 bool IsPlainName(const std::string& name) {
+#ifdef _WIN32
+    const std::string separators("/\\:\0", 4);
+#else
+    const std::string separators("/\0", 2);
+#endif
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+           name.find_first_of(separators) == std::string::npos;
 }
 
 std::string ErrnoText(int error) {
@@ -507,7 +514,7 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     }
     fs::path current = fs::u8path(root);
     for (size_t i = 0; i < components.size(); ++i) {
-        if (!IsPlainName(components[i]) || components[i].find(':') != std::string::npos) {
+        if (!IsPlainName(components[i])) {
             *error = "Unsafe name \"" + components[i] + "\"";
             return false;
         }

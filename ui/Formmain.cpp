@@ -168,7 +168,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 // "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
-std::string FormatByteSize(uint64_t bytes) {
+static std::string FormatByteSize(uint64_t bytes) {
     const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     double value = static_cast<double>(bytes);
@@ -826,9 +826,9 @@ void TForm_Main::ApplyRowFilter() {
         ListView_Files->SetFilter(nullptr);
         return;
     }
-    ListView_Files->SetFilter([this](intptr_t data) {
+    ListView_Files->SetFilter([this](intptr_t rowData) {
         return filter.Matches(
-            ExtractPathFileName(archive->GetEntry(static_cast<int>(data)).GetPath()));
+            ExtractPathFileName(archive->GetEntry(static_cast<int>(rowData)).GetPath()));
     });
 }
 
@@ -943,8 +943,8 @@ std::vector<int> TForm_Main::SelectedEntries() const {
 
 void TForm_Main::UpdateStatus() {
     uint64_t folderBytes = 0;
-    const int shown = ListView_Files->Count();
-    for (int row = 0; row < shown; ++row) {
+    const int shownRows = ListView_Files->Count();
+    for (int row = 0; row < shownRows; ++row) {
         const int32_t size =
             archive->GetEntry(static_cast<int>(ListView_Files->Data(row))).GetSize();
         if (size > 0) folderBytes += static_cast<uint64_t>(size);
@@ -960,7 +960,7 @@ void TForm_Main::UpdateStatus() {
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
     ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shown)), Q(FormatByteSize(folderBytes))));
+        where.arg(files(static_cast<uint64_t>(shownRows)), Q(FormatByteSize(folderBytes))));
     ui.statusSelection->setText(
         tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
     ui.statusArchive->setText(
@@ -1065,6 +1065,18 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         SaveDialog_SaveFile.fileName = destPath;
     } else {
         destPath = CachePathOf(entry);
+        // A control byte in a name is refused, as tovrel-cli refuses it, rather than written
+        // under its escaped form.
+        const std::string rawName = entry.GetFileName();
+        if (std::any_of(rawName.begin(), rawName.end(), [](char c) {
+                return twVX9::IsControlByte(static_cast<unsigned char>(c));
+            })) {
+            const std::string error = "Unable to create " + DisplayText(destPath);
+            services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
+                                 TMessageIcon::Error);
+            LogError(error);
+            return;
+        }
         // Not checked: a folder that cannot be made shows as a file that cannot be created.
         twPlatform::CreateFolders(ExtractPathFolder(destPath, false));
     }
@@ -1320,8 +1332,8 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
 
 QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     QList<QUrl> urls;
-    for (intptr_t data : rows) {
-        const int index = static_cast<int>(data);
+    for (intptr_t rowData : rows) {
+        const int index = static_cast<int>(rowData);
         if (index < 0 || index >= archive->GetEntryCount()) continue;
         const vxPakEntry& entry = archive->GetEntry(index);
         const std::string path = CachePathOf(entry);

@@ -35,7 +35,7 @@ class TJobRunner : public QObject {
     explicit TJobRunner(QObject* parent = nullptr);
     ~TJobRunner() override;
 
-    void SetArchive(const twVX9::vxPakFile* archive) { this->archive = archive; }
+    void SetArchive(const twVX9::vxPakFile* openArchive) { archive = openArchive; }
     // Queues the job; it starts when the jobs before it have ended.
     void Enqueue(TJobRequest request);
     // Stops the running job (its result still arrives, marked cancelled).

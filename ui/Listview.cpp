@@ -246,8 +246,8 @@ QAbstractItemView* TListView::ActiveView() const {
 
 const QPixmap& TListView::RowImage(int modelRow) const {
     const TImageList* images = viewStyle == TViewStyle::vsIcon ? largeImages : smallImages;
-    static const QPixmap none;
-    if (!images || modelRow < 0 || modelRow >= ModelCount()) return none;
+    static const QPixmap noImage;
+    if (!images || modelRow < 0 || modelRow >= ModelCount()) return noImage;
     return images->Image(model->rows[static_cast<size_t>(modelRow)].imageIndex);
 }
 
@@ -310,8 +310,8 @@ int TListView::AddItem(const TListItem& item) {
     return row;
 }
 
-void TListView::AddRow(intptr_t data, int imageIndex, int overlayIndex) {
-    model->rows.push_back({data, imageIndex, overlayIndex});
+void TListView::AddRow(intptr_t rowData, int imageIndex, int overlayIndex) {
+    model->rows.push_back({rowData, imageIndex, overlayIndex});
 }
 
 int TListView::Count() const {
@@ -406,9 +406,9 @@ void TListView::SetMultiSelect(bool on) {
     iconView->setSelectionMode(mode);
 }
 
-int TListView::RowOfData(intptr_t data) const {
+int TListView::RowOfData(intptr_t rowData) const {
     for (int row = 0; row < ModelCount(); ++row) {
-        if (model->rows[static_cast<size_t>(row)].data != data) continue;
+        if (model->rows[static_cast<size_t>(row)].data != rowData) continue;
         return proxy->mapFromSource(model->index(row, 0)).row();
     }
     return -1;

@@ -77,7 +77,7 @@ class TListViewModel : public QAbstractTableModel {
 class TListSortProxy : public QSortFilterProxyModel {
     Q_OBJECT
   public:
-    explicit TListSortProxy(TListViewModel& rows) : rows(rows) {}
+    explicit TListSortProxy(TListViewModel& source) : rows(source) {}
     // Rows the filter rejects are hidden; an empty filter shows every row.
     std::function<bool(intptr_t data)> filter;
 

@@ -50,7 +50,7 @@ expect "tovrel-cli --v" --version
 expect "tovrel-cli extract --o" --output
 expect "tovrel-cli extract --j" --jobs
 expect "tovrel-cli extract --f" --folder
-expect "tovrel-cli list --n" --names
+expect "tovrel-cli list --na" --names
 expect "tovrel-cli validate -j" -j
 expect "tovrel-cli validate --j" --jobs
 # Archives and folders as files.

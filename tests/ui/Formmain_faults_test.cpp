@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
@@ -61,17 +62,19 @@ TEST_F(WindowFaults, Fault2DoubleClickReplacesPlantedLinksInsteadOfWritingThroug
 TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
     Open(WritePak(sandbox.Work(), "data.pak",
                   {{"bell\x07.txt", Bytes("x")}, {"del\x7F", Bytes("y")}}));
+    // The list shows the names escaped, and so does the message.
     for (const char* name : {"bell\x07.txt", "del\x7F"}) {
         services.messages.clear();
-        Select("/", name);
+        Select("/", DisplayText(name));
         form->ListView_FilesDblClick();
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
         EXPECT_EQ(services.messages[0].text,
-                  "Unable to create " + sandbox.CacheFolder() + "data.pak/" + name);
+                  "Unable to create " + sandbox.CacheFolder() + "data.pak/" + DisplayText(name));
         EXPECT_TRUE(services.openedPaths.empty());
     }
-    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder() + "data.pak"));
+    const std::string cacheOfArchive = sandbox.CacheFolder() + "data.pak";
+    EXPECT_TRUE(!fs::exists(cacheOfArchive) || fs::is_empty(cacheOfArchive));
 }
 
 // Fault 1: Save File onto another name of the open archive (a hard link) is refused.
