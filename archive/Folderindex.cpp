@@ -7,7 +7,6 @@
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Platform.h"
 
 namespace twVX9 {
 
@@ -40,11 +39,6 @@ class NonAsciiFolder {
     }
 
     uint32_t Fold(uint32_t c) const {
-#ifdef _WIN32
-        // No UTF-8 locale in this C++ library: the system's own mapping.
-        if (c >= kInvalidByteBase) return c;
-        return twPlatform::ToLowerCase(c);
-#endif
         if (!ctype || c >= kInvalidByteBase) return c;
         if (sizeof(wchar_t) < 4 && c > 0xFFFF) return c;
         const wchar_t lower = ctype->tolower(static_cast<wchar_t>(c));
@@ -130,37 +124,19 @@ void AppendKey(std::string& key, uint32_t c) {
 
 // Folder tree ------------------------------------------------------------------------------
 
+// A node of the tree while it is built: no path of its own yet, only where its path is (the
+// first pathLength bytes of the normalised folder string that made it).
 struct BuildNode {
     std::string caption;
-    std::string path;
+    size_t source = 0;      // index into the normalised folder strings
+    size_t pathLength = 0;  // bytes of its path, "a/b/" is 4
+    int parent = -1;
     std::vector<int> children;
 };
 
-// Depth first, parents before children, children in their order; with a stack of its own, as
-// a tree can be thousands of folders deep (more than a thread's stack holds on some systems).
-void Flatten(const std::vector<BuildNode>& built, int index, int parent, int depth,
-             std::vector<FolderNode>& out) {
-    struct Pending {
-        int index, parent, depth;
-    };
-    std::vector<Pending> stack{{index, parent, depth}};
-    while (!stack.empty()) {
-        const Pending p = stack.back();
-        stack.pop_back();
-        const int position = static_cast<int>(out.size());
-        out.push_back(
-            FolderNode{built[p.index].caption, built[p.index].path, p.parent, p.depth, {}});
-        if (p.parent >= 0) out[p.parent].children.push_back(position);
-        const std::vector<int>& children = built[p.index].children;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            stack.push_back({*it, position, p.depth + 1});
-        }
-    }
-}
-
 // Entries of the root: no "/" nor "\" anywhere in the path.
-bool IsRootEntryPath(const std::string& path) {
-    return path.find_first_of("/\\") == std::string::npos;
+bool IsRootEntryPath(std::string_view path) {
+    return path.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace
@@ -208,14 +184,16 @@ std::string FolderNameKey(const std::string& text) {
     return key;
 }
 
-std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
+std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut) {
     std::vector<FolderNode> result;
+    if (foldersLeftOut) *foldersLeftOut = 0;
     if (!archive.IsOpen()) return result;
 
     // std::string orders by char_traits<char>::lt, which compares bytes as unsigned char.
     std::set<std::string> folders;
     std::string lastFolder;
-    for (const vxPakEntry& entry : archive.GetEntries()) {
+    for (int i = 0; i < archive.GetEntryCount(); ++i) {
+        const vxPakEntry& entry = archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
         std::string folder = entry.GetFolder();
         // Runs of entries in one folder are common; skip the set for repeats.
@@ -224,27 +202,28 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
         lastFolder = std::move(folder);
     }
 
-    std::vector<BuildNode> built;
-    built.push_back(BuildNode{"/", "/", {}});
+    // The shape first, without node paths: each folder string is walked once, so this costs
+    // what the directory holds however deep its folders are.
+    std::vector<BuildNode> built(1);
+    built[0].caption = "/";
+    std::vector<std::string> sources;  // normalised folder strings that made nodes
     // Children of a node by folded caption: the same child as a scan for the first equal
     // caption finds, because no two children of one node have equal captions.
     std::unordered_map<std::string, int> childOf;  // parent index + '\0' + key -> child
-    // Every node keeps its whole path, so one very deep folder string costs the square of its
-    // depth; a hostile directory must not turn that into gigabytes.
-    size_t pathBytes = 0;
     for (const std::string& folder : folders) {
-        if (pathBytes > kMaxFolderTreePathBytes) break;
         int parent = 0;
-        std::string accumulated;
+        std::string normalised;
+        bool madeNodes = false;
         size_t start = 0;
         while (start <= folder.size()) {
             size_t end = folder.find('/', start);
             if (end == std::string::npos) end = folder.size();
-            const std::string part = folder.substr(start, end - start);
+            const size_t partStart = start;
             start = end + 1;
-            if (part.empty()) continue;
-            accumulated += part;
-            accumulated += '/';
+            if (end == partStart) continue;
+            std::string part = folder.substr(partStart, end - partStart);
+            normalised += part;
+            normalised += '/';
             std::string lookup = std::to_string(parent);
             lookup += '\0';
             lookup += FolderNameKey(part);
@@ -253,23 +232,82 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive) {
                 parent = found->second;
                 continue;
             }
-            pathBytes += accumulated.size();
-            if (pathBytes > kMaxFolderTreePathBytes) break;
             const int child = static_cast<int>(built.size());
-            built.push_back(BuildNode{part, accumulated, {}});
-            built[parent].children.push_back(child);
+            BuildNode node;
+            node.caption = std::move(part);
+            node.source = sources.size();
+            node.pathLength = normalised.size();
+            node.parent = parent;
+            built.push_back(std::move(node));
+            built[static_cast<size_t>(parent)].children.push_back(child);
             childOf.emplace(std::move(lookup), child);
             parent = child;
+            madeNodes = true;
+        }
+        if (madeNodes) sources.push_back(std::move(normalised));
+    }
+    childOf.clear();
+
+    // Then which nodes get their paths: level by level, every node whose parent is kept and
+    // whose path still fits the budget. A node that does not fit is left out with everything
+    // below it, and the walk goes on, so shallow folders anywhere in the archive are kept
+    // before deep ones and only the deepest chains are dropped.
+    std::vector<char> kept(built.size(), 0);
+    kept[0] = 1;
+    size_t keptCount = 1;
+    size_t pathBytes = 0;
+    std::vector<int> level{0};
+    std::vector<int> next;
+    while (!level.empty()) {
+        next.clear();
+        for (int index : level) {
+            for (int child : built[static_cast<size_t>(index)].children) {
+                const size_t length = built[static_cast<size_t>(child)].pathLength;
+                if (length > kMaxFolderTreePathBytes - pathBytes) continue;
+                pathBytes += length;
+                kept[static_cast<size_t>(child)] = 1;
+                ++keptCount;
+                next.push_back(child);
+            }
+        }
+        level.swap(next);
+    }
+    if (foldersLeftOut) *foldersLeftOut = built.size() - keptCount;
+
+    // The kept nodes in the tree's order: depth first, children in insertion order, without
+    // recursion (a chain can be many thousands deep).
+    result.reserve(keptCount);
+    struct Pending {
+        int index;
+        int parent;
+        int depth;
+    };
+    std::vector<Pending> stack{{0, -1, 0}};
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        const BuildNode& node = built[static_cast<size_t>(at.index)];
+        const int position = static_cast<int>(result.size());
+        std::string path =
+            at.index == 0 ? std::string("/") : sources[node.source].substr(0, node.pathLength);
+        result.push_back(FolderNode{node.caption, std::move(path), at.parent, at.depth, {}});
+        if (at.parent >= 0) result[static_cast<size_t>(at.parent)].children.push_back(position);
+        for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+            if (kept[static_cast<size_t>(*child)])
+                stack.push_back({*child, position, at.depth + 1});
         }
     }
-
-    result.reserve(built.size());
-    Flatten(built, 0, -1, 0, result);
     return result;
 }
 
+std::string FolderTreeLimitText(size_t foldersLeftOut) {
+    return std::to_string(foldersLeftOut) +
+           " deeply nested folders are not shown: the folder tree holds at most " +
+           std::to_string(kMaxFolderTreePathBytes >> 20) + " MiB of folder paths";
+}
+
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
-    const std::string& path = entry.GetPath();
+    const EntryPath path = entry.GetPath();
     if (folderPath == "/") return IsRootEntryPath(path);
     if (path.size() <= folderPath.size()) return false;
     return FolderNamesEqual(entry.GetFolder(), folderPath);
@@ -284,15 +322,14 @@ void FolderIndex::Clear() {
 void FolderIndex::Build(const vxPakFile& archive) {
     Clear();
     if (!archive.IsOpen()) return;
-    const std::vector<vxPakEntry>& entries = archive.GetEntries();
     std::string lastFolder;
     size_t lastBucket = 0;
     bool haveLast = false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const vxPakEntry& entry = entries[i];
+    for (int i = 0; i < archive.GetEntryCount(); ++i) {
+        const vxPakEntry& entry = archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
-        const std::string& path = entry.GetPath();
-        if (IsRootEntryPath(path)) rootFiles.push_back(static_cast<int>(i));
+        const EntryPath path = entry.GetPath();
+        if (IsRootEntryPath(path)) rootFiles.push_back(i);
         std::string folder = entry.GetFolder();
         if (!haveLast || folder != lastFolder) {
             auto inserted = bucketOfKey.emplace(FolderNameKey(folder), buckets.size());
@@ -301,7 +338,7 @@ void FolderIndex::Build(const vxPakFile& archive) {
             lastFolder = std::move(folder);
             haveLast = true;
         }
-        buckets[lastBucket].entries.push_back(static_cast<int>(i));
+        buckets[lastBucket].entries.push_back(i);
         buckets[lastBucket].pathLengths.push_back(static_cast<uint32_t>(path.size()));
     }
 }

@@ -23,13 +23,17 @@ struct FolderNode {
     std::vector<int> children;  // indices of the children, in insertion order
 };
 
-// The node paths of one tree hold at most this many bytes in all: past it (only a directory of
-// absurdly deep folders gets there) no further nodes are made.
+// The node paths of one tree hold at most this many bytes in all. Only a directory of absurdly
+// deep folders gets there: the tree then keeps the folders level by level, shallow before deep,
+// while their paths fit, and leaves out the rest (each left-out folder's whole subtree).
 constexpr size_t kMaxFolderTreePathBytes = 64u << 20;
 
 // The folder tree of an open archive; empty when it is closed. Folder strings are collected
 // in byte order, split on "/", and siblings are matched without regard to letter case.
-std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive);
+// *foldersLeftOut (when given) is the number of folders the path budget left out, 0 normally.
+std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut = nullptr);
+// The one line that tells the user the tree left folders out.
+std::string FolderTreeLimitText(size_t foldersLeftOut);
 
 // True when the two folder captions are equal without regard to letter case: UTF-8 text,
 // ASCII letters folded as ASCII, other characters with the simple lower-case mapping of a

@@ -1,34 +1,19 @@
 #include "archive/Pakwriter.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
 
+#include "archive/Pakencoder.h"
 #include "archive/Pakformat.h"
 #include "archive/Vx9pakfile.h"
 #include "support/Platform.h"
 
 namespace twVX9 {
 
-namespace {
-
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-}  // namespace
-
 std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t size, int level) {
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(level));
-    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), size));
-    out.resize(libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size()));
+    std::vector<uint8_t> out;
+    ChunkEncoder(level).EncodeStream(data, size, out);
     return out;
 }
 
@@ -41,14 +26,13 @@ std::vector<uint8_t> ChunkCompress(const std::vector<uint8_t>& data,
                 static_cast<uint32_t>(std::min<size_t>(kChunkMaxOutput, data.size() - done)));
         }
     }
+    ChunkEncoder encoder(level);
     std::vector<uint8_t> out;
     size_t position = 0;
     for (uint32_t chunk : sizes) {
         const size_t take = std::min<size_t>(chunk, data.size() - position);
-        std::vector<uint8_t> stream = ZlibCompress(data.data() + position, take, level);
+        encoder.EncodeChunk(data.data() + position, take, out);
         position += take;
-        PutLE(out, static_cast<uint32_t>(stream.size()), 4);
-        out.insert(out.end(), stream.begin(), stream.end());
     }
     return out;
 }
@@ -69,7 +53,7 @@ std::vector<uint8_t> PakWriter::Build() const {
     stored.reserve(entries.size());
     size_t directorySize = 0;
     for (const PakWriterEntry& e : entries) {
-        directorySize += 2 + e.path.size() + 12;
+        directorySize += static_cast<size_t>(RecordSize(e.path.size()));
         if (e.rawData) {
             stored.push_back(*e.rawData);
         } else if (compression == kCompressionChunked) {
@@ -80,22 +64,24 @@ std::vector<uint8_t> PakWriter::Build() const {
     }
 
     std::vector<uint8_t> out;
-    out.insert(out.end(), magic.begin(), magic.end());
-    out.push_back(static_cast<uint8_t>(version));
-    out.push_back(compression);
-    PutLE(out, static_cast<uint32_t>(entryCount.value_or(static_cast<int32_t>(entries.size()))), 4);
+    PakHeader header;
+    header.magic = magic;
+    header.version = version;
+    header.compression = compression;
+    header.entryCount = entryCount.value_or(static_cast<int32_t>(entries.size()));
+    EncodeHeader(header, out);
 
     size_t dataOffset = out.size() + directorySize;
     for (size_t i = 0; i < entries.size(); ++i) {
         const PakWriterEntry& e = entries[i];
-        PutLE(out,
-              static_cast<uint16_t>(e.pathLength.value_or(static_cast<int16_t>(e.path.size()))), 2);
-        out.insert(out.end(), e.path.begin(), e.path.end());
-        PutLE(out, static_cast<uint32_t>(e.offset.value_or(static_cast<int32_t>(dataOffset))), 4);
-        PutLE(out, static_cast<uint32_t>(e.size.value_or(static_cast<int32_t>(e.data.size()))), 4);
-        PutLE(out,
-              e.checksum.value_or(ComputeChecksum(e.data.data(), static_cast<int>(e.data.size()))),
-              4);
+        PakRecord record;
+        record.path = e.path;
+        record.pathLength = e.pathLength.value_or(static_cast<int16_t>(e.path.size()));
+        record.offset = e.offset.value_or(static_cast<int32_t>(dataOffset));
+        record.size = e.size.value_or(static_cast<int32_t>(e.data.size()));
+        record.checksum =
+            e.checksum.value_or(ComputeChecksum(e.data.data(), static_cast<int>(e.data.size())));
+        EncodeRecord(record, out);
         dataOffset += stored[i].size();
     }
     for (const auto& bytes : stored) out.insert(out.end(), bytes.begin(), bytes.end());

@@ -1,6 +1,7 @@
-// Builds PAK archives: for tests, benchmarks, fuzz seeds, the demo archive and the packer of
-// the command-line tool. Every header and record field can be overridden so that tests can
-// build damaged archives. Not part of vxPakFile, which only reads.
+// Builds PAK archives in memory, for tests, benchmarks, fuzz seeds and the demo archive, through
+// the encoders of archive/Pakencoder.h. Every header and record field can be overridden so
+// that tests can build damaged archives. Archives of files on disk are written by
+// archive/Pakstreamwriter; vxPakFile only reads.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "archive/Binaryfile.h"
@@ -34,19 +35,85 @@ libdeflate_decompressor* Decompressor() {
 
 }  // namespace
 
+vxPakEntry::vxPakEntry(const vxPakEntry& other)
+    : offset(other.offset), size(other.size), checksum(other.checksum) {
+    SetOwnedPath(other.pathData, other.pathLength);
+}
+
+vxPakEntry& vxPakEntry::operator=(const vxPakEntry& other) {
+    if (this != &other) {
+        SetOwnedPath(other.pathData, other.pathLength);
+        offset = other.offset;
+        size = other.size;
+        checksum = other.checksum;
+    }
+    return *this;
+}
+
+vxPakEntry::vxPakEntry(vxPakEntry&& other) noexcept
+    : pathData(other.pathData),
+      pathLength(other.pathLength),
+      ownsPath(other.ownsPath),
+      offset(other.offset),
+      size(other.size),
+      checksum(other.checksum) {
+    other.pathData = "";
+    other.pathLength = 0;
+    other.ownsPath = false;
+}
+
+vxPakEntry& vxPakEntry::operator=(vxPakEntry&& other) noexcept {
+    if (this != &other) {
+        ReleasePath();
+        pathData = other.pathData;
+        pathLength = other.pathLength;
+        ownsPath = other.ownsPath;
+        offset = other.offset;
+        size = other.size;
+        checksum = other.checksum;
+        other.pathData = "";
+        other.pathLength = 0;
+        other.ownsPath = false;
+    }
+    return *this;
+}
+
+void vxPakEntry::ReleasePath() {
+    if (ownsPath) delete[] pathData;
+    pathData = "";
+    pathLength = 0;
+    ownsPath = false;
+}
+
+void vxPakEntry::SetOwnedPath(const char* data, size_t length) {
+    // The bytes may be this entry's own: copy them before letting go of the old ones.
+    char* copy = nullptr;
+    if (length > 0) {
+        copy = new char[length];
+        std::memcpy(copy, data, length);
+    }
+    ReleasePath();
+    if (copy) {
+        pathData = copy;
+        pathLength = static_cast<uint16_t>(length);
+        ownsPath = true;
+    }
+}
+
 void vxPakEntry::Load(twFiles::BinaryFile& file) {
-    path = file.ReadString();
+    const std::string path = file.ReadString();
+    SetOwnedPath(path.data(), path.size());
     offset = file.ReadInt32();
     size = file.ReadInt32();
     checksum = file.ReadUInt32();
 }
 
 std::string vxPakEntry::GetFolder() const {
-    return ExtractPathFolder(path, true);
+    return ExtractPathFolder(GetPath(), true);
 }
 
 std::string vxPakEntry::GetFileName() const {
-    return ExtractPathFileName(path);
+    return ExtractPathFileName(GetPath());
 }
 
 namespace {

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace twFiles {
 class BinaryFile;
@@ -13,15 +16,60 @@ class BinaryFile;
 
 namespace twVX9 {
 
+// An entry's archive path: a view of bytes that the directory holds, usable as text wherever a
+// std::string is (compared, printed, joined with +, passed as const std::string&). A copy into
+// a std::string is made only where one is asked for.
+class EntryPath : public std::string_view {
+  public:
+    constexpr EntryPath() = default;
+    constexpr EntryPath(const char* data, size_t size) : std::string_view(data, size) {}
+    // So that `flag ? "-" : entry.GetPath()` reads as it did with a std::string.
+    constexpr EntryPath(const char* text) : std::string_view(text) {}
+    operator std::string() const { return std::string(data(), size()); }
+    std::string str() const { return std::string(data(), size()); }
+};
+
+// Joining texts with a path, as with a std::string. Templates that take an EntryPath and
+// nothing that converts to one, so that texts and literals keep their own operators.
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const std::string& a, const P& b) {
+    return std::string(a).append(b.data(), b.size());
+}
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const char* a, const P& b) {
+    return std::string(a).append(b.data(), b.size());
+}
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const P& a, const std::string& b) {
+    return a.str().append(b);
+}
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::string operator+(const P& a, const char* b) {
+    return a.str().append(b);
+}
+// A folder joined with a path, as with a std::string.
+template <class P, std::enable_if_t<std::is_same_v<P, EntryPath>, int> = 0>
+std::filesystem::path operator/(const std::filesystem::path& folder, const P& path) {
+    return folder / path.str();
+}
+
+// A directory record. Entries of an open archive view their path in the archive's directory
+// (no string of their own, so that a directory of a million entries opens fast); a copy of an
+// entry owns its path, so it stays valid after the archive is closed.
 class vxPakEntry {
   public:
     vxPakEntry() = default;
+    vxPakEntry(const vxPakEntry& other);
+    vxPakEntry& operator=(const vxPakEntry& other);
+    vxPakEntry(vxPakEntry&& other) noexcept;
+    vxPakEntry& operator=(vxPakEntry&& other) noexcept;
+    ~vxPakEntry() { ReleasePath(); }
 
     // Reads one directory record at the stream's position (path, offset, size, checksum).
     void Load(twFiles::BinaryFile& file);
 
-    bool IsEmpty() const { return path.empty(); }
-    const std::string& GetPath() const { return path; }
+    bool IsEmpty() const { return pathLength == 0; }
+    EntryPath GetPath() const { return EntryPath(pathData, pathLength); }
     // Folder part with "/" separators and a trailing "/" ("a/b/" for a\b\c.dds); empty at top
     // level.
     std::string GetFolder() const;
@@ -49,7 +97,12 @@ class vxPakEntry {
 
   private:
     friend class vxPakFile;
-    std::string path;
+    void SetOwnedPath(const char* data, size_t length);
+    void ReleasePath();
+
+    const char* pathData = "";
+    uint16_t pathLength = 0;  // a path has at most 32767 bytes
+    bool ownsPath = false;
     int32_t offset = 0;
     int32_t size = 0;
     uint32_t checksum = 0;

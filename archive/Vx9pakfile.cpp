@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include "archive/Checksumfold.h"
 #include "archive/Pakformat.h"
+#include "support/Bytes.h"
 #include "support/Filesystem.h"
 #include "support/Platform.h"
 
@@ -111,13 +113,77 @@ bool vxPakFile::ReadRecords(int32_t count, Directory& into) {
     std::vector<vxPakEntry>& entries = into.entries;
     // Reserve no more records than the rest of the file can hold; every record takes at least
     // kPakMinRecordSize bytes, so the loop also ends at the end of the file.
-    const int64_t remaining = std::max<int64_t>(0, file.GetSize() - kPakHeaderSize);
-    entries.reserve(static_cast<size_t>(std::min<int64_t>(count, remaining / kPakMinRecordSize)));
+    int64_t unread = std::max<int64_t>(0, file.GetSize() - kPakHeaderSize);
+    entries.reserve(static_cast<size_t>(std::min<int64_t>(count, unread / kPakMinRecordSize)));
+    twPlatform::AdviseLargeBlock(entries.data(), entries.capacity() * sizeof(vxPakEntry));
+
+    // The directory's bytes are read in a few large blocks that the directory keeps: each
+    // entry's path is a view into them, so no entry has a string of its own. A record that
+    // runs past the end of a block is carried to the start of the next one.
+    std::unique_ptr<uint8_t[]> block;
+    size_t pos = 0;
+    size_t end = 0;
+    bool blockHasPaths = false;
+    uint64_t recordBytes = 0;  // of the records read so far, to size the next block
+    const auto refill = [&](size_t need, int32_t done) -> bool {
+        const size_t left = end - pos;
+        uint64_t want = 256 << 10;
+        if (done > 0) {
+            // What the remaining records will likely take, and a little more.
+            const uint64_t average = recordBytes / static_cast<uint64_t>(done) + 1;
+            want = average * static_cast<uint64_t>(count - done) / 64 * 65 + (4 << 10);
+        }
+        want = std::max<uint64_t>(want, need);
+        want = std::min<uint64_t>(want, left + static_cast<uint64_t>(unread));
+        if (want < need) return false;  // the file ends inside this record
+        std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[want]);
+        if (!next) return false;
+        twPlatform::AdviseLargeBlock(next.get(), want);
+        if (left) std::memcpy(next.get(), block.get() + pos, left);
+        size_t filled = left;
+        while (filled < want) {
+            const int piece = static_cast<int>(std::min<uint64_t>(want - filled, 1 << 30));
+            const int got = file.ReadBytes(next.get() + filled, piece);
+            if (got <= 0) break;
+            filled += static_cast<size_t>(got);
+        }
+        unread -= static_cast<int64_t>(filled - left);
+        if (blockHasPaths) into.blocks.push_back(std::move(block));
+        block = std::move(next);
+        blockHasPaths = false;
+        pos = 0;
+        end = filled;
+        return end >= need;
+    };
+
     for (int32_t i = 0; i < count; ++i) {
+        if (end - pos < 2 && !refill(2, i)) return false;
+        const int16_t storedLength = static_cast<int16_t>(twBytes::LoadLE16(block.get() + pos));
+        const size_t pathBytes = storedLength < 1 ? 0 : static_cast<size_t>(storedLength);
+        const size_t size = 2 + pathBytes + 12;
+        if (end - pos < size && !refill(size, i)) return false;
+        uint8_t* record = block.get() + pos;
+        char* path = reinterpret_cast<char*>(record + 2);
+        size_t length = pathBytes;
+        // A stored byte of value 0 adds no character: squeeze them out where the path lies.
+        if (length && std::memchr(path, 0, length)) {
+            length = static_cast<size_t>(std::remove(path, path + length, '\0') - path);
+        }
         entries.emplace_back();
-        entries.back().Load(file);
-        if (file.ShortRead()) return false;
+        vxPakEntry& entry = entries.back();
+        if (length) {
+            entry.pathData = path;
+            entry.pathLength = static_cast<uint16_t>(length);
+            blockHasPaths = true;
+        }
+        const uint8_t* numbers = record + 2 + pathBytes;
+        entry.offset = static_cast<int32_t>(twBytes::LoadLE32(numbers));
+        entry.size = static_cast<int32_t>(twBytes::LoadLE32(numbers + 4));
+        entry.checksum = twBytes::LoadLE32(numbers + 8);
+        pos += size;
+        recordBytes += size;
     }
+    if (blockHasPaths) into.blocks.push_back(std::move(block));
     return true;
 }
 

@@ -76,6 +76,7 @@ class vxPakFile {
     // The directory as read by Open, shared read-only by every OpenShared of it.
     struct Directory {
         std::vector<vxPakEntry> entries;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks;  // the directory's bytes: the paths
     };
 
     bool ReadDirectory(const std::string& path);

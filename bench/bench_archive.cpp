@@ -2,7 +2,8 @@
 //   ComputeChecksum vs memcpy of the same 64 MiB, and vs the bitwise definition;
 //   ReadEntryData of a 64 MiB chunked entry vs libdeflate and zlib inflating the same chunks
 //   already in memory;
-//   vxPakFile::Open of a 1,000,000-entry directory vs a plain read() of the directory bytes.
+//   vxPakFile::Open of a 1,000,000-entry directory vs a plain read() of the directory bytes;
+//   PakStreamWriter (pack) of 32 MiB on two compression workers vs one.
 // After the benchmarks, the ratios are printed with the figures they must reach. Rates are per
 // second of the process's CPU time (the kernel's page faults and reads included), which other
 // work on a shared machine disturbs less than wall-clock time.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "archive/Pakformat.h"
+#include "archive/Pakstreamwriter.h"
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "tests/fixtures/Checksumreference.h"
@@ -260,6 +262,34 @@ void BM_ReadDirectoryBytes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDirectoryEntries);
 }
 
+// pack's writer on 32 entries of 1 MiB of the game-like data, into a file of the temporary
+// folder, with one and with two compression workers. Timed by the wall clock, with the
+// process's CPU time (every thread) beside it.
+void PackWith(benchmark::State& state, int workers) {
+    const Bytes& data = Big().data;
+    constexpr size_t kEntry = 1u << 20;
+    constexpr int kEntries = 32;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kEntries; ++i) paths.push_back("data/part" + std::to_string(i) + ".bin");
+    const std::string path = TempPath("pack.pak");
+    for (auto _ : state) {
+        twVX9::PakStreamWriter writer(twVX9::kCompressionChunked, 6, workers);
+        bool ok = writer.Begin(path, paths);
+        for (int i = 0; ok && i < kEntries; ++i) {
+            ok = writer.AddEntry(data.data() + static_cast<size_t>(i) * kEntry, kEntry);
+        }
+        if (!ok || !writer.Finish()) state.SkipWithError("pack failed");
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntries * kEntry);
+}
+void BM_PackOneWorker(benchmark::State& state) {
+    PackWith(state, 1);
+}
+void BM_PackTwoWorkers(benchmark::State& state) {
+    PackWith(state, 2);
+}
+
 BENCHMARK(BM_Checksum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChecksumBitwise)->Unit(benchmark::kMillisecond);
@@ -269,6 +299,8 @@ BENCHMARK(BM_LibdeflateChunksNewBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDirectoryBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_PackTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Keeps the rate (bytes or items per second) of every benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -281,9 +313,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 auto it = run.counters.find(counter);
                 if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;
             }
+            cpuSeconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
     std::map<std::string, double> rates;
+    std::map<std::string, double> cpuSeconds;  // CPU time per iteration, in the run's unit
 };
 
 void PrintRatio(const RatioReporter& r, const char* what, const char* a, const char* b,
@@ -327,6 +361,15 @@ int main(int argc, char** argv) {
                     seconds < 1.0 ? "ok" : "MISSED");
         PrintRatio(reporter, "Open / plain read() of the directory bytes", "BM_OpenDirectory",
                    "BM_ReadDirectoryBytes", 0.0);
+    }
+    auto one = reporter.cpuSeconds.find("BM_PackOneWorker");
+    auto two = reporter.cpuSeconds.find("BM_PackTwoWorkers");
+    if (one != reporter.cpuSeconds.end() && two != reporter.cpuSeconds.end()) {
+        PrintRatio(reporter, "pack, 2 workers / 1 worker, wall clock", "BM_PackTwoWorkers",
+                   "BM_PackOneWorker", 1.8);
+        // Work done per CPU second: 1.0x means the second worker costs nothing extra.
+        std::printf("%-48s %8.2fx\n", "pack, CPU time of 1 worker / of 2 workers",
+                    one->second / two->second);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Image decoding speed, each figure beside a baseline measured in the same run:
-//   DXT1/DXT5 block decompression of a 2048 x 2048 texture vs memcpy of the output bytes,
+//   DXT1/DXT5/BC5/BC6H/BC7 block decompression of a 2048 x 2048 texture vs memcpy of the output
+//   bytes (and BC7's pixel rate, whose target is 300 Mpixel/s on one core),
 //   PNG decoding of a 1024 x 1024 RGBA picture vs libspng on the same data (allocator cold
 //   and warm, see below),
 //   scaling a 2048 x 2048 bitmap to a 128 x 128 thumbnail vs decoding that bitmap.
@@ -18,6 +19,7 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 
 namespace {
@@ -64,10 +66,12 @@ void BM_DecodePngLibspng(benchmark::State& state, const char*) {
 }
 
 // The allocator's state matters on this machine, where touching fresh pages is expensive:
-// glibc gives freed memory back to the system, to be faulted in afresh by the next picture,
-// as long as the largest block it has freed is about one picture's size. The PNG decoders
-// run first in that "cold" state, then once more after a 24 MB block was freed (as in a
-// program that has already shown a large picture), which keeps the memory mapped.
+// with its defaults glibc gives freed memory back to the system, to be faulted in afresh by
+// the next picture, as long as the largest block it has freed is about one picture's size.
+// The programs (and this benchmark, unless --untuned-allocator is given) therefore call
+// twPlatform::TuneAllocatorForPictures at start. The PNG decoders run first as the first
+// pictures of the process ("cold"), then once more after a 24 MB block was freed (as in a
+// program that has already shown a large picture: "warm", what glibc's defaults reach).
 BENCHMARK_CAPTURE(BM_DecodePng, cold, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePngLibspng, cold, "")->Unit(benchmark::kMillisecond);
 
@@ -87,7 +91,7 @@ const std::vector<uint8_t>& RandomBlocks(TextureKind kind) {
     static std::map<TextureKind, std::vector<uint8_t>> cache;
     auto& blocks = cache[kind];
     if (blocks.empty()) {
-        const size_t blockSize = kind == TextureKind::Dxt1 ? 8 : 16;
+        const size_t blockSize = TextureBlockBytes(kind);
         blocks.resize(static_cast<size_t>(kTexture / 4) * (kTexture / 4) * blockSize);
         std::mt19937 random(11);
         for (auto& b : blocks) b = static_cast<uint8_t>(random());
@@ -107,6 +111,11 @@ void BM_DecompressBlocks(benchmark::State& state, TextureKind kind) {
 }
 BENCHMARK_CAPTURE(BM_DecompressBlocks, Dxt1, TextureKind::Dxt1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecompressBlocks, Dxt5, TextureKind::Dxt5)->Unit(benchmark::kMillisecond);
+// Random BC7 blocks use every mode, mode m in 1 of 2^(m+1) blocks (half of them mode 0, the
+// three-subset mode with the most work per pixel).
+BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc7, TextureKind::Bc7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc6h, TextureKind::Bc6h)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc5, TextureKind::Bc5)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyOutput(benchmark::State& state) {
     std::vector<uint8_t> in(static_cast<size_t>(kTexture) * kTexture * 4, 1);
@@ -189,6 +198,17 @@ void PrintRatio(const RatioReporter& r, const char* what, const std::string& num
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the programs do at start; --untuned-allocator leaves glibc's defaults (the cold case
+    // then shows what the first picture of a process cost before).
+    bool tune = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--untuned-allocator") == 0) {
+            tune = false;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    if (tune) twPlatform::TuneAllocatorForPictures();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -198,6 +218,16 @@ int main(int argc, char** argv) {
                "BM_DecompressBlocks/Dxt1", "memcpy time / DXT1 time");
     PrintRatio(reporter, "DXT5 decompression speed / memcpy of the output", "BM_MemcpyOutput",
                "BM_DecompressBlocks/Dxt5", "memcpy time / DXT5 time");
+    PrintRatio(reporter, "BC7 decompression speed / memcpy of the output", "BM_MemcpyOutput",
+               "BM_DecompressBlocks/Bc7", "memcpy time / BC7 time");
+    PrintRatio(reporter, "BC6H decompression speed / memcpy of the output", "BM_MemcpyOutput",
+               "BM_DecompressBlocks/Bc6h", "memcpy time / BC6H time");
+    {
+        auto bc7 = reporter.nanos.find("BM_DecompressBlocks/Bc7");
+        if (bc7 != reporter.nanos.end())
+            std::printf("%-46s %8.0f  (target >= 300 on one core)\n", "BC7 Mpixel/s, CPU time",
+                        double{kTexture} * kTexture / bc7->second * 1e3);
+    }
     PrintRatio(reporter, "DecodePngToBitmap throughput / libspng, cold", "BM_DecodePngLibspng/cold",
                "BM_DecodePng/cold", "want >= 0.8");
     PrintRatio(reporter, "DecodePngToBitmap throughput / libspng, warm", "BM_DecodePngLibspng/warm",

@@ -1,10 +1,15 @@
 // The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
 // Opening it (directory, folder index, tree, root list) is compared with reading the
-// directory alone; refilling the list for another folder of 1,000 files is a frame's work.
+// directory alone; refilling the list for another folder of 1,000 files is a frame's work;
+// a filter keystroke over the whole archive and a sort of 100,000 rows, and how long the
+// window stands still while a job runs.
 #include <benchmark/benchmark.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +20,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Formmain.h"
+#include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 #include "ui/Uiservices.h"
 
@@ -160,6 +166,103 @@ void BM_SelectFolderOf100000Files(benchmark::State& state) {
     localOptions.galleryView = false;
 }
 BENCHMARK(BM_SelectFolderOf100000Files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the filter field with "whole archive" on: the name index is searched and the
+// hits become the list's rows. Arg 0: a pattern with about a thousand hits; 1: a wildcard with
+// 990 hits; 2: a text that nearly every entry holds (about 990,000 hits).
+void BM_FilterKeystrokeWholeArchive(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.OpenArchive(path);
+    const char* const patterns[][2] = {
+        {"tile07", "tile08"}, {"root*.txt", "root?9?.txt"}, {"file", "fil"}};
+    const auto& pair = patterns[state.range(0)];
+    form.SetFilter(pair[1], true);  // the name index is made on the first search
+    int next = 0;
+    for (auto _ : state) {
+        form.SetFilter(pair[next], true);
+        next = 1 - next;
+        form.ListView_Files->ActiveView()->doItemsLayout();
+    }
+    state.counters["hits"] = form.ListView_Files->Count();
+}
+BENCHMARK(BM_FilterKeystrokeWholeArchive)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A click on a column header of a folder of 100,000 rows. Arg: the column (0 name, 2 size).
+void BM_SortFolderOf100000(benchmark::State& state) {
+    const std::string& path = WideArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.OpenArchive(path);
+    form.TreeView_Folders->setCurrentItem(form.NodeAt(1));
+    bool up = false;
+    for (auto _ : state) {
+        form.ListView_Files->SortBy(static_cast<int>(state.range(0)),
+                                    up ? Qt::AscendingOrder : Qt::DescendingOrder);
+        up = !up;
+        form.ListView_Files->ActiveView()->doItemsLayout();
+    }
+    if (form.ListView_Files->Count() != 100000) state.SkipWithError("wrong folder list");
+}
+BENCHMARK(BM_SortFolderOf100000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 512 entries of 256 KiB (128 MiB) of stored data, for the jobs.
+const std::string& DataArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        std::vector<uint8_t> data(256 * 1024);
+        uint32_t x = 12345;
+        for (int i = 0; i < 512; ++i) {
+            for (uint8_t& b : data) {
+                x = x * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(x >> 24);
+            }
+            writer.Add("data/file" + std::to_string(i) + ".bin", data);
+        }
+        const std::string file = Folder().File("data.pak");
+        std::string error;
+        if (!writer.WriteTo(file, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// While Validate All runs, a 10 ms timer ticks on the GUI thread: the largest gap between two
+// ticks is how long the window stood still.
+void BM_EventLoopGapWhileValidating(benchmark::State& state) {
+    const std::string& path = DataArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    form.OpenArchive(path);
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 gap = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        form.ValidateAll();
+        while (form.Jobs().Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        worst = std::max(worst, static_cast<double>(gap));
+    }
+    state.counters["max_gap_ms"] = worst;
+}
+BENCHMARK(BM_EventLoopGapWhileValidating)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

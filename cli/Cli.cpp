@@ -37,7 +37,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                             "Only the files directly in this folder (letter case ignored)");
     auto* json =
         listCommand->add_flag("--json", list.json, "An array of JSON objects instead of lines");
-    listCommand->add_flag("--names", list.names, "Only the paths, one per line")->excludes(json);
+    auto* names = listCommand->add_flag("--names", list.names, "Only the paths, one per line")
+                      ->excludes(json);
+    listCommand->add_flag("--null", list.null, "Only the paths as they are, each ended by a NUL")
+        ->excludes(json)
+        ->excludes(names);
+    listCommand->add_option("--glob", list.glob,
+                            "Only paths matching this pattern (* and ?, letter case ignored)");
     listCommand->callback([&] { command = [&] { return RunList(list, io); }; });
 
     auto* tree = app.add_subcommand("tree", "The folder tree, one folder path per line");
@@ -61,6 +67,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         ->required();
     extractCommand->add_option("-j,--jobs", extract.jobs, "Workers (default: one per core)")
         ->check(CLI::Range(0, 64));
+    extractCommand->add_option("--glob", extract.glob,
+                               "Only paths matching this pattern (* and ?, letter case ignored)");
     extractCommand->add_option("--changed-since", extract.changedSince,
                                "Only entries added or changed since this older archive");
     extractCommand->callback([&] {
@@ -100,6 +108,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     packCommand->add_flag("--stored", pack.stored, "Store the data without compression");
     packCommand->add_option("--level", pack.level, "Compression level, 1 to 12 (default 6)")
         ->check(CLI::Range(1, 12));
+    packCommand->add_option("-j,--jobs", pack.jobs, "Compression workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
     packCommand->callback([&] { command = [&] { return RunPack(pack, io); }; });
 
     DiffOptions diff;
@@ -110,6 +120,53 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     diffCommand->add_option("--folder", diff.folder, "Compare this folder and its subfolders");
     diffCommand->add_flag("--json", diff.json, "A JSON object instead of lines");
     diffCommand->callback([&] { command = [&] { return RunDiff(diff, io); }; });
+
+    ManifestOptions manifest;
+    auto* manifestCommand = app.add_subcommand(
+        "manifest", "SHA-256 lines of every file extract would write, as sha256sum writes them");
+    manifestCommand->add_option("ARCHIVE", manifest.archive, "The archive")->required();
+    manifestCommand->add_option("--folder", manifest.folder, "Only this folder and its subfolders");
+    manifestCommand->add_option("-j,--jobs", manifest.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    manifestCommand->callback([&] { command = [&] { return RunManifest(manifest, io); }; });
+
+    VerifyTreeOptions verifyTree;
+    auto* verifyTreeCommand = app.add_subcommand(
+        "verify-tree", "Files missing, different or extra in a folder extracted from the archive");
+    verifyTreeCommand->add_option("ARCHIVE", verifyTree.archive, "The archive")->required();
+    verifyTreeCommand->add_option("DIR", verifyTree.folder, "The extracted folder")->required();
+    verifyTreeCommand->add_flag("--json", verifyTree.json, "A JSON object instead of lines");
+    verifyTreeCommand->add_option("-j,--jobs", verifyTree.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    verifyTreeCommand->callback([&] { command = [&] { return RunVerifyTree(verifyTree, io); }; });
+
+    GrepOptions grep;
+    auto* grepCommand = app.add_subcommand(
+        "grep", "Searches the bytes of every entry: path:line:text, or binary match at offset N");
+    grepCommand->add_option("PATTERN", grep.pattern, "What to look for")->required();
+    grepCommand->add_option("ARCHIVE", grep.archive, "The archive")->required();
+    grepCommand->add_flag("-i,--ignore-case", grep.ignoreCase, "Letter case ignored");
+    auto* fixed = grepCommand->add_flag("-F,--fixed-strings", grep.fixed, "PATTERN is a string");
+    grepCommand
+        ->add_flag("-E,--extended-regexp", grep.extended,
+                   "PATTERN is a regular expression (RE2 syntax; the default)")
+        ->excludes(fixed);
+    grepCommand->add_flag("-l,--files-with-matches", grep.namesOnly, "Only the entries' paths");
+    grepCommand->add_option("--folder", grep.folder, "Only this folder and its subfolders");
+    grepCommand->add_option("--glob", grep.glob,
+                            "Only paths matching this pattern (* and ?, letter case ignored)");
+    grepCommand->add_flag("--json", grep.json, "An array of JSON objects instead of lines");
+    grepCommand->add_option("-j,--jobs", grep.jobs, "Workers (default: one per core)")
+        ->check(CLI::Range(0, 64));
+    grepCommand->callback([&] { command = [&] { return RunGrep(grep, io); }; });
+
+    MountOptions mount;
+    auto* mountCommand = app.add_subcommand(
+        "mount", "Serves the archive read-only as a folder (FUSE); fusermount3 -u DIR ends it");
+    mountCommand->add_option("ARCHIVE", mount.archive, "The archive")->required();
+    mountCommand->add_option("DIR", mount.folder, "The folder to mount it on")->required();
+    mountCommand->add_flag("--foreground", mount.foreground, "Stay in the foreground");
+    mountCommand->callback([&] { command = [&] { return RunMount(mount, io); }; });
 
     try {
         app.parse(argc, argv);

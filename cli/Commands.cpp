@@ -42,7 +42,9 @@ int RunInfo(const std::string& path, CommandIo& io) {
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
     int64_t total = 0;
     for (const twVX9::vxPakEntry& e : archive.GetEntries()) total += std::max(0, e.GetSize());
-    const size_t folders = twVX9::BuildFolderTree(archive).size() - 1;  // not the root
+    size_t leftOut = 0;
+    const size_t folders = twVX9::BuildFolderTree(archive, &leftOut).size() - 1;  // not the root
+    if (leftOut) io.err << twVX9::FolderTreeLimitText(leftOut) << "\n";
     io.out << "path: " << archive.GetFilePath() << "\n"
            << "compression: " << CompressionName(archive.GetCompression()) << "\n"
            << "entries: " << archive.GetEntryCount() << "\n"
@@ -61,6 +63,12 @@ int RunList(const ListOptions& options, CommandIo& io) {
         rows = index.FilesOf(NormaliseFolderPath(*options.folder));
     } else {
         rows = AllEntries(archive);
+    }
+    rows = KeepMatching(archive, std::move(rows), options.glob);
+    if (options.null) {
+        // For xargs -0: the paths as they are (they hold no NUL), nothing escaped.
+        for (int i : rows) io.out << archive.GetEntry(i).GetPath() << '\0';
+        return kExitOk;
     }
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
@@ -91,9 +99,11 @@ int RunList(const ListOptions& options, CommandIo& io) {
 int RunTree(const std::string& path, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
-    for (const twVX9::FolderNode& node : twVX9::BuildFolderTree(archive)) {
+    size_t leftOut = 0;
+    for (const twVX9::FolderNode& node : twVX9::BuildFolderTree(archive, &leftOut)) {
         io.out << TextField(node.path) << '\n';
     }
+    if (leftOut) io.err << twVX9::FolderTreeLimitText(leftOut) << "\n";
     return kExitOk;
 }
 

@@ -33,6 +33,8 @@ struct ListOptions {
     std::optional<std::string> folder;  // direct children of this folder only
     bool json = false;
     bool names = false;  // the paths alone, one per line (for shell completion)
+    bool null = false;   // the paths alone as they are, each ended by a NUL byte (xargs -0)
+    std::optional<std::string> glob;  // only paths that match, by the window filter's rules
 };
 int RunList(const ListOptions& options, CommandIo& io);
 
@@ -46,6 +48,7 @@ struct ExtractOptions {
     std::optional<std::string> folder;  // this folder and its subfolders
     std::string outputFolder;
     int jobs = 0;                             // 0: one worker per core
+    std::optional<std::string> glob;          // only paths that match, by the window filter's rules
     std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
 };
 int RunExtract(const ExtractOptions& options, CommandIo& io);
@@ -71,6 +74,7 @@ struct PackOptions {
     std::string archive;
     bool stored = false;
     int level = 6;
+    int jobs = 0;  // compression workers; 0: one per core (the archive is the same for any)
 };
 int RunPack(const PackOptions& options, CommandIo& io);
 

@@ -49,6 +49,7 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     } else {
         chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
     }
+    chosen = KeepMatching(archive, std::move(chosen), options.glob);
     if (options.changedSince && !KeepChangedSince(archive, *options.changedSince, &chosen, io)) {
         return kExitUnusable;
     }

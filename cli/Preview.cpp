@@ -9,6 +9,7 @@
 #include "images/Bitmaphelpers.h"
 #include "jobs/Previewjob.h"
 #include "support/Platform.h"
+#include "support/Tempfile.h"
 
 namespace twCli {
 
@@ -32,6 +33,9 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options, CommandIo& io) {
+    // The one command that decodes pictures tunes the allocator for them, as the window does
+    // at start.
+    twPlatform::TuneAllocatorForPictures();
     int width = 0;
     int height = 0;
     if (options.size && !ParseSize(*options.size, &width, &height)) {
@@ -93,9 +97,13 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
         return kExitFailed;
     }
-    // A new file renamed into place: a link at the output is replaced, not written through.
-    if (!twPlatform::ReplaceFileAtomically(options.output, std::string(png.begin(), png.end()))) {
-        io.err << "Unable to write " << options.output << "\n";
+    // A new file renamed into place: a link at the output is replaced, not written through,
+    // and an interrupted run leaves nothing behind.
+    twPlatform::TempFile file;
+    std::string why;
+    if (!file.Create(options.output, &why) || !file.Write(png.data(), png.size(), &why) ||
+        !file.Commit(&why)) {
+        io.err << TextField(why) << "\n";
         return kExitFailed;
     }
     return kExitOk;

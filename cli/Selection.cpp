@@ -1,7 +1,10 @@
 #include "cli/Selection.h"
 
+#include <algorithm>
+
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "jobs/Listjob.h"
 
 namespace twCli {
 
@@ -14,6 +17,18 @@ std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
     for (const std::string& name : missing) io.err << "No entry " << TextField(name) << "\n";
     if (!missing.empty()) *failed = true;
     return chosen;
+}
+
+std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
+                              const std::optional<std::string>& pattern) {
+    if (!pattern) return rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](int i) {
+                                  return !twJobs::MatchesNameFilter(archive.GetEntry(i).GetPath(),
+                                                                    *pattern);
+                              }),
+               rows.end());
+    return rows;
 }
 
 }  // namespace twCli

@@ -1,6 +1,7 @@
 // Choosing entries the way the commands name them (the matching rules live in the core).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,11 @@ bool OpenArchive(twVX9::vxPakFile& archive, const std::string& path, CommandIo& 
 std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
                                    const std::vector<std::string>& names, CommandIo& io,
                                    bool* failed);
+
+// The entries of `rows` whose path matches the pattern by the window filter's rules
+// (twJobs::MatchesNameFilter: letter case ignored, "*" and "?" wildcards over the whole path),
+// in their order; `rows` itself when there is no pattern.
+std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
+                              const std::optional<std::string>& pattern);
 
 }  // namespace twCli

@@ -12,6 +12,8 @@ void WriteSeeds_directory(const std::string& dir);
 void WriteSeeds_entry(const std::string& dir);
 void WriteSeeds_dds(const std::string& dir);
 void WriteSeeds_asset(const std::string& dir);
+void WriteSeeds_foldertree(const std::string& dir);
+void WriteSeeds_extractplan(const std::string& dir);
 
 namespace {
 
@@ -25,6 +27,8 @@ const Target kTargets[] = {
     {"entry", WriteSeeds_entry},
     {"dds", WriteSeeds_dds},
     {"asset", WriteSeeds_asset},
+    {"foldertree", WriteSeeds_foldertree},
+    {"extractplan", WriteSeeds_extractplan},
 };
 
 }  // namespace

@@ -33,4 +33,15 @@ void WriteSeeds_dds(const std::string& dir) {
     volume.depth = 3;
     add("dxt5-volume", volume);
     add("tiny-6x6", DxtSpec(TextureKind::Dxt1, 6, 6));
+    for (TextureKind kind :
+         {TextureKind::Bc4, TextureKind::Bc4s, TextureKind::Bc5, TextureKind::Bc5s,
+          TextureKind::Bc6h, TextureKind::Bc6hs, TextureKind::Bc7}) {
+        std::string name = std::string("dx10-") + TextureKindName(kind);
+        for (char& c : name)
+            if (c == ' ') c = '-';
+        add(name, BcSpec(kind, 10, 9, 2));
+    }
+    DdsSpec ati2 = DxtSpec(TextureKind::Dxt1, 8, 8);
+    ati2.fourCC = FourCC("ATI2");
+    add("ati2", ati2);
 }

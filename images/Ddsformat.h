@@ -42,6 +42,13 @@ constexpr uint32_t kFourCCDxt1 = MakeFourCC('D', 'X', 'T', '1');
 constexpr uint32_t kFourCCDxt3 = MakeFourCC('D', 'X', 'T', '3');
 constexpr uint32_t kFourCCDxt5 = MakeFourCC('D', 'X', 'T', '5');
 constexpr uint32_t kFourCCDx10 = MakeFourCC('D', 'X', '1', '0');
+// The common four-character codes of the one- and two-channel block formats.
+constexpr uint32_t kFourCCAti1 = MakeFourCC('A', 'T', 'I', '1');
+constexpr uint32_t kFourCCBc4u = MakeFourCC('B', 'C', '4', 'U');
+constexpr uint32_t kFourCCBc4s = MakeFourCC('B', 'C', '4', 'S');
+constexpr uint32_t kFourCCAti2 = MakeFourCC('A', 'T', 'I', '2');
+constexpr uint32_t kFourCCBc5u = MakeFourCC('B', 'C', '5', 'U');
+constexpr uint32_t kFourCCBc5s = MakeFourCC('B', 'C', '5', 'S');
 
 // dwCaps2: the six cube-face bits (and DDSCAPS2_CUBEMAP 0x200 beside them).
 constexpr uint32_t kCaps2CubeFaces = 0xFC00;
@@ -56,6 +63,18 @@ constexpr uint32_t kDxgiBc2Unorm = 74;
 constexpr uint32_t kDxgiBc2UnormSrgb = 75;
 constexpr uint32_t kDxgiBc3Unorm = 77;
 constexpr uint32_t kDxgiBc3UnormSrgb = 78;
+constexpr uint32_t kDxgiBc4Typeless = 79;
+constexpr uint32_t kDxgiBc4Unorm = 80;
+constexpr uint32_t kDxgiBc4Snorm = 81;
+constexpr uint32_t kDxgiBc5Typeless = 82;
+constexpr uint32_t kDxgiBc5Unorm = 83;
+constexpr uint32_t kDxgiBc5Snorm = 84;
+constexpr uint32_t kDxgiBc6hTypeless = 94;
+constexpr uint32_t kDxgiBc6hUf16 = 95;
+constexpr uint32_t kDxgiBc6hSf16 = 96;
+constexpr uint32_t kDxgiBc7Typeless = 97;
+constexpr uint32_t kDxgiBc7Unorm = 98;
+constexpr uint32_t kDxgiBc7UnormSrgb = 99;
 
 constexpr int kCubeFaceCount = 6;
 

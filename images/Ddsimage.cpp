@@ -81,14 +81,85 @@ uint64_t DdsLayout::LevelOffset(int level) const {
 
 namespace {
 
+// The kind and channel count of a block format, from its DXGI code or its four-character code;
+// false when neither names one the reader decodes.
+bool BlockKindOf(uint32_t dxgi, uint32_t fourCC, TextureKind* kind) {
+    switch (dxgi) {
+        case kDxgiBc4Typeless:
+        case kDxgiBc4Unorm:
+            *kind = TextureKind::Bc4;
+            return true;
+        case kDxgiBc4Snorm:
+            *kind = TextureKind::Bc4s;
+            return true;
+        case kDxgiBc5Typeless:
+        case kDxgiBc5Unorm:
+            *kind = TextureKind::Bc5;
+            return true;
+        case kDxgiBc5Snorm:
+            *kind = TextureKind::Bc5s;
+            return true;
+        case kDxgiBc6hTypeless:
+        case kDxgiBc6hUf16:
+            *kind = TextureKind::Bc6h;
+            return true;
+        case kDxgiBc6hSf16:
+            *kind = TextureKind::Bc6hs;
+            return true;
+        case kDxgiBc7Typeless:
+        case kDxgiBc7Unorm:
+        case kDxgiBc7UnormSrgb:
+            *kind = TextureKind::Bc7;
+            return true;
+        default:
+            break;
+    }
+    switch (fourCC) {
+        case kFourCCAti1:
+        case kFourCCBc4u:
+            *kind = TextureKind::Bc4;
+            return true;
+        case kFourCCBc4s:
+            *kind = TextureKind::Bc4s;
+            return true;
+        case kFourCCAti2:
+        case kFourCCBc5u:
+            *kind = TextureKind::Bc5;
+            return true;
+        case kFourCCBc5s:
+            *kind = TextureKind::Bc5s;
+            return true;
+        default:
+            return false;
+    }
+}
+
+int ChannelsOf(TextureKind kind) {
+    switch (kind) {
+        case TextureKind::Dxt1:
+        case TextureKind::Bc6h:
+        case TextureKind::Bc6hs:
+            return 3;
+        case TextureKind::Bc4:
+        case TextureKind::Bc4s:
+            return 1;
+        case TextureKind::Bc5:
+        case TextureKind::Bc5s:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
 // The format part of the header: kind, channels and sRGB flag, or the refusal's text.
 bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::string* error) {
     uint32_t effectiveFourCC = ReadU32(bytes + kOffFourCC);
     if (hasDx10) {
+        const uint32_t dxgi = ReadU32(bytes + kOffDxgiFormat);
         // Only the block formats come with their sRGB twins. The sRGB twin of code 28
         // (code 29) is refused: the pixel layout of code 28 is taken from the legacy masks,
         // and nothing says a writer fills them the same way for code 29.
-        switch (ReadU32(bytes + kOffDxgiFormat)) {
+        switch (dxgi) {
             case kDxgiR8G8B8A8Unorm:
                 effectiveFourCC = kFourCCNone;
                 break;
@@ -111,16 +182,19 @@ bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::str
                 effectiveFourCC = kFourCCDxt5;
                 break;
             default:
-                *error = "Unrecognized DDS DXGI image format";
-                return false;
+                if (!BlockKindOf(dxgi, 0, &layout->kind)) {
+                    *error = "Unrecognized DDS DXGI image format";
+                    return false;
+                }
+                layout->isSrgb = dxgi == kDxgiBc7UnormSrgb;
+                layout->channels = ChannelsOf(layout->kind);
+                return true;
         }
     }
 
-    layout->channels = 4;
     switch (effectiveFourCC) {
         case kFourCCDxt1:
             layout->kind = TextureKind::Dxt1;
-            layout->channels = 3;
             break;
         case kFourCCDxt3:
             layout->kind = TextureKind::Dxt3;
@@ -143,9 +217,13 @@ bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::str
             break;
         }
         default:
-            *error = "Unrecognized DDS image format";
-            return false;
+            if (!BlockKindOf(0, effectiveFourCC, &layout->kind)) {
+                *error = "Unrecognized DDS image format";
+                return false;
+            }
+            break;
     }
+    layout->channels = ChannelsOf(layout->kind);
     return true;
 }
 
@@ -157,7 +235,7 @@ uint64_t LevelSize(const DdsLayout& layout, uint64_t k) {
         const uint64_t bpp = static_cast<uint64_t>(layout.bytesPerPixel);
         return k == 0 ? bpp * w * h * d : bpp * AtLeast1(w) * AtLeast1(h) * d;
     }
-    const uint64_t blockSize = layout.kind == TextureKind::Dxt1 ? 8 : 16;
+    const uint64_t blockSize = TextureBlockBytes(layout.kind);
     const uint64_t bw = k == 0 ? (w + 3) / 4 : (AtLeast1(w) + 3) / 4;
     const uint64_t bh = k == 0 ? (h + 3) / 4 : (AtLeast1(h) + 3) / 4;
     return bw * bh * d * blockSize;
@@ -252,6 +330,102 @@ bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::stri
     return true;
 }
 
+namespace {
+
+// Names of the DXGI formats a texture file is likely to hold and the reader does not decode.
+const char* DxgiName(uint32_t code) {
+    switch (code) {
+        case 2:
+            return "R32G32B32A32_FLOAT";
+        case 10:
+            return "R16G16B16A16_FLOAT";
+        case 11:
+            return "R16G16B16A16_UNORM";
+        case 24:
+            return "R10G10B10A2_UNORM";
+        case 26:
+            return "R11G11B10_FLOAT";
+        case 29:
+            return "R8G8B8A8_UNORM_SRGB";
+        case 34:
+            return "R16G16_FLOAT";
+        case 35:
+            return "R16G16_UNORM";
+        case 41:
+            return "R32_FLOAT";
+        case 49:
+            return "R8G8_UNORM";
+        case 54:
+            return "R16_FLOAT";
+        case 56:
+            return "R16_UNORM";
+        case 61:
+            return "R8_UNORM";
+        case 65:
+            return "A8_UNORM";
+        case 67:
+            return "R9G9B9E5_SHAREDEXP";
+        case 70:
+            return "BC1_TYPELESS";
+        case 73:
+            return "BC2_TYPELESS";
+        case 76:
+            return "BC3_TYPELESS";
+        case 85:
+            return "B5G6R5_UNORM";
+        case 86:
+            return "B5G5R5A1_UNORM";
+        case 87:
+            return "B8G8R8A8_UNORM";
+        case 88:
+            return "B8G8R8X8_UNORM";
+        case 91:
+            return "B8G8R8A8_UNORM_SRGB";
+        case 93:
+            return "B8G8R8X8_UNORM_SRGB";
+        case 115:
+            return "B4G4R4A4_UNORM";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string DescribeDdsFormat(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < kDataOffset || std::memcmp(bytes, kMagic, 4) != 0) return "";
+    const uint32_t fourCC = ReadU32(bytes + kOffFourCC);
+    const bool hasDx10 = fourCC == kFourCCDx10;
+    if (hasDx10 && size < kDx10DataOffset) return "";
+    DdsLayout layout;
+    std::string ignored;
+    if (ParseFormat(bytes, hasDx10, &layout, &ignored)) {
+        if (layout.kind != TextureKind::Rgba8) return TextureKindName(layout.kind);
+        return std::to_string(layout.bytesPerPixel * 8) + "-bit " +
+               (layout.masks[3] ? "RGBA" : "RGB");
+    }
+    if (hasDx10) {
+        const uint32_t code = ReadU32(bytes + kOffDxgiFormat);
+        // ASTC: 14 block sizes from code 133, each typeless, UNORM and UNORM_SRGB.
+        static const char* const kAstc[14] = {"4x4",  "5x4",   "5x5",   "6x5",  "6x6",
+                                              "8x5",  "8x6",   "8x8",   "10x5", "10x6",
+                                              "10x8", "10x10", "12x10", "12x12"};
+        if (code >= 133 && code < 133 + 14 * 4 && (code - 133) % 4 < 3)
+            return std::string("ASTC ") + kAstc[(code - 133) / 4];
+        const char* name = DxgiName(code);
+        return "DXGI format " + std::to_string(code) + (name ? std::string(" (") + name + ")" : "");
+    }
+    if (fourCC == kFourCCNone)
+        return std::to_string(ReadU32(bytes + kOffRgbBitCount)) + "-bit masked pixels";
+    if (fourCC < 256) return "D3D format " + std::to_string(fourCC);
+    std::string text = "FourCC '";
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(fourCC >> (8 * i));
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text + "'";
+}
+
 bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
     DdsLayout layout;
     if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
@@ -308,7 +482,7 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap() {
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const uint64_t pixelBytes = uint64_t{width} * height * 4;
     const uint64_t blockBytes =
-        uint64_t{(width + 3) / 4} * ((height + 3) / 4) * (kind == TextureKind::Dxt1 ? 8 : 16);
+        uint64_t{(width + 3) / 4} * ((height + 3) / 4) * TextureBlockBytes(kind);
     if ((kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes) {
         lastError = "No texture loaded";
         return nullptr;

@@ -44,6 +44,12 @@ struct DdsLayout {
 // image it announces. False with error set to the reader's text when it refuses the file.
 bool ParseDdsLayout(const uint8_t* data, size_t size, DdsLayout* layout, std::string* error);
 
+// The format a DDS file's header names, as a user knows it, whether the reader decodes it or
+// not: "DXT5", "BC7", "BC5 signed", "32-bit RGBA", "8-bit masked pixels", "ASTC 6x6",
+// "DXGI format 2 (R32G32B32A32_FLOAT)", "FourCC 'ETC1'", "D3D format 113". Empty when data is no
+// DDS header. The reader's refusal texts stay as they are; this names the format beside them.
+std::string DescribeDdsFormat(const uint8_t* data, size_t size);
+
 class DDSImage {
   public:
     DDSImage() = default;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "images/Decompressbc.h"
 #include "support/Bytes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -402,6 +403,10 @@ void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind) {
 void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
                       TextureKind kind) {
     if (width <= 0 || height <= 0 || depth <= 0) return;
+    if (TextureBlockBytes(kind) != 0 && kind >= TextureKind::Bc4) {
+        DecompressBcBlocks(dst, src, width, height, depth, kind);
+        return;
+    }
     switch (kind) {
         case TextureKind::Dxt1:
             Decompress<TextureKind::Dxt1>(dst, src, width, height, depth);
@@ -421,6 +426,10 @@ void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, i
 void DecompressBlocksPortable(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
                               TextureKind kind) {
     if (width <= 0 || height <= 0 || depth <= 0) return;
+    if (TextureBlockBytes(kind) != 0 && kind >= TextureKind::Bc4) {
+        DecompressBcBlocks(dst, src, width, height, depth, kind);
+        return;
+    }
     switch (kind) {
         case TextureKind::Dxt1:
             DecompressKind<TextureKind::Dxt1>(dst, src, width, height, depth);

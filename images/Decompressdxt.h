@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-enum class TextureKind : int { Rgba8 = 1, Dxt1 = 2, Dxt3 = 3, Dxt5 = 4 };
+#include "images/Texturekind.h"
 
 // Expands one 5:6:5 colour to RGBA (alpha 255) and returns the 16-bit value.
 uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst);
@@ -16,6 +16,7 @@ void DecodeInterpolatedAlphaBlock(uint8_t* dst, const uint8_t* src);
 // One block of the given kind into 64 bytes.
 void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind);
 // dst holds width * height * depth * 4 bytes; src ceil(width/4) * ceil(height/4) * depth blocks.
+// The BC4 to BC7 kinds are handed to DecompressBcBlocks (images/Decompressbc.h).
 void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
                       TextureKind kind);
 // The same with portable code only; DecompressBlocks uses SSSE3 where the processor has it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "archive/Vx9pakfile.h"
 
@@ -24,7 +25,7 @@ uint64_t KeyWord(const char* bytes, size_t n) {
 }
 
 // A hash of the key of a path, eight bytes at a time, with no copy of the path.
-uint64_t KeyHash(const std::string& path) {
+uint64_t KeyHash(std::string_view path) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ path.size();
     size_t i = 0;
     for (; i + 8 <= path.size(); i += 8) {
@@ -38,7 +39,7 @@ uint64_t KeyHash(const std::string& path) {
     return h * 0xC4CEB9FE1A85EC53ull ^ (h >> 29);
 }
 
-bool SameKey(const std::string& a, const std::string& b) {
+bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i += 8) {
         const size_t n = std::min<size_t>(8, a.size() - i);
@@ -76,7 +77,7 @@ DiffResult DiffArchives(const twVX9::vxPakFile& older, const std::vector<int>& o
                         const twVX9::vxPakFile& newer, const std::vector<int>& newEntries,
                         const std::atomic<bool>* cancel) {
     DiffResult result;
-    const auto oldPath = [&](size_t p) -> const std::string& {
+    const auto oldPath = [&](size_t p) -> twVX9::EntryPath {
         return older.GetEntry(oldEntries[p]).GetPath();
     };
 

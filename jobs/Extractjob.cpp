@@ -1,6 +1,7 @@
 #include "jobs/Extractjob.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include "archive/Folderindex.h"
@@ -174,6 +175,101 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     for (size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].status != EntryStatus::Done || control.reportDone) {
             result.entries.push_back(std::move(outcomes[i]));
+        }
+    }
+    return result;
+}
+
+namespace {
+
+bool IsWritableFileName(const std::string& name, std::string* reason) {
+    if (name.empty() || name == "." || name == "..") {
+        *reason = "the name cannot be written as it is";
+        return false;
+    }
+    for (char c : name) {
+        if (c == '/' || twVX9::IsControlByte(static_cast<unsigned char>(c))) {
+            *reason = "the name cannot be written as it is";
+            return false;
+        }
+    }
+#ifdef _WIN32
+    if (name.find_first_of("\\:") != std::string::npos) {
+        *reason = "the name cannot be written as it is";
+        return false;
+    }
+#endif
+    return true;
+}
+
+}  // namespace
+
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
+                                 const std::string& name) {
+    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    EntryResult result;
+    result.index = index;
+    result.stored = entry.GetChecksum();
+    const std::string path =
+        folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    const std::string cannotCreate = "Unable to create " + path;
+    // `name` is a file-system name chosen by the caller (a save dialog, the cache), not an
+    // archive path: "\" and ":" are name characters here, except where the system says not.
+    if (!IsWritableFileName(name, &result.detail)) {
+        result.status = EntryStatus::Skipped;
+        result.reason = cannotCreate;
+        return result;
+    }
+    std::vector<std::string> parts{name};
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    std::error_code code;
+    twPlatform::ConfinedFolder output;
+    std::string error;
+    if (!std::filesystem::is_directory(std::filesystem::u8path(where), code) ||
+        !output.Open(where, &error)) {
+        result.status = EntryStatus::WriteFailed;
+        result.reason = cannotCreate;
+        result.detail = code ? code.message() : error.empty() ? "not a folder" : error;
+        return result;
+    }
+    output.ProtectFile(archive.GetFilePath());
+    uint32_t checksum = kChecksumStart;
+    std::string readError;
+    std::string readDetail;
+    bool readFailed = false;
+    int errorNumber = 0;
+    const bool written = output.WriteFileFrom(
+        parts,
+        [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
+            const bool read = ReadEntryPieces(
+                archive, entry,
+                [&](const uint8_t* data, size_t size) {
+                    checksum = UpdateChecksum(checksum, data, size);
+                    result.bytes += size;
+                    return write(data, size);
+                },
+                &readError, &readDetail);
+            readFailed = !read && !readError.empty();
+            return read;
+        },
+        &error, &errorNumber);
+    result.computed = checksum;
+    if (written) {
+        result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
+    } else if (readFailed) {
+        result.status = EntryStatus::Unreadable;
+        result.reason = readError;
+        result.detail = readDetail;
+    } else {
+        // The folder's texts name the file by its name; these name the whole path.
+        result.status = EntryStatus::WriteFailed;
+        if (error.find("(it is the open PAK file)") != std::string::npos) {
+            result.reason = cannotCreate + " (it is the open PAK file)";
+        } else {
+            result.reason =
+                error.rfind("Unable to write ", 0) == 0 ? "Unable to write " + path : cannotCreate;
+            const size_t colon = error.find(": ");
+            result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
         }
     }
     return result;

@@ -39,4 +39,15 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
                         const std::string& outputFolder, const JobControl& control);
 
+// Writes one entry as the file `name` in the existing `folder`, on the calling thread: piece by
+// piece to a new temporary file there, renamed into place (a link or file at the name is
+// replaced, never written through), never over the open archive, its checksum computed on the
+// way (Mismatch: written, but the checksum differs). The texts are the window's, naming the
+// file as PATH = folder + name: "Unable to read entry data", "Unable to create PATH" (also for
+// a name extraction would not keep as it is, such as ".." or one with a control character:
+// Skipped), "Unable to write PATH", "Unable to create PATH (it is the open PAK file)"; `detail`
+// holds the system's or the archive's reason when there is one.
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
+                                 const std::string& name);
+
 }  // namespace twJobs

@@ -64,26 +64,10 @@ void WorkerContext::StopJob(const std::string& fatal) {
 }
 
 bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error) {
-    const std::string& path = opened.GetFilePath();
-    if (!own.Open(path)) {
-        *error = own.GetLastError();
-        return false;
-    }
-    // The entry numbers of the first open must mean the same data here.
-    bool same = own.GetEntryCount() == opened.GetEntryCount() &&
-                own.GetCompression() == opened.GetCompression();
-    for (int i = 0; same && i < own.GetEntryCount(); ++i) {
-        const twVX9::vxPakEntry& a = own.GetEntry(i);
-        const twVX9::vxPakEntry& b = opened.GetEntry(i);
-        same = a.GetOffset() == b.GetOffset() && a.GetSize() == b.GetSize() &&
-               a.GetChecksum() == b.GetChecksum() && a.GetPath() == b.GetPath();
-    }
-    if (!same) {
-        own.Close();
-        *error = path + " changed since it was opened";
-        return false;
-    }
-    return true;
+    // Its own stream over the very file `opened` read, sharing its directory (not a copy).
+    if (own.OpenShared(opened)) return true;
+    *error = own.GetLastError();
+    return false;
 }
 
 bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
@@ -93,20 +77,22 @@ bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
     detail->clear();
     if (entry.GetSize() == 0) return true;
     if (entry.GetSize() < 0) {
+        // 2^31 or more as stored: the archive calls it empty, but it cannot be read at all.
         *error = "Unable to read entry data";
+        *detail = "size " + std::to_string(static_cast<uint32_t>(entry.GetSize())) +
+                  " larger than the format allows";
         return false;
     }
-    auto data = archive.ReadEntryData(&entry);
-    if (!data) {
-        *error = archive.GetLastError();
+    bool stopped = false;
+    const bool read = archive.ReadEntryStream(&entry, [&](const uint8_t* data, size_t size) {
+        if (sink(data, size)) return true;
+        stopped = true;
         return false;
-    }
-    constexpr size_t kPiece = 32768;
-    const size_t size = static_cast<size_t>(entry.GetSize());
-    for (size_t at = 0; at < size; at += kPiece) {
-        if (!sink(data.get() + at, std::min(kPiece, size - at))) return false;
-    }
-    return true;
+    });
+    if (read || stopped) return read;
+    *error = archive.GetLastError();
+    *detail = archive.GetLastReason();
+    return false;
 }
 
 namespace {

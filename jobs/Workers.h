@@ -53,11 +53,10 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
 // opened or is no longer the file that `opened` read.
 bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error);
 
-// Streams the entry's bytes to sink in pieces (at most 32768 bytes each while the archive
-// reads chunk by chunk). False when the data cannot be read, or when sink returned false
-// (then *error is empty).
-// *error gets the archive's error text ("Unable to read entry data"), *detail the reason a
-// user can act on when the archive gives one.
+// Streams the entry's bytes to sink in pieces of at most 32768 bytes, with memory for about
+// one chunk whatever the entry's size. False when the data cannot be read, or when sink returned
+// false (then *error is empty). *error gets the archive's error text ("Unable to read entry data"),
+// *detail the reason a user can act on when the archive gives one.
 bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
                      const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
                      std::string* detail);

@@ -39,6 +39,10 @@ const std::vector<OptionRow>& OptionTable() {
         IntegerRow("mainForm.width", -1, [](O& o) { return &o.mainForm.width; }),
         IntegerRow("mainForm.height", -1, [](O& o) { return &o.mainForm.height; }),
         StringRow("assetKeyPhrase", kDefaultAssetKeyPhrase, [](O& o) { return &o.assetKeyPhrase; }),
+        StringRow("recentArchives", "", [](O& o) { return &o.recentArchives; }),
+        IntegerRow("mainForm.treeWidth", -1, [](O& o) { return &o.treeWidth; }),
+        IntegerRow("mainForm.logHeight", -1, [](O& o) { return &o.logHeight; }),
+        StringRow("fileList.columnWidths", "", [](O& o) { return &o.fileColumnWidths; }),
     };
     return table;
 }

@@ -20,6 +20,13 @@ struct localOptions_t {
     } mainForm;
     // The phrase the asset key of scrambled images is derived from.
     std::string assetKeyPhrase;
+    // The archives opened last, newest first, one per line (File > Recent).
+    std::string recentArchives;
+    // The window's panes: the tree's width and the log's height in pixels (-1: never stored),
+    // and the file list's column widths as "250,100,100,100,200" ("" : never stored).
+    int32_t treeWidth;
+    int32_t logHeight;
+    std::string fileColumnWidths;
 };
 
 // Zero state until LoadOptions runs.

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -24,6 +27,18 @@ namespace fs = std::filesystem;
 // The calls that are the same everywhere; the POSIX ones follow, the Windows ones are in
 // Platformwindows.cpp.
 namespace twPlatform {
+
+void TuneAllocatorForPictures() {
+#if defined(__GLIBC__)
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) return;
+    // Blocks up to 32 MiB (a 2048 x 4096 RGBA picture; glibc's largest setting) come from the
+    // heap, and up to 64 MiB of free heap stays with the process. Larger pictures still get
+    // mappings of their own, returned when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 bool PathExists(const std::string& path) {
     if (path.empty()) return false;
@@ -161,9 +176,16 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
 
 namespace {
 
+// One name of a path: "\\" and ":" are name characters on POSIX systems, separators and
+// stream names on Windows. Archive paths are split by their own rules before they get here.
 bool IsPlainName(const std::string& name) {
+#ifdef _WIN32
+    const std::string separators("/\\:\0", 4);
+#else
+    const std::string separators("/\0", 2);
+#endif
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+           name.find_first_of(separators) == std::string::npos;
 }
 
 std::string ErrnoText(int error) {

@@ -49,6 +49,12 @@ void RemoveRegularFile(const std::string& path);
 // it can back a large one with large pages. Changes nothing that the program can observe.
 void AdviseLargeBlock(void* block, size_t size);
 
+// Keeps picture-sized blocks of memory in the process once freed, so that the next picture
+// reuses them instead of faulting fresh pages in (glibc otherwise gives every block of a few
+// MiB back to the system until a larger one has been freed once). Called at program start;
+// later calls do nothing. Without glibc it does nothing.
+void TuneAllocatorForPictures();
+
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), no trailing separator.

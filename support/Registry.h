@@ -34,9 +34,6 @@ class TRegistry {
     bool OpenKey(const std::string& key, bool canCreate);
     // Stores the changes made since the open, then closes the key.
     void CloseKey();
-    bool HasCurrentKey() const { return open; }
-    // The file that holds the current key (empty when none is open).
-    const std::string& CurrentFile() const { return filePath; }
 
     bool ValueExists(const std::string& name) const;
     // A missing value yields ""; a value of another type raises ERegistryException.

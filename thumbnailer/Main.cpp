@@ -28,14 +28,13 @@ namespace {
 constexpr long kMillisecondsAllowed = 5000;
 constexpr rlim_t kAddressSpaceAllowed = rlim_t{256} << 20;
 
-// The temporary output while it exists; the alarm removes it before the program ends.
-char tempOutput[4096];
-
+// Out of time: ends the program as SIGTERM does, which removes the temporary output if there
+// is one (support/Tempfile).
 void OnAlarm(int) {
-    if (tempOutput[0] != '\0') unlink(tempOutput);
     static const char message[] = "tovrel-thumbnailer: gave up: out of time\n";
     (void)!write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(1);
+    raise(SIGTERM);
+    _exit(1);  // SIGTERM was ignored by whoever started us
 }
 
 // A file nobody checked must not hold up the file manager or take its memory.
@@ -43,10 +42,11 @@ void LimitTheRun() {
     struct sigaction action {};
     action.sa_handler = OnAlarm;
     sigaction(SIGALRM, &action, nullptr);
-    // The tests shorten the time to see the timer end a run.
+    // The tests shorten the time to see the timer end a run, or lengthen it where a sanitizer
+    // build on a busy machine needs longer for the largest picture.
     long milliseconds = kMillisecondsAllowed;
     if (const char* test = std::getenv("TOVREL_THUMBNAILER_TEST_MILLISECONDS"))
-        milliseconds = std::clamp(std::atol(test), 1L, kMillisecondsAllowed);
+        milliseconds = std::clamp(std::atol(test), 1L, 60000L);
     struct itimerval timer {};
     timer.it_value.tv_sec = milliseconds / 1000;
     timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovrel-thumbnailer: %s: %s\n", input.c_str(), error.c_str());
         return 1;
     }
-    if (!twThumbnail::WritePngAtomically(*thumbnail, output, &error, tempOutput,
-                                         sizeof tempOutput)) {
+    if (!twThumbnail::WritePngAtomically(*thumbnail, output, &error)) {
         std::fprintf(stderr, "tovrel-thumbnailer: %s\n", error.c_str());
         return 1;
     }

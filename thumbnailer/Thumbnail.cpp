@@ -1,14 +1,9 @@
 #include "thumbnailer/Thumbnail.h"
 
-#include <fcntl.h>
 #include <lodepng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,6 +13,7 @@
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
+#include "support/Tempfile.h"
 #include "thumbnailer/Archiveicon.h"
 
 namespace twThumbnail {
@@ -261,8 +257,7 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     }
 }
 
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
-                        char* tempPath, size_t tempPathSize) {
+bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) {
         *error = "no picture to write";
         return false;
@@ -285,43 +280,9 @@ bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::stri
         return false;
     }
 
-    std::string name = path + ".XXXXXX";
-    char localTemp[4096];
-    char* temp = tempPath ? tempPath : localTemp;
-    const size_t capacity = tempPath ? tempPathSize : sizeof localTemp;
-    if (name.size() + 1 > capacity) {
-        *error = "output path too long";
-        return false;
-    }
-    std::memcpy(temp, name.c_str(), name.size() + 1);
-    const int fd = mkostemp(temp, O_CLOEXEC);
-    if (fd < 0) {
-        *error = "cannot create " + name + ": " + std::strerror(errno);
-        temp[0] = '\0';
-        return false;
-    }
-    // mkostemp makes the file private; a thumbnail gets what the umask allows.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < png.size()) {
-        const ssize_t n = write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok && std::rename(temp, path.c_str()) != 0) ok = false;
-    if (!ok) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        unlink(temp);
-    }
-    temp[0] = '\0';
-    return ok;
+    twPlatform::TempFile output;
+    return output.Create(path, error) && output.Write(png.data(), png.size(), error) &&
+           output.Commit(error);
 }
 
 }  // namespace twThumbnail

@@ -41,9 +41,7 @@ std::unique_ptr<Bitmap> FitBitmap(const Bitmap& src, int maxWidth, int maxHeight
 std::unique_ptr<Bitmap> ArchiveIcon(int size);
 
 // Writes bitmap as an RGBA PNG to a fresh temporary name beside path and renames it over path;
-// nothing is left behind on failure. *tempPath (when given) is set to the temporary name while
-// it exists, for a signal handler to remove. False with *error set.
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
-                        char* tempPath = nullptr, size_t tempPathSize = 0);
+// nothing is left behind on failure, nor on SIGINT or SIGTERM. False with *error set.
+bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error);
 
 }  // namespace twThumbnail

@@ -13,6 +13,7 @@
 
 #include "support/App.h"
 #include "support/Appinfo.h"
+#include "ui/Texts.h"
 #include "ui/Uiservices.h"
 
 // The banner and the terms of use are compiled into the program (ui/resources/Tovrel.qrc);
@@ -25,10 +26,6 @@ const char* const kQtSourceAddress = "https://download.qt.io/";
 const char* const kLicencePrintTitle = "Tovrel Licence Agreement";
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QFont PixelFont(const QFont& base, int pixels, bool bold = false) {
     QFont font = base;
@@ -45,8 +42,8 @@ QString LicenceText() {
 
 }  // namespace
 
-TForm_About::TForm_About(UiServices& services, QWidget* parent)
-    : QDialog(parent), services(services) {
+TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
+    : QDialog(parent), services(uiServices) {
     InitAboutResources();
     setObjectName("Form_About");
     setWindowTitle("About");
@@ -87,7 +84,10 @@ TForm_About::TForm_About(UiServices& services, QWidget* parent)
     QFont link = PixelFont(font(), 13);
     link.setUnderline(true);
     Label_WebLink->setFont(link);
-    Label_WebLink->setStyleSheet("color: #0000ff;");
+    // The palette's link colour: blue on a light theme, a light blue on a dark one.
+    QPalette linkPalette = Label_WebLink->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+    Label_WebLink->setPalette(linkPalette);
     Label_WebLink->setCursor(Qt::PointingHandCursor);
     Label_WebLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_WebLink->setToolTip(AppWebLink);

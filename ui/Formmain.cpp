@@ -2,17 +2,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -22,26 +25,90 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
+#include "archive/Pakpaths.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
+#include "jobs/Extractjob.h"
+#include "jobs/Validatejob.h"
 #include "support/App.h"
 #include "support/Appinfo.h"
+#include "support/Displaytext.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "support/Platform.h"
 #include "ui/Formabout.h"
+#include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
+#include "ui/Placement.h"
 #include "ui/Richedithelpers.h"
+#include "ui/Safeopen.h"
+#include "ui/Texts.h"
 #include "ui/Uiservices.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
+
+// The list's texts and order, made from the archive's entries when a row is drawn or sorted.
+class TFileRowSource : public TListRowSource {
+  public:
+    void SetArchive(const vxPakFile* value) { archive = value; }
+
+    QString Text(intptr_t data, int column) const override {
+        const vxPakEntry& entry = archive->GetEntry(static_cast<int>(data));
+        switch (column) {
+            case kColumnName:
+                return Shown(ExtractPathFileName(entry.GetPath()));
+            case kColumnOffset:
+                return QString::number(entry.GetOffset());
+            case kColumnSize:
+                return QString::number(entry.GetSize());
+            case kColumnChecksum:
+                return QString::number(entry.GetChecksum());
+            case kColumnFolder:
+                return Shown(entry.GetFolder());
+            default:
+                return QString();
+        }
+    }
+
+    int Compare(intptr_t a, intptr_t b, int column) const override {
+        const vxPakEntry& x = archive->GetEntry(static_cast<int>(a));
+        const vxPakEntry& y = archive->GetEntry(static_cast<int>(b));
+        const auto three = [](auto p, auto q) { return p < q ? -1 : (q < p ? 1 : 0); };
+        switch (column) {
+            case kColumnName:
+                return CompareNames(x.GetPath(), y.GetPath());
+            case kColumnOffset:
+                return three(x.GetOffset(), y.GetOffset());
+            case kColumnSize:
+                return three(x.GetSize(), y.GetSize());
+            case kColumnChecksum:
+                return three(x.GetChecksum(), y.GetChecksum());
+            case kColumnFolder: {
+                const int folders = NaturalCompare(x.GetFolder(), y.GetFolder());
+                return folders != 0 ? folders : CompareNames(x.GetPath(), y.GetPath());
+            }
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    static int CompareNames(const std::string& a, const std::string& b) {
+        const size_t sa = a.find_last_of("/\\:");
+        const size_t sb = b.find_last_of("/\\:");
+        const size_t from = sa == std::string::npos ? 0 : sa + 1;
+        const size_t fromB = sb == std::string::npos ? 0 : sb + 1;
+        return NaturalCompare(a.data() + from, a.size() - from, b.data() + fromB, b.size() - fromB);
+    }
+    const vxPakFile* archive = nullptr;
+};
 
 namespace {
 
@@ -49,7 +116,7 @@ namespace {
 // (the application shows it and goes on) does not leave the list frozen.
 class ListUpdate {
   public:
-    explicit ListUpdate(TListView* list) : list(list) { list->BeginUpdate(); }
+    explicit ListUpdate(TListView* target) : list(target) { list->BeginUpdate(); }
     ~ListUpdate() { list->EndUpdate(); }
     ListUpdate(const ListUpdate&) = delete;
     ListUpdate& operator=(const ListUpdate&) = delete;
@@ -58,295 +125,207 @@ class ListUpdate {
     TListView* list;
 };
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// The selection stays highlighted while the control does not have the focus.
-void KeepSelectionVisible(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    widget->setPalette(palette);
-}
-
 constexpr QRgb kGalleryBackground = 0xABABAB;
+constexpr size_t kRecentCount = 10;
 
-// A label that shortens a path too long for it in the middle, keeping both ends.
-class TPathLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
-        style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown,
-                              foregroundRole());
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) lines.push_back(line);
     }
-};
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The program's icon: the installed theme's, else a drawn one.
+QIcon ProgramIcon() {
+    const QIcon themed = QIcon::fromTheme("example.tarnwell.Tovrel");
+    if (!themed.isNull()) return themed;
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal m = size / 16.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2f, 0x6f, 0xb3));
+        painter.drawRoundedRect(QRectF(m, m * 2, size - 2 * m, size - 3 * m), 2 * m, 2 * m);
+        painter.setBrush(QColor(0xf2, 0xb1, 0x34));
+        painter.drawRect(QRectF(size / 2.0 - 1.5 * m, m * 2, 3 * m, size - 3 * m));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 }  // namespace
 
-TForm_Main::TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent)
-    : QMainWindow(parent), services(services), commandLine(std::move(args)) {
+// "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
+static std::string FormatByteSize(uint64_t bytes) {
+    const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+    return text;
+}
+
+TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QWidget* parent)
+    : QMainWindow(parent),
+      ui(BuildFormMainLayout(*this, ImageList_ToolbarButtons)),
+      ToolButton_OpenPAK(ui.toolOpenPAK),
+      ToolButton_ClosePAK(ui.toolClosePAK),
+      ToolButton_ReloadPAK(ui.toolReloadPAK),
+      ToolButton_SaveFile(ui.toolSaveFile),
+      ToolButton_ValidateFile(ui.toolValidateFile),
+      ToolButton_OpenCacheFolder(ui.toolOpenCacheFolder),
+      ToolButton_ExpandTree(ui.toolExpandTree),
+      ToolButton_GalleryView(ui.toolGalleryView),
+      ToolButton_Exit(ui.toolExit),
+      Label_CurrentPath(ui.currentPath),
+      Label_CurrentFilePath(ui.currentFilePath),
+      Button_CopyPath(ui.copyPathButton),
+      TreeView_Folders(ui.folders),
+      ListView_Files(ui.files),
+      GroupBox_Log(ui.logBox),
+      RichEdit_Log(ui.log),
+      OpenPAK1(ui.actions.openPAK),
+      ReloadPAK1(ui.actions.reloadPAK),
+      ClosePAK1(ui.actions.closePAK),
+      SaveFile1(ui.actions.saveFile),
+      ValidateFile1(ui.actions.validateFile),
+      Close1(ui.actions.exit),
+      OpenCacheFolder1(ui.actions.openCacheFolder),
+      ExpandTree1(ui.actions.expandTree),
+      GalleryView1(ui.actions.galleryView),
+      About1(ui.actions.about),
+      Popup_CopyPath(ui.actions.copyPath),
+      ClearLog1(ui.actions.clearLog),
+      services(uiServices),
+      commandLine(std::move(args)),
+      rowSource(std::make_unique<TFileRowSource>()),
+      jobs(new TJobRunner(this)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
-    SetUpIconTheme();
-    CreateControls();
-    CreateMenus();
-    CreateToolBar();
-    ConnectEntryCommands();
-    resize(968, 608 + ToolBar1->sizeHint().height() + menuBar()->sizeHint().height());
-    FormCreate();
-}
-
-TForm_Main::~TForm_Main() {
-    if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
-}
-
-void TForm_Main::CreateControls() {
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* outer = new QVBoxLayout(central);
-    outer->setContentsMargins(4, 4, 4, 4);
-
-    auto* vertical = new QSplitter(Qt::Vertical, central);
-    outer->addWidget(vertical);
-    auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
-
-    auto* left = new QWidget(horizontal);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    Label_CurrentPath = new TPathLabel(left);
-    Label_CurrentPath->setObjectName("Label_CurrentPath");
-    Label_CurrentPath->setTextFormat(Qt::PlainText);
-    Label_CurrentPath->setMinimumWidth(1);
-    Label_CurrentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    TreeView_Folders = new QTreeWidget(left);
-    TreeView_Folders->setObjectName("TreeView_Folders");
-    TreeView_Folders->setHeaderHidden(true);
-    TreeView_Folders->setColumnCount(1);
-    TreeView_Folders->setIndentation(19);
-    TreeView_Folders->setUniformRowHeights(true);
-    TreeView_Folders->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView_Folders->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TreeView_Folders->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView_Folders->setAllColumnsShowFocus(true);
-    TreeView_Folders->setSortingEnabled(false);
-    TreeView_Folders->setIconSize(QSize(16, 16));
-    KeepSelectionVisible(TreeView_Folders);
-    leftLayout->addWidget(Label_CurrentPath);
-    leftLayout->addWidget(TreeView_Folders);
-
-    auto* right = new QWidget(horizontal);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    auto* pathRow = new QHBoxLayout;
-    Label_CurrentFilePath = new QLabel(right);
-    Label_CurrentFilePath->setObjectName("Label_CurrentFilePath");
-    Label_CurrentFilePath->setTextFormat(Qt::PlainText);
-    Label_CurrentFilePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label_CurrentFilePath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont bold = Label_CurrentFilePath->font();
-    bold.setBold(true);
-    Label_CurrentFilePath->setFont(bold);
-    Button_CopyPath = new QPushButton("Copy Path", right);
-    Button_CopyPath->setObjectName("Button_CopyPath");
-    Button_CopyPath->setFixedHeight(Button_CopyPath->sizeHint().height() - 4);
-    pathRow->addWidget(Label_CurrentFilePath, 1);
-    pathRow->addWidget(Button_CopyPath);
-    ListView_Files = new TListView(right);
-    ListView_Files->setObjectName("ListView_Files");
-    ListView_Files->AddColumn("Filename", 250);
-    ListView_Files->AddColumn("Offset", 100);
-    ListView_Files->AddColumn("Size", 100);
-    ListView_Files->AddColumn("Checksum", 100);
+    setWindowIcon(ProgramIcon());
     ListView_Files->SetLargeImages(&ImageList_LargeIcons);
     ListView_Files->SetSmallImages(&ImageList_SmallIcons);
-    rightLayout->addLayout(pathRow);
-    rightLayout->addWidget(ListView_Files);
-
-    horizontal->addWidget(left);
-    horizontal->addWidget(right);
-    horizontal->setStretchFactor(1, 1);
-    horizontal->setSizes({329, 968 - 329});
-
-    GroupBox_Log = new QGroupBox("Log", vertical);
-    GroupBox_Log->setObjectName("GroupBox_Log");
-    auto* logLayout = new QVBoxLayout(GroupBox_Log);
-    logLayout->setContentsMargins(4, 4, 4, 4);
-    RichEdit_Log = new QTextEdit(GroupBox_Log);
-    RichEdit_Log->setObjectName("RichEdit_Log");
-    RichEdit_Log->setReadOnly(true);
-    RichEdit_Log->setAcceptRichText(false);
-    RichEdit_Log->setLineWrapMode(QTextEdit::WidgetWidth);
-    RichEdit_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit_Log->setPlainText("RichEdit_Log");
-    logLayout->addWidget(RichEdit_Log);
-    vertical->addWidget(horizontal);
-    vertical->addWidget(GroupBox_Log);
-    vertical->setStretchFactor(0, 1);
-    vertical->setSizes({440, 150});
-
+    ListView_Files->SetRowSource(rowSource.get());
     // The list's default file icon and the tree's folder icon.
     ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
+    SaveDialog_SaveFile.title = tr("Save File").toStdString();
+    SaveDialog_SaveFile.confirmOverwrite = false;
+    ConnectActions();
+    resize(968, 608 + ui.toolBar->sizeHint().height() + menuBar()->sizeHint().height());
+    FormCreate();
+}
 
+TForm_Main::~TForm_Main() {
+    jobs->CancelAll();
+    if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
+}
+
+void TForm_Main::ConnectActions() {
+    const TFormMainActions& a = ui.actions;
+    // Each action has one handler; the Parts' other handler names forward to it.
+    connect(a.openPAK, &QAction::triggered, this, &TForm_Main::OpenPAK1Click);
+    connect(a.reloadPAK, &QAction::triggered, this, &TForm_Main::ReloadPAK1Click);
+    connect(a.closePAK, &QAction::triggered, this, &TForm_Main::ClosePAK1Click);
+    connect(a.saveFile, &QAction::triggered, this, &TForm_Main::SaveFile1Click);
+    connect(a.validateFile, &QAction::triggered, this, &TForm_Main::ValidateFile1Click);
+    connect(a.extractAll, &QAction::triggered, this, &TForm_Main::ExtractAll);
+    connect(a.validateAll, &QAction::triggered, this, &TForm_Main::ValidateAll);
+    connect(a.exit, &QAction::triggered, this, &TForm_Main::Close1Click);
+    connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
+    connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
+    connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
+    connect(a.find, &QAction::triggered, this, [this] {
+        ui.filter->setFocus(Qt::ShortcutFocusReason);
+        ui.filter->selectAll();
+    });
+    connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
+    connect(a.open, &QAction::triggered, this, &TForm_Main::ListView_FilesDblClick);
+    connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
+    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Popup_CopyPathClick);
+    connect(a.showInFolder, &QAction::triggered, this, &TForm_Main::ShowSelectedInFolder);
+    connect(a.extractFolderTo, &QAction::triggered, this, &TForm_Main::ExtractFolderTo);
+    connect(a.validateFolder, &QAction::triggered, this, &TForm_Main::ValidateFolder);
+    connect(a.clearLog, &QAction::triggered, this, &TForm_Main::ClearLog1Click);
+    connect(a.copyLog, &QAction::triggered, RichEdit_Log, &QTextEdit::copy);
+    connect(a.selectAllLog, &QAction::triggered, RichEdit_Log, &QTextEdit::selectAll);
+    connect(RichEdit_Log, &QTextEdit::copyAvailable, a.copyLog, &QAction::setEnabled);
+    a.copyLog->setEnabled(false);
+
+    connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
     connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
             &TForm_Main::TreeView_FoldersChange);
     connect(ListView_Files, &TListView::Change, this, &TForm_Main::ListView_FilesChange);
-}
-
-void TForm_Main::CreateMenus() {
-    auto action = [this](QMenu* menu, const char* name, const char* caption) {
-        QAction* item = menu->addAction(caption);
-        item->setObjectName(name);
-        return item;
-    };
-    File1 = menuBar()->addMenu("&File");
-    File1->setObjectName("File1");
-    OpenPAK1 = action(File1, "OpenPAK1", "&Open PAK");
-    ReloadPAK1 = action(File1, "ReloadPAK1", "&Reload PAK");
-    ReloadPAK1->setShortcut(Qt::Key_F5);
-    ClosePAK1 = action(File1, "ClosePAK1", "C&lose PAK");
-    File1->addSeparator();
-    SaveFile1 = action(File1, "SaveFile1", "&Save File");
-    SaveFile1->setShortcut(Qt::Key_F2);
-    ValidateFile1 = action(File1, "ValidateFile1", "&Validate File");
-    ValidateFile1->setShortcut(Qt::Key_F4);
-    File1->addSeparator();
-    Close1 = action(File1, "Close1", "&Close");
-
-    View1 = menuBar()->addMenu("&View");
-    View1->setObjectName("View1");
-    OpenCacheFolder1 = action(View1, "OpenCacheFolder1", "Open &Cache Folder");
-    View1->addSeparator();
-    ExpandTree1 = action(View1, "ExpandTree1", "Expand &Tree");
-    ExpandTree1->setCheckable(true);
-    GalleryView1 = action(View1, "GalleryView1", "&Gallery View");
-    GalleryView1->setCheckable(true);
-
-    Help1 = menuBar()->addMenu("&Help");
-    Help1->setObjectName("Help1");
-    About1 = action(Help1, "About1", "&About");
-
-    PopupMenu_FilesList = new QMenu(this);
-    PopupMenu_FilesList->setObjectName("PopupMenu_FilesList");
-    Popup_CopyPath =
-        action(PopupMenu_FilesList, "Popup_CopyPath", "&Copy Prefix+Path to Clipboard");
-    PopupMenu_FilesList->addSeparator();
-    Popup_SaveFile1 = action(PopupMenu_FilesList, "Popup_SaveFile1", "Save File");
-    Popup_ValidateFile1 = action(PopupMenu_FilesList, "Popup_ValidateFile1", "&Validate File");
-    PopupMenu_FilesList->addSeparator();
-    Popup_Cancel1 = action(PopupMenu_FilesList, "Popup_Cancel1", "Cancel");
-
-    PopupMenu_Log = new QMenu(this);
-    PopupMenu_Log->setObjectName("PopupMenu_Log");
-    ClearLog1 = action(PopupMenu_Log, "ClearLog1", "&Clear Log");
-    PopupMenu_Log->addSeparator();
-    Cancel1 = action(PopupMenu_Log, "Cancel1", "Cancel");
-
-    // A checkable item flips itself before the handler runs; the handler sets it from the option.
-    connect(OpenPAK1, &QAction::triggered, this, &TForm_Main::OpenPAK1Click);
-    connect(ReloadPAK1, &QAction::triggered, this, &TForm_Main::ReloadPAK1Click);
-    connect(ClosePAK1, &QAction::triggered, this, &TForm_Main::ClosePAK1Click);
-    connect(Close1, &QAction::triggered, this, &TForm_Main::Close1Click);
-    connect(ExpandTree1, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
-    connect(GalleryView1, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
-    connect(ClearLog1, &QAction::triggered, this, &TForm_Main::ClearLog1Click);
+    connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
+    connect(ListView_Files, &TListView::DragStarted, this,
+            [this](const std::vector<intptr_t>& rows, QList<QUrl>* urls) {
+                *urls = ExtractForDrag(rows);
+            });
 
     ListView_Files->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(ListView_Files, &TListView::ContextPopup, this,
-            [this](const QPoint& pos) { PopupMenu_FilesList->popup(pos); });
+    connect(ListView_Files, &TListView::ContextPopup, this, [this](const QPoint& pos) {
+        ui.actions.showInFolder->setVisible(showingSearch);
+        ui.filesPopup->popup(pos);
+    });
+    connect(TreeView_Folders, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (!TreeView_Folders->itemAt(p)) return;
+        ui.treePopup->popup(TreeView_Folders->viewport()->mapToGlobal(p));
+    });
     RichEdit_Log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit_Log, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu_Log->popup(RichEdit_Log->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { ui.logPopup->popup(RichEdit_Log->mapToGlobal(pos)); });
+
+    // Ctrl+A selects every row while the list has the focus.
+    auto* selectAll = ui.actions.selectAll;
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ListView_Files->addAction(selectAll);
+    connect(selectAll, &QAction::triggered, ListView_Files, &TListView::SelectAll);
+
+    connect(ui.filter, &QLineEdit::textChanged, this, [this] { FilterChanged(); });
+    connect(ui.wholeArchive, &QCheckBox::toggled, this, [this] { FilterChanged(); });
+    ui.filter->installEventFilter(this);
+
+    connect(ui.jobCancel, &QPushButton::clicked, jobs, &TJobRunner::CancelCurrent);
+    connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
+    connect(jobs, &TJobRunner::JobProgress, this, &TForm_Main::JobProgressed);
+    connect(jobs, &TJobRunner::JobFinished, this, &TForm_Main::JobFinished);
 }
 
-QToolButton* TForm_Main::AddToolButton(const char* name, const char* text, const char* hint,
-                                       int image, bool showText) {
-    auto* button = new QToolButton(ToolBar1);
-    button->setObjectName(name);
-    button->setText(text ? text : hint);
-    button->setToolTip(hint ? hint : text);
-    button->setIcon(QIcon(ImageList_ToolbarButtons.Image(image)));
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    if (showText) {
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setFixedSize(std::max(101, button->sizeHint().width() + 4), 38);
-    } else {
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setFixedSize(42, 38);
+bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.filter && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            ui.filter->clear();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter) {
+            // On into the hits.
+            ListView_Files->setFocus();
+            if (ListView_Files->ItemIndex() < 0) ListView_Files->SetItemIndex(0);
+            return true;
+        }
     }
-    ToolBar1->addWidget(button);
-    return button;
-}
-
-void TForm_Main::CreateToolBar() {
-    struct ToolImage {
-        const char* theme;
-        QStyle::StandardPixmap standard;
-    };
-    const ToolImage images[] = {
-        {"document-open", QStyle::SP_DialogOpenButton},        // 0 open
-        {"window-close", QStyle::SP_DialogCloseButton},        // 1 close
-        {"view-refresh", QStyle::SP_BrowserReload},            // 2 reload
-        {"folder-open", QStyle::SP_DirOpenIcon},               // 3 cache folder
-        {"view-list-tree", QStyle::SP_FileDialogListView},     // 4 expand tree
-        {"view-grid", QStyle::SP_FileDialogContentsView},      // 5 gallery
-        {"application-exit", QStyle::SP_TitleBarCloseButton},  // 6 exit
-        {"emblem-ok", QStyle::SP_DialogApplyButton},           // 7 validate
-        {"document-save", QStyle::SP_DialogSaveButton},        // 8 save
-    };
-    for (const ToolImage& image : images) {
-        ImageList_ToolbarButtons.AddIcon(ThemeIcon(image.theme, image.standard));
-    }
-
-    ToolBar1 = addToolBar("ToolBar1");
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(32, 32));
-    ToolBar1->setFixedHeight(41);
-    ToolBar1->toggleViewAction()->setEnabled(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-
-    ToolButton_OpenPAK = AddToolButton("ToolButton_OpenPAK", "Open PAK", nullptr, 0, true);
-    ToolButton_ClosePAK = AddToolButton("ToolButton_ClosePAK", nullptr, "Close PAK file", 1, false);
-    ToolButton_ReloadPAK = AddToolButton("ToolButton_ReloadPAK", "Reload PAK", nullptr, 2, true);
-    ToolBar1->addSeparator();
-    ToolButton_SaveFile = AddToolButton("ToolButton_SaveFile", nullptr, "Save File", 8, false);
-    ToolButton_ValidateFile =
-        AddToolButton("ToolButton_ValidateFile", nullptr, "Validate File", 7, false);
-    ToolBar1->addSeparator();
-    ToolButton_OpenCacheFolder = AddToolButton("ToolButton_OpenCacheFolder", nullptr,
-                                               "Open cache folder in File Explorer", 3, false);
-    ToolBar1->addSeparator();
-    ToolButton_ExpandTree =
-        AddToolButton("ToolButton_ExpandTree", nullptr, "Fully expand tree", 4, false);
-    ToolButton_ExpandTree->setCheckable(true);
-    ToolButton_GalleryView =
-        AddToolButton("ToolButton_GalleryView", "Gallery View", nullptr, 5, true);
-    ToolButton_GalleryView->setCheckable(true);
-    ToolBar1->addSeparator();
-    ToolButton_Exit = AddToolButton("ToolButton_Exit", nullptr, "Exit", 6, false);
-
-    connect(ToolButton_OpenPAK, &QToolButton::clicked, this, &TForm_Main::ToolButton_OpenPAKClick);
-    connect(ToolButton_ClosePAK, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_ClosePAKClick);
-    connect(ToolButton_ReloadPAK, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_ReloadPAKClick);
-    connect(ToolButton_ExpandTree, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_ExpandTreeClick);
-    connect(ToolButton_GalleryView, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_GalleryViewClick);
-    connect(ToolButton_Exit, &QToolButton::clicked, this, &TForm_Main::ToolButton_ExitClick);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Form events -------------------------------------------------------------------------
@@ -356,6 +335,7 @@ void TForm_Main::FormCreate() {
     logSink = std::make_unique<RichEditLogSink>(RichEdit_Log);
     SetLogSink(logSink.get());
     archive = std::make_unique<vxPakFile>();
+    rowSource->SetArchive(archive.get());
 }
 
 void TForm_Main::FormShow() {
@@ -365,6 +345,8 @@ void TForm_Main::FormShow() {
     ApplyViewStyle(localOptions.galleryView);
     SetGalleryViewShown(localOptions.galleryView);
     SetExpandTreeShown(localOptions.fullyExpandTree);
+    RestorePanes();
+    FillRecentMenu();
 
     const auto& placement = localOptions.mainForm;
     if (placement.WindowState != -1) {
@@ -372,13 +354,15 @@ void TForm_Main::FormShow() {
         if (placement.WindowState == 1) state = Qt::WindowMinimized;
         if (placement.WindowState == 2) state = Qt::WindowMaximized;
         setWindowState(state);
-        // Bounds on no screen any more (a monitor that has gone) would hide the window.
+        // Bounds on no screen any more (a monitor that has gone) would hide the window; bounds
+        // larger than the screen are fitted into its available area.
         const QRect bounds(placement.left, placement.top, placement.width, placement.height);
-        bool onScreen = false;
+        std::vector<QRect> areas;
         for (const QScreen* screen : QGuiApplication::screens()) {
-            onScreen = onScreen || screen->availableGeometry().intersects(bounds);
+            areas.push_back(screen->availableGeometry());
         }
-        if (onScreen) setGeometry(bounds);
+        QRect fitted;
+        if (FitPlacement(bounds, areas, &fitted)) setGeometry(fitted);
         // Here the bounds only set where the window returns to; the state stays.
         if (state != Qt::WindowNoState) setWindowState(state);
     }
@@ -388,6 +372,7 @@ void TForm_Main::FormShow() {
 }
 
 void TForm_Main::FormClose() {
+    jobs->CancelAll();
     setAcceptDrops(false);
     auto& placement = localOptions.mainForm;
     const Qt::WindowStates state = windowState();
@@ -399,6 +384,7 @@ void TForm_Main::FormClose() {
     placement.left = bounds.left();
     placement.width = bounds.width();
     placement.height = bounds.height();
+    StorePanes();
     SaveOptions();
     // The archive object goes last; the views still point into it until they are emptied.
     TreeView_Folders->blockSignals(true);
@@ -408,10 +394,45 @@ void TForm_Main::FormClose() {
     treeNodeData.clear();
     ListView_Files->Clear();
     folderIndex.Clear();
+    nameIndex.Clear();
     archive = std::make_unique<vxPakFile>();
+    rowSource->SetArchive(archive.get());
     ImageList_LargeIcons.Clear();
     ImageList_SmallIcons.Clear();
     ImageList_SystemIcons.Clear();
+}
+
+void TForm_Main::RestorePanes() {
+    const int treeWidth = localOptions.treeWidth;
+    const int logHeight = localOptions.logHeight;
+    if (treeWidth > 0) {
+        const QList<int> sizes = ui.horizontal->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        ui.horizontal->setSizes({treeWidth, std::max(1, total - treeWidth)});
+    }
+    if (logHeight > 0) {
+        const QList<int> sizes = ui.vertical->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        ui.vertical->setSizes({std::max(1, total - logHeight), logHeight});
+    }
+    std::vector<int> widths;
+    std::istringstream in(localOptions.fileColumnWidths);
+    std::string part;
+    while (std::getline(in, part, ',')) widths.push_back(std::atoi(part.c_str()));
+    // Widths from a damaged file are kept within reason.
+    for (int& width : widths) width = std::clamp(width, 0, 4000);
+    ListView_Files->SetColumnWidths(widths);
+}
+
+void TForm_Main::StorePanes() {
+    localOptions.treeWidth = ui.horizontal->sizes().value(0);
+    localOptions.logHeight = ui.vertical->sizes().value(1);
+    std::string widths;
+    for (int width : ListView_Files->ColumnWidths()) {
+        if (!widths.empty()) widths += ",";
+        widths += std::to_string(width);
+    }
+    localOptions.fileColumnWidths = widths;
 }
 
 void TForm_Main::showEvent(QShowEvent* event) {
@@ -442,6 +463,8 @@ void TForm_Main::FormResize() {
 // ---- Drop --------------------------------------------------------------------------------
 
 void TForm_Main::dragEnterEvent(QDragEnterEvent* event) {
+    // Our own rows dragged out do not come back in.
+    if (event->source()) return;
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
@@ -450,7 +473,7 @@ void TForm_Main::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         // Only files of this machine count; anything else makes the drop hold no file.
         if (!url.isLocalFile()) return;
-        paths.push_back(url.toLocalFile().toStdString());
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
     event->acceptProposedAction();
     DropFiles(paths);
@@ -465,11 +488,11 @@ void TForm_Main::DropFiles(const std::vector<std::string>& paths) {
     std::string upper = extension;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper != ".PAK") {
-        LogError("Cannot open dropped file " + path + " (" + extension +
-                 " files are not supported)");
+        LogError(DisplayText("Cannot open dropped file " + path + " (" + extension +
+                             " files are not supported)"));
         return;
     }
-    LogMessage("Opening dropped file " + path + "...", false);
+    LogMessage(DisplayText("Opening dropped file " + path + "..."), false);
     OpenArchive(path);
 }
 
@@ -478,8 +501,8 @@ void TForm_Main::DropFiles(const std::vector<std::string>& paths) {
 bool TForm_Main::OpenArchive(std::string path) {
     if (path.empty()) {
         TFileDialogRequest request;
-        request.title = "Open PAK";
-        request.filter = "PAK files|*.pak|All files|*.*";
+        request.title = tr("Open PAK").toStdString();
+        request.filter = tr("PAK files|*.pak|All files|*.*").toStdString();
         request.initialDir = localOptions.lastPAKDir;
         request.fileName = "";
         path = services.ChooseOpenFile(this, request);
@@ -488,18 +511,24 @@ bool TForm_Main::OpenArchive(std::string path) {
 
     auto opened = std::make_unique<vxPakFile>();
     if (!opened->Open(path)) {
-        const std::string error = opened->GetLastError();
-        services.ShowMessage(this, error, "Open PAK Failed", TMessageIcon::Error);
+        const std::string error = DisplayText(opened->GetLastError());
+        services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
         LogError(error);
         return false;
     }
 
+    // Jobs read the archive that is about to go.
+    jobs->CancelAll();
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
+    ListView_Files->Clear();
     archive = std::move(opened);
+    rowSource->SetArchive(archive.get());
+    jobs->SetArchive(archive.get());
     folderIndex.Build(*archive);
+    nameIndex.Clear();
 
-    const std::string& p = archive->GetFilePath();
+    const std::string p = DisplayText(archive->GetFilePath());
     LogMessage("Loaded " + p, true);
     LogMessage(p + (archive->IsCompressed() ? " is compressed" : " is uncompressed"), false);
     const int n = archive->GetEntryCount();
@@ -509,19 +538,39 @@ bool TForm_Main::OpenArchive(std::string path) {
         LogMessage(p + " contains " + std::to_string(n) + " entries", false);
     }
 
+    archiveBytes = 0;
+    archiveFiles = 0;
+    for (int i = 0; i < n; ++i) {
+        const vxPakEntry& entry = archive->GetEntry(i);
+        if (entry.IsEmpty()) continue;
+        ++archiveFiles;
+        if (entry.GetSize() > 0) archiveBytes += static_cast<uint64_t>(entry.GetSize());
+    }
+
     UpdateTitle();
     BuildFolderTree();
     FillFileList(false);
-    ToolButton_ReloadPAK->setEnabled(true);
-    ToolButton_ClosePAK->setEnabled(true);
+    SetArchiveButtonsEnabled(true);
+    AddRecent(archive->GetFilePath());
     return true;
 }
 
+void TForm_Main::SetArchiveButtonsEnabled(bool on) {
+    // The tool bar's buttons follow the archive; the menu items stay enabled (their actions
+    // are not touched).
+    ToolButton_ReloadPAK->setEnabled(on);
+    ToolButton_ClosePAK->setEnabled(on);
+}
+
 void TForm_Main::CloseArchive() {
-    ToolButton_ReloadPAK->setEnabled(false);
-    ToolButton_ClosePAK->setEnabled(false);
+    jobs->CancelAll();
+    SetArchiveButtonsEnabled(false);
+    ListView_Files->Clear();
     archive->Close();
     folderIndex.Clear();
+    nameIndex.Clear();
+    archiveBytes = 0;
+    archiveFiles = 0;
     UpdateTitle();
     BuildFolderTree();
     FillFileList(false);
@@ -547,8 +596,52 @@ void TForm_Main::ReloadArchive() {
 }
 
 void TForm_Main::UpdateTitle() {
-    setWindowTitle(Q(archive->GetFileName() + " - " + AppTitle + " v" + AppVersion +
-                     " (build: " + GetBuildStamp() + ")"));
+    setWindowTitle(
+        Shown(archive->GetFileName()) +
+        Q(std::string(" - ") + AppTitle + " v" + AppVersion + " (build: " + GetBuildStamp() + ")"));
+}
+
+// ---- Recent archives ---------------------------------------------------------------------
+
+const std::vector<std::string>& TForm_Main::RecentArchives() const {
+    return recent;
+}
+
+void TForm_Main::AddRecent(const std::string& path) {
+    // A path with a line break cannot be kept in the one-per-line list.
+    if (path.find('\n') != std::string::npos) return;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
+    localOptions.recentArchives = JoinLines(recent);
+    FillRecentMenu();
+}
+
+void TForm_Main::FillRecentMenu() {
+    if (recent.empty()) recent = SplitLines(localOptions.recentArchives);
+    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
+    ui.recentMenu->clear();
+    int number = 1;
+    for (const std::string& path : recent) {
+        QString text = Shown(path);
+        text.replace("&", "&&");
+        if (number < 10) text = QString("&%1 ").arg(number) + text;
+        ++number;
+        QAction* item = ui.recentMenu->addAction(text);
+        connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+    }
+    ui.recentMenu->setEnabled(!recent.empty());
+}
+
+void TForm_Main::OpenRecent(const std::string& path) {
+    if (!twPlatform::PathExists(path)) {
+        LogError(DisplayText(path) + " no longer exists; removed from the recent archives");
+        recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+        localOptions.recentArchives = JoinLines(recent);
+        FillRecentMenu();
+        return;
+    }
+    OpenArchive(path);
 }
 
 // ---- Folder tree -------------------------------------------------------------------------
@@ -573,7 +666,16 @@ const CategoryTreeNodeData& TForm_Main::NodeData(int index) const {
 
 int TForm_Main::FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const {
     for (int i = 0; i < parent->childCount(); ++i) {
-        if (twVX9::FolderNamesEqual(parent->child(i)->text(0).toStdString(), caption)) return i;
+        const int node = parent->child(i)->data(0, Qt::UserRole).toInt();
+        const std::string& path = NodeData(node).path;
+        // The node's own caption: the last component of its path.
+        const size_t end = path.size() - 1;
+        const size_t start = path.find_last_of('/', end - 1);
+        const std::string own =
+            path == "/" ? path
+                        : path.substr(start == std::string::npos ? 0 : start + 1,
+                                      end - (start == std::string::npos ? 0 : start + 1));
+        if (twVX9::FolderNamesEqual(own, caption)) return i;
     }
     return -1;
 }
@@ -587,7 +689,9 @@ void TForm_Main::BuildFolderTree() {
     treeNodeData.clear();
     if (!archive->IsOpen()) return;
 
-    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive);
+    size_t leftOut = 0;
+    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive, &leftOut);
+    if (leftOut) LogError(twVX9::FolderTreeLimitText(leftOut));
     if (nodes.empty()) return;
     const QIcon folderIcon(ImageList_FolderIcons.Image(0));
     treeItems.reserve(nodes.size());
@@ -595,7 +699,7 @@ void TForm_Main::BuildFolderTree() {
     // The items are linked up before the tree sees them, so it takes them in one insertion.
     for (size_t i = 0; i < nodes.size(); ++i) {
         auto* item = new QTreeWidgetItem;
-        item->setText(0, Q(nodes[i].caption));
+        item->setText(0, Shown(nodes[i].caption));
         item->setIcon(0, folderIcon);
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         if (nodes[i].parent >= 0) treeItems[static_cast<size_t>(nodes[i].parent)]->addChild(item);
@@ -608,7 +712,6 @@ void TForm_Main::BuildFolderTree() {
 }
 
 void TForm_Main::SetExpandTreeShown(bool on) {
-    ToolButton_ExpandTree->setChecked(on);
     ExpandTree1->setChecked(on);
 }
 
@@ -623,7 +726,7 @@ void TForm_Main::ExpandTree1Click() {
 }
 
 void TForm_Main::ToolButton_ExpandTreeClick() {
-    ExpandTree1Click();
+    ExpandTree1->trigger();
 }
 
 void TForm_Main::TreeView_FoldersChange() {
@@ -638,6 +741,11 @@ std::string TForm_Main::GetSelectedFolderPath() const {
     return treeNodeData[static_cast<size_t>(index)].path;
 }
 
+const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
+    if (row < 0 || row >= ListView_Files->Count()) return nullptr;
+    return &archive->GetEntry(static_cast<int>(ListView_Files->Data(row)));
+}
+
 void TForm_Main::FillFileList(bool preserveState) {
     Label_CurrentFilePath->clear();
     Button_CopyPath->hide();
@@ -648,9 +756,11 @@ void TForm_Main::FillFileList(bool preserveState) {
             ListView_Files->Clear();
         }
         Label_CurrentPath->clear();
+        showingSearch = false;
+        UpdateStatus();
         return;
     }
-    Label_CurrentPath->setText(folder == "/" ? QString() : Q(folder));
+    Label_CurrentPath->setText(folder == "/" ? QString() : Shown(folder));
 
     std::unique_ptr<ListViewState> state;
     if (preserveState) {
@@ -672,28 +782,7 @@ void TForm_Main::FillFileList(bool preserveState) {
         if (localOptions.galleryView) {
             MakeAssetKey(localOptions.assetKeyPhrase, assetKey);  // empty: the built-in phrase
         }
-
-        for (int i : folderIndex.FilesOf(folder)) {
-            const vxPakEntry& entry = archive->GetEntry(i);
-            if (entry.IsEmpty()) continue;
-            TListItem row;
-            const std::string caption = ExtractPathFileName(entry.GetPath());
-            row.caption = Q(caption);
-            row.subItems[0] = QString::number(entry.GetOffset());
-            row.subItems[1] = QString::number(entry.GetSize());
-            row.subItems[2] = QString::number(entry.GetChecksum());
-            row.data = i;
-            const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
-            if (thumbnail >= 0) {
-                row.imageIndex = thumbnail;
-            } else if (localOptions.useSystemIcons) {
-                row.imageIndex = fileTypeIcons.IconIndexOf(caption) + 1;
-                row.overlayIndex = 0;
-            } else {
-                row.imageIndex = 0;
-            }
-            ListView_Files->AddItem(row);
-        }
+        FillRows();
     }
 
     if (state) {
@@ -701,6 +790,73 @@ void TForm_Main::FillFileList(bool preserveState) {
     } else if (ListView_Files->Count() > 0) {
         ListView_Files->SetItemIndex(0);
     }
+    UpdateStatus();
+}
+
+void TForm_Main::FillRows() {
+    showingSearch = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    ListView_Files->SetColumnHidden(kColumnFolder, !showingSearch);
+    if (showingSearch) {
+        // Hits over the whole archive: the rows are the hits, without thumbnails.
+        if (nameIndex.Empty()) nameIndex.Build(*archive);
+        ListView_Files->SetFilter(nullptr);
+        for (int i : nameIndex.Find(filter, *archive)) {
+            ListView_Files->AddRow(i, localOptions.useSystemIcons ? -1 : 0, -1);
+        }
+        return;
+    }
+    ApplyRowFilter();
+    for (int i : folderIndex.FilesOf(GetSelectedFolderPath())) {
+        const vxPakEntry& entry = archive->GetEntry(i);
+        if (entry.IsEmpty()) continue;
+        const std::string caption = ExtractPathFileName(entry.GetPath());
+        const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
+        if (thumbnail >= 0) {
+            ListView_Files->AddRow(i, thumbnail, -1);
+        } else if (localOptions.useSystemIcons) {
+            ListView_Files->AddRow(i, fileTypeIcons.IconIndexOf(caption) + 1, 0);
+        } else {
+            ListView_Files->AddRow(i, 0, -1);
+        }
+    }
+}
+
+void TForm_Main::ApplyRowFilter() {
+    if (filter.Empty()) {
+        ListView_Files->SetFilter(nullptr);
+        return;
+    }
+    ListView_Files->SetFilter([this](intptr_t rowData) {
+        return filter.Matches(
+            ExtractPathFileName(archive->GetEntry(static_cast<int>(rowData)).GetPath()));
+    });
+}
+
+void TForm_Main::SetFilter(const std::string& text, bool wholeArchive) {
+    const QSignalBlocker blockText(ui.filter);
+    const QSignalBlocker blockWhole(ui.wholeArchive);
+    ui.filter->setText(QString::fromStdString(text));
+    ui.wholeArchive->setChecked(wholeArchive);
+    FilterChanged();
+}
+
+void TForm_Main::FilterChanged() {
+    filter = NameFilter(ui.filter->text().toStdString());
+    searchWholeArchive = ui.wholeArchive->isChecked();
+    const bool search = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    if (search || showingSearch) {
+        // The rows themselves change: hits of the whole archive, or the folder again.
+        FillFileList(false);
+        return;
+    }
+    // The folder's rows stay; the proxy shows those the filter lets through.
+    ApplyRowFilter();
+    ListView_Files->InvalidateFilter();
+    if (ListView_Files->ItemIndex() < 0 && ListView_Files->Count() > 0) {
+        ListView_Files->SetItemIndex(0);
+    }
+    ListView_FilesChange();
+    UpdateStatus();
 }
 
 int TForm_Main::AddThumbnail(const vxPakEntry& entry, const std::string& name) {
@@ -749,7 +905,6 @@ void TForm_Main::ApplyViewStyle(bool gallery) {
 }
 
 void TForm_Main::SetGalleryViewShown(bool on) {
-    ToolButton_GalleryView->setChecked(on);
     GalleryView1->setChecked(on);
 }
 
@@ -760,44 +915,121 @@ void TForm_Main::GalleryView1Click() {
 }
 
 void TForm_Main::ToolButton_GalleryViewClick() {
-    GalleryView1Click();
+    GalleryView1->trigger();
 }
 
 void TForm_Main::ListView_FilesChange() {
-    const int selected = ListView_Files->ItemIndex();
-    if (selected < 0) {
+    UpdateStatus();
+    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
+    if (!entry) {
         Label_CurrentFilePath->clear();
         Button_CopyPath->hide();
         return;
     }
-    const vxPakEntry& entry =
-        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
-    Label_CurrentFilePath->setText(Label_CurrentPath->text() + Q(entry.GetFileName()));
+    // A hit of the whole archive names its own folder; a row of the folder follows the
+    // tree node's spelling of it.
+    const QString folder = showingSearch ? Shown(entry->GetFolder()) : Label_CurrentPath->text();
+    Label_CurrentFilePath->setText(folder + Shown(entry->GetFileName()));
     Button_CopyPath->show();
+}
+
+std::vector<int> TForm_Main::SelectedEntries() const {
+    std::vector<int> entries;
+    for (int row : ListView_Files->SelectedRows()) {
+        entries.push_back(static_cast<int>(ListView_Files->Data(row)));
+    }
+    return entries;
+}
+
+void TForm_Main::UpdateStatus() {
+    uint64_t folderBytes = 0;
+    const int shownRows = ListView_Files->Count();
+    for (int row = 0; row < shownRows; ++row) {
+        const int32_t size =
+            archive->GetEntry(static_cast<int>(ListView_Files->Data(row))).GetSize();
+        if (size > 0) folderBytes += static_cast<uint64_t>(size);
+    }
+    uint64_t selectedBytes = 0;
+    const std::vector<int> selected = SelectedEntries();
+    for (int i : selected) {
+        const int32_t size = archive->GetEntry(i).GetSize();
+        if (size > 0) selectedBytes += static_cast<uint64_t>(size);
+    }
+    const auto files = [](uint64_t n) {
+        return n == 1 ? tr("1 file") : tr("%1 files").arg(static_cast<qulonglong>(n));
+    };
+    const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
+    ui.statusFolder->setText(
+        where.arg(files(static_cast<uint64_t>(shownRows)), Q(FormatByteSize(folderBytes))));
+    ui.statusSelection->setText(
+        tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
+    ui.statusArchive->setText(
+        archive->IsOpen()
+            ? tr("Archive: %1, %2").arg(files(archiveFiles), Q(FormatByteSize(archiveBytes)))
+            : tr("No archive open"));
+}
+
+std::vector<std::string> TForm_Main::StatusTexts() const {
+    return {ui.statusFolder->text().toStdString(), ui.statusSelection->text().toStdString(),
+            ui.statusArchive->text().toStdString()};
+}
+
+bool TForm_Main::ShowEntryInFolder(int entryIndex) {
+    if (entryIndex < 0 || entryIndex >= archive->GetEntryCount()) return false;
+    const std::string folder = archive->GetEntry(entryIndex).GetFolder();
+    const std::string key = folder.empty() ? std::string("/") : folder;
+    int node = -1;
+    for (int i = 0; i < NodeCount() && node < 0; ++i) {
+        if (twVX9::FolderNameKey(treeNodeData[static_cast<size_t>(i)].path) ==
+            twVX9::FolderNameKey(key)) {
+            node = i;
+        }
+    }
+    if (node < 0) return false;
+    {
+        const QSignalBlocker blockText(ui.filter);
+        ui.filter->clear();
+    }
+    filter = NameFilter();
+    TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(node)]);
+    // The tree may already show that folder, with the hits still listed.
+    if (showingSearch) FillFileList(false);
+    const int row = ListView_Files->RowOfData(entryIndex);
+    if (row < 0) return false;
+    ListView_Files->SetItemIndex(row);
+    ListView_Files->MakeVisible(row);
+    TreeView_Folders->scrollToItem(treeItems[static_cast<size_t>(node)]);
+    return true;
+}
+
+void TForm_Main::ShowSelectedInFolder() {
+    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
+    if (!entry) return;
+    ShowEntryInFolder(static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
 }
 
 // ---- Commands that only forward ----------------------------------------------------------
 
 void TForm_Main::ToolButton_OpenPAKClick() {
-    OpenArchive(std::string());
+    OpenPAK1Click();
 }
 void TForm_Main::OpenPAK1Click() {
     OpenArchive(std::string());
 }
 void TForm_Main::ToolButton_ClosePAKClick() {
-    CloseArchive();
+    ClosePAK1Click();
 }
 void TForm_Main::ClosePAK1Click() {
     CloseArchive();
 }
 void TForm_Main::ToolButton_ReloadPAKClick() {
-    ReloadArchive();
+    ReloadPAK1Click();
 }
 void TForm_Main::ReloadPAK1Click() {
     ReloadArchive();
 }
 void TForm_Main::ToolButton_ExitClick() {
-    close();
+    Close1Click();
 }
 void TForm_Main::Close1Click() {
     close();
@@ -808,33 +1040,21 @@ void TForm_Main::ClearLog1Click() {
 
 // ---- Entry commands ----------------------------------------------------------------------
 
-void TForm_Main::ConnectEntryCommands() {
-    SaveDialog_SaveFile.title = "Save File";
-    SaveDialog_SaveFile.confirmOverwrite = false;
-
-    connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
-    connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
-    connect(Popup_CopyPath, &QAction::triggered, this, &TForm_Main::Popup_CopyPathClick);
-    connect(SaveFile1, &QAction::triggered, this, &TForm_Main::SaveFile1Click);
-    connect(ToolButton_SaveFile, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_SaveFileClick);
-    connect(Popup_SaveFile1, &QAction::triggered, this, &TForm_Main::Popup_SaveFile1Click);
-    connect(ValidateFile1, &QAction::triggered, this, &TForm_Main::ValidateFile1Click);
-    connect(ToolButton_ValidateFile, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_ValidateFileClick);
-    connect(Popup_ValidateFile1, &QAction::triggered, this, &TForm_Main::Popup_ValidateFile1Click);
-    connect(OpenCacheFolder1, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
-    connect(ToolButton_OpenCacheFolder, &QToolButton::clicked, this,
-            &TForm_Main::ToolButton_OpenCacheFolderClick);
-    connect(About1, &QAction::triggered, this, &TForm_Main::About1Click);
+std::string TForm_Main::CachePathOf(const vxPakEntry& entry) const {
+    // Names the desktop could not be handed as they are (not UTF-8, control characters,
+    // direction marks) are written under their shown form, so the file written is the file
+    // opened.
+    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator +
+           DisplayText(entry.GetFileName());
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
-    const int selected = ListView_Files->ItemIndex();
-    if (selected < 0) return;
-    const vxPakEntry& entry =
-        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
-    const std::string name = entry.GetFileName();
+    const int row = ListView_Files->ItemIndex();
+    const vxPakEntry* selected = EntryOfRow(row);
+    if (!selected) return;
+    const int index = static_cast<int>(ListView_Files->Data(row));
+    const vxPakEntry& entry = *selected;
+    const std::string name = DisplayText(entry.GetFileName());
     std::string destPath;
 
     if (saveAs) {
@@ -844,23 +1064,63 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         if (destPath.empty()) return;
         SaveDialog_SaveFile.fileName = destPath;
     } else {
-        const std::string folder = ResolveCacheFolder() + archive->GetFileName() + kPathSeparator;
+        destPath = CachePathOf(entry);
+        // A control byte in a name is refused, as tovrel-cli refuses it, rather than written
+        // under its escaped form.
+        const std::string rawName = entry.GetFileName();
+        if (std::any_of(rawName.begin(), rawName.end(), [](char c) {
+                return twVX9::IsControlByte(static_cast<unsigned char>(c));
+            })) {
+            const std::string error = "Unable to create " + DisplayText(destPath);
+            services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
+                                 TMessageIcon::Error);
+            LogError(error);
+            return;
+        }
         // Not checked: a folder that cannot be made shows as a file that cannot be created.
-        twPlatform::CreateFolders(folder);
-        destPath = folder + name;
+        twPlatform::CreateFolders(ExtractPathFolder(destPath, false));
     }
 
-    if (!archive->ExtractEntry(&entry, destPath)) {
-        const std::string error = archive->GetLastError();
-        services.ShowMessage(this, error, "Unable to extract file", TMessageIcon::Error);
+    // Through a new temporary file renamed into place, never over the open archive.
+    const twJobs::EntryResult result = twJobs::ExtractEntryToFolder(
+        *archive, index, ExtractPathFolder(destPath, false), ExtractFileSystemName(destPath));
+    if (result.status != twJobs::EntryStatus::Done &&
+        result.status != twJobs::EntryStatus::Mismatch) {
+        const std::string error = DisplayText(result.reason);
+        services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
+                             TMessageIcon::Error);
         LogError(error);
         return;
     }
-    if (openAfterExtract) {
-        services.OpenLocalPath(destPath);
-        LogMessage("Extracted " + name + " to " + destPath + " and opened file", false);
+    if (result.status == twJobs::EntryStatus::Mismatch) {
+        LogError("File checksum (" + std::to_string(result.computed) +
+                 ") does not match PAK checksum (" + std::to_string(result.stored) + ") for " +
+                 DisplayText(destPath));
+    }
+    if (!openAfterExtract) {
+        LogMessage("Extracted " + name + " to " + DisplayText(destPath), false);
+        return;
+    }
+    const std::string refusal = ReasonNotToOpen(entry.GetFileName(), destPath);
+    if (!refusal.empty()) {
+        LogError("Extracted " + name + " to " + DisplayText(destPath) +
+                 " but did not open it: " + refusal);
+        if (services.Confirm(this,
+                             tr("%1 was not opened: %2. Opening it would run it.\n\n"
+                                "Save it to a file instead?")
+                                 .arg(Q(name), Q(refusal))
+                                 .toStdString(),
+                             tr("Not opened").toStdString(), tr("Save File...").toStdString())) {
+            SaveFile1Click();
+        }
+        return;
+    }
+    if (services.OpenLocalPath(destPath)) {
+        LogMessage("Extracted " + name + " to " + DisplayText(destPath) + " and opened file",
+                   false);
     } else {
-        LogMessage("Extracted " + name + " to " + destPath, false);
+        LogError("Extracted " + name + " to " + DisplayText(destPath) +
+                 " but the desktop could not open it");
     }
 }
 
@@ -885,45 +1145,40 @@ void TForm_Main::Button_CopyPathClick() {
         return;
     }
     services.SetClipboardText(path);
-    LogMessage("Copied '" + services.GetClipboardText() + "' to clipboard", true);
+    LogMessage("Copied '" + DisplayText(services.GetClipboardText()) + "' to clipboard", true);
 }
 void TForm_Main::Popup_CopyPathClick() {
     Button_CopyPathClick();
 }
 
 void TForm_Main::ValidateFile1Click() {
-    const int selected = ListView_Files->ItemIndex();
-    if (selected < 0) {
+    const vxPakEntry* selected = EntryOfRow(ListView_Files->ItemIndex());
+    if (!selected) {
         LogError("Cannot validate file because no file is selected");
         return;
     }
-    const vxPakEntry& entry =
-        archive->GetEntry(static_cast<int>(ListView_Files->Item(selected).data));
-    uint32_t computed = twVX9::ComputeChecksum(nullptr, 0);
-    if (entry.GetSize() != 0) {
-        std::unique_ptr<uint8_t[]> data = archive->ReadEntryData(&entry);
-        if (!data) {
-            // No checksum of data that was never read. A negative size (2^31 or more as
-            // stored) cannot be read at all, though the archive calls it empty.
-            const std::string error =
-                entry.GetSize() < 0 ? "Unable to read entry data" : archive->GetLastError();
-            services.ShowMessage(this, error, "Validate Failed", TMessageIcon::Error);
-            LogError(error);
-            return;
-        }
-        computed = twVX9::ComputeChecksum(data.get(), entry.GetSize());
+    // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
+    const twJobs::EntryResult result = twJobs::ValidateEntry(
+        *archive, static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
+    if (result.status == twJobs::EntryStatus::Unreadable) {
+        // No checksum of data that was never read.
+        const std::string error = DisplayText(result.reason);
+        services.ShowMessage(this, error, tr("Validate Failed").toStdString(), TMessageIcon::Error);
+        LogError(error);
+        return;
     }
-    const uint32_t stored = entry.GetChecksum();
+    const uint32_t computed = result.computed;
+    const uint32_t stored = result.stored;
     if (computed == stored) {
         services.ShowMessage(this,
                              "File checksum (" + std::to_string(computed) +
                                  ") matches PAK checksum (" + std::to_string(stored) + ")",
-                             "Validate Successful", TMessageIcon::Information);
+                             tr("Validate Successful").toStdString(), TMessageIcon::Information);
     } else {
         services.ShowMessage(this,
                              "File checksum (" + std::to_string(computed) +
                                  ") does not match PAK checksum (" + std::to_string(stored) + ")",
-                             "Validate Failed", TMessageIcon::Error);
+                             tr("Validate Failed").toStdString(), TMessageIcon::Error);
     }
 }
 void TForm_Main::ToolButton_ValidateFileClick() {
@@ -944,4 +1199,153 @@ void TForm_Main::About1Click() {
     if (!aboutBox) return;
     FillAboutLabels(*aboutBox);
     aboutBox->exec();
+}
+
+// ---- Jobs over many entries --------------------------------------------------------------
+
+std::string TForm_Main::ChooseDestination(const std::string& title) {
+    const std::string folder = services.ChooseFolder(this, title, lastExtractFolder);
+    if (!folder.empty()) lastExtractFolder = folder;
+    return folder;
+}
+
+void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& title) {
+    if (!archive->IsOpen() || entries.empty()) return;
+    const std::string folder = ChooseDestination(title);
+    if (folder.empty()) return;
+    TJobRequest request;
+    request.kind = TJobRequest::Kind::Extract;
+    request.entries = std::move(entries);
+    request.outputFolder = folder;
+    request.title = title;
+    jobs->Enqueue(std::move(request));
+}
+
+void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& title) {
+    if (!archive->IsOpen() || entries.empty()) return;
+    TJobRequest request;
+    request.kind = TJobRequest::Kind::Validate;
+    request.entries = std::move(entries);
+    request.title = title;
+    jobs->Enqueue(std::move(request));
+}
+
+void TForm_Main::ExtractSelectedTo() {
+    ExtractEntries(SelectedEntries(), tr("Extract To").toStdString());
+}
+
+void TForm_Main::ExtractFolderTo() {
+    const std::string folder = GetSelectedFolderPath();
+    if (folder.empty() || !archive->IsOpen()) return;
+    ExtractEntries(twVX9::EntriesUnderFolder(*archive, folder),
+                   tr("Extract Folder %1 To").arg(Shown(folder)).toStdString());
+}
+
+void TForm_Main::ExtractAll() {
+    if (!archive->IsOpen()) return;
+    ExtractEntries(twVX9::AllEntries(*archive), tr("Extract All To").toStdString());
+}
+
+void TForm_Main::ValidateFolder() {
+    const std::string folder = GetSelectedFolderPath();
+    if (folder.empty() || !archive->IsOpen()) return;
+    ValidateEntries(twVX9::EntriesUnderFolder(*archive, folder),
+                    tr("Validate Folder %1").arg(Shown(folder)).toStdString());
+}
+
+void TForm_Main::ValidateAll() {
+    if (!archive->IsOpen()) return;
+    ValidateEntries(twVX9::AllEntries(*archive), tr("Validate All").toStdString());
+}
+
+void TForm_Main::OpenSelected() {
+    ListView_FilesDblClick();
+}
+
+void TForm_Main::JobStarted(const QString& title, int queued) {
+    ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title).arg(queued) : title);
+    ui.statusJob->show();
+    ui.jobProgress->setValue(0);
+    ui.jobProgress->setFormat(QString());
+    ui.jobProgress->show();
+    ui.jobCancel->show();
+    LogMessage(title.toStdString() + "...", true);
+}
+
+void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
+    const double fraction =
+        p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+        : p.entriesTotal > 0
+            ? static_cast<double>(p.entriesDone) / static_cast<double>(p.entriesTotal)
+            : 0.0;
+    ui.jobProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+    ui.jobProgress->setFormat(tr("%1 / %2 files, %3")
+                                  .arg(static_cast<qulonglong>(p.entriesDone))
+                                  .arg(static_cast<qulonglong>(p.entriesTotal))
+                                  .arg(Q(FormatByteSize(p.bytesDone))));
+    ui.jobProgress->setTextVisible(true);
+}
+
+void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
+    if (!jobs->Busy()) {
+        ui.statusJob->hide();
+        ui.jobProgress->hide();
+        ui.jobCancel->hide();
+    }
+    const bool extract = request.kind == TJobRequest::Kind::Extract;
+    int failures = 0;
+    for (const twJobs::EntryResult& entry : result.entries) {
+        if (entry.status == twJobs::EntryStatus::Done ||
+            entry.status == twJobs::EntryStatus::NotRun) {
+            continue;
+        }
+        ++failures;
+        const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
+                                     ? DisplayText(archive->GetEntry(entry.index).GetPath())
+                                     : std::string();
+        std::string reason = entry.reason;
+        if (entry.status == twJobs::EntryStatus::Mismatch) {
+            reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
+                     std::to_string(entry.stored);
+        }
+        if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
+        LogError(path + ": " + DisplayText(reason));
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%.2f s", result.seconds);
+    std::string summary = request.title + ": " + std::to_string(result.entriesDone) + " of " +
+                          std::to_string(request.entries.size()) + " files, " +
+                          FormatByteSize(result.bytesDone) + " in " + seconds;
+    if (extract) summary += " into " + DisplayText(request.outputFolder);
+    if (failures > 0) summary += ", " + std::to_string(failures) + " failed";
+    if (result.cancelled) summary += ", cancelled";
+    if (!result.fatal.empty()) summary += ", stopped: " + DisplayText(result.fatal);
+    if (failures > 0 || result.cancelled || !result.fatal.empty()) {
+        LogError(summary);
+    } else {
+        LogMessage(summary, false);
+    }
+    lastResult = result;
+}
+
+// ---- Dragging entries out ----------------------------------------------------------------
+
+QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
+    QList<QUrl> urls;
+    for (intptr_t rowData : rows) {
+        const int index = static_cast<int>(rowData);
+        if (index < 0 || index >= archive->GetEntryCount()) continue;
+        const vxPakEntry& entry = archive->GetEntry(index);
+        const std::string path = CachePathOf(entry);
+        twPlatform::CreateFolders(ExtractPathFolder(path, false));
+        if (!archive->ExtractEntry(&entry, path)) {
+            LogError(DisplayText(archive->GetLastError()));
+            continue;
+        }
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+    if (!urls.isEmpty()) {
+        LogMessage("Extracted " + std::to_string(urls.size()) + " files for dragging", false);
+    }
+    return urls;
 }

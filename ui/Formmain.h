@@ -1,5 +1,6 @@
 // The main window: opens one archive at a time and shows its folders as a tree and the files
-// of the selected folder as a list, with the log pane below.
+// of the selected folder (or the hits of a search over the whole archive) as a list, with the
+// log pane below and the status bar under it.
 #pragma once
 
 #include <QMainWindow>
@@ -9,25 +10,21 @@
 #include <vector>
 
 #include "archive/Folderindex.h"
+#include "archive/Namesearch.h"
 #include "archive/Vx9pakfile.h"
+#include "jobs/Job.h"
+#include "support/Namematch.h"
 #include "ui/Filetypeicons.h"
+#include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
 #include "ui/Uiservices.h"
 
-class QAction;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QSplitter;
-class QTextEdit;
-class QToolBar;
-class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class RichEditLogSink;
+class TJobRunner;
+struct TJobRequest;
 class TForm_About;
-class TListView;
+class TFileRowSource;
 
 // The archive path of one folder-tree node: "/" for the root, else "a/b/".
 struct CategoryTreeNodeData {
@@ -36,6 +33,11 @@ struct CategoryTreeNodeData {
 
 class TForm_Main : public QMainWindow {
     Q_OBJECT
+  private:
+    // Made first, in this order: the named controls below point into the layout.
+    TImageList ImageList_ToolbarButtons{32, 32};
+    TFormMainLayout ui;
+
   public:
     // args: the command-line arguments after the program's name.
     TForm_Main(UiServices& services, std::vector<std::string> args, QWidget* parent = nullptr);
@@ -60,7 +62,7 @@ class TForm_Main : public QMainWindow {
     // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
     // file the user picks (saveAs true), then open it with its application when asked.
     void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
-    // The About box that Help > About shows (not owned; made at start-up after this window).
+    // The About box that Help > About shows (not owned: the window is its Qt parent).
     void SetAboutBox(TForm_About* box) { aboutBox = box; }
 
     // Dropped files: the local paths of one drop, in order.
@@ -80,59 +82,70 @@ class TForm_Main : public QMainWindow {
     QTreeWidgetItem* NodeAt(int index) const;
     const CategoryTreeNodeData& NodeData(int index) const;
 
-    // Controls.
-    QToolBar* ToolBar1;
-    QToolButton* ToolButton_OpenPAK;
-    QToolButton* ToolButton_ClosePAK;
-    QToolButton* ToolButton_ReloadPAK;
-    QToolButton* ToolButton_SaveFile;
-    QToolButton* ToolButton_ValidateFile;
-    QToolButton* ToolButton_OpenCacheFolder;
-    QToolButton* ToolButton_ExpandTree;
-    QToolButton* ToolButton_GalleryView;
-    QToolButton* ToolButton_Exit;
-    QLabel* Label_CurrentPath;
-    QLabel* Label_CurrentFilePath;
-    QPushButton* Button_CopyPath;
-    QTreeWidget* TreeView_Folders;
-    TListView* ListView_Files;
-    QGroupBox* GroupBox_Log;
-    QTextEdit* RichEdit_Log;
+    // Search: the filter text and whether it covers the whole archive.
+    void SetFilter(const std::string& text, bool wholeArchive);
+    // Selects the entry's row in its own folder (clearing a search over the whole archive).
+    bool ShowEntryInFolder(int entryIndex);
+    // Entry indexes of the selected rows, in the order shown.
+    std::vector<int> SelectedEntries() const;
+    // The texts of the status bar: folder, selection, archive.
+    std::vector<std::string> StatusTexts() const;
+    // The archives of File > Recent, newest first.
+    const std::vector<std::string>& RecentArchives() const;
+    // Opens an archive of File > Recent; one that no longer exists is removed, with a log line.
+    void OpenRecent(const std::string& path);
+    // The jobs that run extraction and validation off the GUI thread.
+    TJobRunner& Jobs() { return *jobs; }
+    // The result of the job that ended last.
+    const twJobs::JobResult& LastJobResult() const { return lastResult; }
+    // Commands on many entries (the destination folder comes from the folder dialog).
+    void ExtractSelectedTo();
+    void ExtractFolderTo();
+    void ExtractAll();
+    void ValidateFolder();
+    void ValidateAll();
 
-    // Menus.
-    QMenu* File1;
-    QAction* OpenPAK1;
-    QAction* ReloadPAK1;
-    QAction* ClosePAK1;
-    QAction* SaveFile1;
-    QAction* ValidateFile1;
-    QAction* Close1;
-    QMenu* View1;
-    QAction* OpenCacheFolder1;
-    QAction* ExpandTree1;
-    QAction* GalleryView1;
-    QMenu* Help1;
-    QAction* About1;
-    QMenu* PopupMenu_FilesList;
-    QAction* Popup_CopyPath;
-    QAction* Popup_SaveFile1;
-    QAction* Popup_ValidateFile1;
-    QAction* Popup_Cancel1;
-    QMenu* PopupMenu_Log;
-    QAction* ClearLog1;
-    QAction* Cancel1;
+    // The Parts' named controls, menus and actions. They point into the layout; the window
+    // owns them all, and none of them is ever replaced.
+    QToolButton* const ToolButton_OpenPAK;
+    QToolButton* const ToolButton_ClosePAK;
+    QToolButton* const ToolButton_ReloadPAK;
+    QToolButton* const ToolButton_SaveFile;
+    QToolButton* const ToolButton_ValidateFile;
+    QToolButton* const ToolButton_OpenCacheFolder;
+    QToolButton* const ToolButton_ExpandTree;
+    QToolButton* const ToolButton_GalleryView;
+    QToolButton* const ToolButton_Exit;
+    QLabel* const Label_CurrentPath;
+    QLabel* const Label_CurrentFilePath;
+    QPushButton* const Button_CopyPath;
+    QTreeWidget* const TreeView_Folders;
+    TListView* const ListView_Files;
+    QGroupBox* const GroupBox_Log;
+    QTextEdit* const RichEdit_Log;
+    QAction* const OpenPAK1;
+    QAction* const ReloadPAK1;
+    QAction* const ClosePAK1;
+    QAction* const SaveFile1;
+    QAction* const ValidateFile1;
+    QAction* const Close1;
+    QAction* const OpenCacheFolder1;
+    QAction* const ExpandTree1;
+    QAction* const GalleryView1;
+    QAction* const About1;
+    QAction* const Popup_CopyPath;
+    QAction* const ClearLog1;
 
     // The save dialog; its file name is kept from one save to the next.
     TFileDialogRequest SaveDialog_SaveFile;
 
     // Image lists.
-    TImageList ImageList_ToolbarButtons{32, 32};
     TImageList ImageList_LargeIcons{128, 128};
     TImageList ImageList_SmallIcons{16, 16};
     TImageList ImageList_SystemIcons{16, 16};
     TImageList ImageList_FolderIcons{16, 16};
 
-    // Event handlers.
+    // Event handlers: the Parts' names, each a thin slot of one action.
     void ToolButton_OpenPAKClick();
     void OpenPAK1Click();
     void ToolButton_ClosePAKClick();
@@ -168,25 +181,48 @@ class TForm_Main : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     UiServices& services;
 
   private:
-    void CreateControls();
-    void CreateMenus();
-    void CreateToolBar();
-    void ConnectEntryCommands();
+    void ConnectActions();
     // Gallery: decodes the entry and adds its two thumbnails; the large one's index, or -1.
     int AddThumbnail(const twVX9::vxPakEntry& entry, const std::string& name);
-    QToolButton* AddToolButton(const char* name, const char* text, const char* hint, int image,
-                               bool showText);
     void SetExpandTreeShown(bool on);
     void SetGalleryViewShown(bool on);
+    void SetArchiveButtonsEnabled(bool on);
+    // The entry of a shown row, null when out of range.
+    const twVX9::vxPakEntry* EntryOfRow(int row) const;
+    // The list's rows for the current folder or the whole-archive search.
+    void FillRows();
+    void FilterChanged();
+    void ApplyRowFilter();
+    void UpdateStatus();
+    void AddRecent(const std::string& path);
+    void FillRecentMenu();
+    // Where the entry is written in the cache folder, and whether it may be handed to the
+    // desktop to open (false, with the reason, for programs and scripts).
+    std::string CachePathOf(const twVX9::vxPakEntry& entry) const;
+    // Entry commands on many entries.
+    void OpenSelected();
+    std::string ChooseDestination(const std::string& title);
+    void ExtractEntries(std::vector<int> entries, const std::string& title);
+    void ValidateEntries(std::vector<int> entries, const std::string& title);
+    void JobStarted(const QString& title, int queued);
+    void JobProgressed(const twJobs::JobProgress& progress);
+    void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
+    void ShowSelectedInFolder();
+    void RestorePanes();
+    void StorePanes();
+    QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
     std::unique_ptr<twVX9::vxPakFile> archive;
     twVX9::FolderIndex folderIndex;
+    twVX9::NameSearchIndex nameIndex;
     std::unique_ptr<RichEditLogSink> logSink;
+    std::unique_ptr<TFileRowSource> rowSource;
     TFileTypeIcons fileTypeIcons;
     std::vector<QTreeWidgetItem*> treeItems;         // absolute order, item 0 the root
     std::vector<CategoryTreeNodeData> treeNodeData;  // one per item, same order
@@ -195,4 +231,14 @@ class TForm_Main : public QMainWindow {
     TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
+    // Search.
+    NameFilter filter;
+    bool searchWholeArchive = false;
+    bool showingSearch = false;  // the list holds whole-archive hits
+    std::string lastExtractFolder;
+    std::vector<std::string> recent;
+    uint64_t archiveBytes = 0;
+    uint64_t archiveFiles = 0;
+    TJobRunner* jobs;
+    twJobs::JobResult lastResult;
 };

@@ -2,23 +2,9 @@
 
 #include <QIcon>
 #include <QImage>
-#include <cstring>
 
 #include "images/Bitmap.h"
 #include "images/Bitmaphelpers.h"
-
-QImage BitmapToImage(const Bitmap& bitmap) {
-    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return QImage();
-    const bool anyAlpha = !HasNoAlpha(bitmap);
-    // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
-    QImage image(bitmap.Width(), bitmap.Height(),
-                 anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        std::memcpy(image.scanLine(y), bitmap.ScanLine(y), static_cast<size_t>(bitmap.Stride()));
-    }
-    return image;
-}
 
 int TImageList::Add(const QImage& image) {
     QImage sized = image;

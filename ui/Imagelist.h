@@ -10,7 +10,7 @@ class QImage;
 
 class TImageList {
   public:
-    TImageList(int width, int height) : width(width), height(height) {}
+    TImageList(int imageWidth, int imageHeight) : width(imageWidth), height(imageHeight) {}
 
     int Width() const { return width; }
     int Height() const { return height; }
@@ -36,6 +36,3 @@ class TImageList {
     std::vector<QPixmap> images;
     QPixmap none;
 };
-
-// The bitmap as an image that shares nothing with it; all-zero alpha becomes opaque.
-QImage BitmapToImage(const Bitmap& bitmap);

@@ -1,14 +1,20 @@
 #include "ui/Listview.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "support/Namematch.h"
 #include "ui/Imagelist.h"
+
+// ---- Model -------------------------------------------------------------------------------
 
 int TListViewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -18,29 +24,98 @@ int TListViewModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(columns.size()));
 }
 
+QString TListViewModel::Text(int row, int column) const {
+    const size_t r = static_cast<size_t>(row);
+    if (r < texts.size()) {
+        const TListItem& item = texts[r];
+        if (column == 0) return item.caption;
+        if (column >= 1 && column <= kListSubItems) return item.subItems[column - 1];
+        return QString();
+    }
+    if (source) return source->Text(rows[r].data, column);
+    return QString();
+}
+
 QVariant TListViewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return QVariant();
-    const TListItem& row = rows[static_cast<size_t>(index.row())];
     const int column = index.column();
     if (role == Qt::DisplayRole) {
-        if (column == 0) return row.caption;
-        if (column >= 1 && column <= 3) return row.subItems[column - 1];
+        return Text(index.row(), column);
     } else if (role == Qt::DecorationRole && column == 0) {
         const QPixmap& image = owner.RowImage(index.row());
         if (!image.isNull()) return image;
     } else if (role == Qt::ToolTipRole && column == 0) {
-        return row.caption;
+        return Text(index.row(), 0);
+    } else if (role == Qt::TextAlignmentRole && column < static_cast<int>(alignments.size())) {
+        // The icon view centres its captions whatever the columns say.
+        if (owner.ViewStyle() == TViewStyle::vsReport) {
+            return QVariant::fromValue(alignments[static_cast<size_t>(column)]);
+        }
     }
     return QVariant();
 }
 
 QVariant TListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < static_cast<int>(columns.size())) {
-        return columns[static_cast<size_t>(section)];
+    if (orientation != Qt::Horizontal || section < 0 ||
+        section >= static_cast<int>(columns.size())) {
+        return QVariant();
+    }
+    if (role == Qt::DisplayRole) return columns[static_cast<size_t>(section)];
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(alignments[static_cast<size_t>(section)]);
     }
     return QVariant();
 }
+
+Qt::ItemFlags TListViewModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid()) flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TListViewModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TListViewModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<intptr_t> data;
+    for (const QModelIndex& index : indexes) {
+        if (!index.isValid() || index.column() != 0) continue;
+        data.push_back(rows[static_cast<size_t>(index.row())].data);
+    }
+    QList<QUrl> urls;
+    emit owner.DragStarted(data, &urls);
+    if (urls.isEmpty()) return nullptr;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+// ---- Proxy -------------------------------------------------------------------------------
+
+bool TListSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (!filter) return true;
+    return filter(rows.rows[static_cast<size_t>(sourceRow)].data);
+}
+
+bool TListSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const int column = left.column();
+    const size_t a = static_cast<size_t>(left.row());
+    const size_t b = static_cast<size_t>(right.row());
+    int order;
+    if (rows.source && a >= rows.texts.size() && b >= rows.texts.size()) {
+        order = rows.source->Compare(rows.rows[a].data, rows.rows[b].data, column);
+    } else {
+        const std::string x = rows.Text(left.row(), column).toStdString();
+        const std::string y = rows.Text(right.row(), column).toStdString();
+        order = NaturalCompare(x, y);
+    }
+    // Equal rows keep the model's order, whichever way the column sorts.
+    if (order == 0) return sortOrder() == Qt::AscendingOrder ? a < b : a > b;
+    return order < 0;
+}
+
+// ---- View --------------------------------------------------------------------------------
 
 namespace {
 
@@ -59,13 +134,17 @@ void KeepSelectionVisible(QWidget* view) {
 TListView::TListView(QWidget* parent) : QWidget(parent) {
     model = new TListViewModel(*this);
     model->setParent(this);
+    proxy = new TListSortProxy(*model);
+    proxy->setParent(this);
+    proxy->setDynamicSortFilter(false);
+    proxy->setSourceModel(model);
     stack = new QStackedWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack);
 
     reportView = new QTableView;
-    reportView->setModel(model);
+    reportView->setModel(proxy);
     reportView->setSelectionBehavior(QAbstractItemView::SelectRows);
     reportView->setSelectionMode(QAbstractItemView::SingleSelection);
     reportView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,13 +158,16 @@ TListView::TListView(QWidget* parent) : QWidget(parent) {
     reportView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     reportView->verticalHeader()->setDefaultSectionSize(
         std::max(18, reportView->fontMetrics().height() + 4));
-    reportView->horizontalHeader()->setHighlightSections(false);
-    reportView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QHeaderView* header = reportView->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
     reportView->setContextMenuPolicy(Qt::CustomContextMenu);
     KeepSelectionVisible(reportView);
 
     iconView = new QListView;
-    iconView->setModel(model);
+    iconView->setModel(proxy);
     iconView->setSelectionModel(reportView->selectionModel());
     iconView->setViewMode(QListView::IconMode);
     iconView->setIconSize(QSize(128, 128));
@@ -109,20 +191,52 @@ TListView::TListView(QWidget* parent) : QWidget(parent) {
 
     connect(reportView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit Change(); });
+    connect(header, &QHeaderView::sectionClicked, this, &TListView::HeaderClicked);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(reportView), static_cast<QAbstractItemView*>(iconView)}) {
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& p) {
             emit ContextPopup(view->viewport()->mapToGlobal(p));
         });
+        view->installEventFilter(this);
     }
 }
 
-void TListView::AddColumn(const QString& caption, int width) {
+bool TListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == reportView || watched == iconView)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            // Enter acts on the selection as a double-click does.
+            emit DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TListView::AddColumn(const QString& caption, int width, Qt::Alignment alignment) {
     model->beginResetModel();
     model->columns.push_back(caption);
+    model->alignments.push_back(alignment);
     model->endResetModel();
     reportView->setColumnWidth(static_cast<int>(model->columns.size()) - 1, width);
+}
+
+void TListView::SetColumnCaption(int column, const QString& caption) {
+    if (column < 0 || column >= static_cast<int>(model->columns.size())) return;
+    model->columns[static_cast<size_t>(column)] = caption;
+    emit model->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void TListView::SetColumnHidden(int column, bool hidden) {
+    reportView->setColumnHidden(column, hidden);
+}
+
+void TListView::SetRowSource(const TListRowSource* source) {
+    model->beginResetModel();
+    model->source = source;
+    model->endResetModel();
 }
 
 QAbstractItemView* TListView::ActiveView() const {
@@ -130,14 +244,15 @@ QAbstractItemView* TListView::ActiveView() const {
     return reportView;
 }
 
-const QPixmap& TListView::RowImage(int index) const {
+const QPixmap& TListView::RowImage(int modelRow) const {
     const TImageList* images = viewStyle == TViewStyle::vsIcon ? largeImages : smallImages;
-    static const QPixmap none;
-    if (!images || index < 0 || index >= Count()) return none;
-    return images->Image(Item(index).imageIndex);
+    static const QPixmap noImage;
+    if (!images || modelRow < 0 || modelRow >= ModelCount()) return noImage;
+    return images->Image(model->rows[static_cast<size_t>(modelRow)].imageIndex);
 }
 
 void TListView::BeginUpdate() {
+    materialized.clear();
     if (updateCount++ == 0) model->beginResetModel();
 }
 
@@ -151,13 +266,16 @@ void TListView::EndUpdate() {
 }
 
 void TListView::Clear() {
+    materialized.clear();
     if (updateCount > 0) {
         model->rows.clear();
+        model->texts.clear();
         clearedInUpdate = true;
         return;
     }
     model->beginResetModel();
     model->rows.clear();
+    model->texts.clear();
     model->endResetModel();
     ScrollToTop();
 }
@@ -176,29 +294,56 @@ void TListView::ScrollToTop() {
 }
 
 int TListView::AddItem(const TListItem& item) {
-    const int row = Count();
+    const int row = ModelCount();
+    // Rows with texts come first; a list mixes them with source rows only after them.
+    const auto add = [&] {
+        model->rows.push_back({item.data, item.imageIndex, item.overlayIndex});
+        if (model->texts.size() + 1 == model->rows.size()) model->texts.push_back(item);
+    };
     if (updateCount > 0) {
-        model->rows.push_back(item);
+        add();
         return row;
     }
     model->beginInsertRows(QModelIndex(), row, row);
-    model->rows.push_back(item);
+    add();
     model->endInsertRows();
     return row;
 }
 
-void TListView::SetImageIndex(int index, int imageIndex) {
-    if (index < 0 || index >= Count()) return;
-    model->rows[static_cast<size_t>(index)].imageIndex = imageIndex;
-    if (updateCount == 0) {
-        const QModelIndex cell = model->index(index, 0);
-        emit model->dataChanged(cell, cell, {Qt::DecorationRole});
-    }
+void TListView::AddRow(intptr_t rowData, int imageIndex, int overlayIndex) {
+    model->rows.push_back({rowData, imageIndex, overlayIndex});
 }
 
-void TListView::SetOverlayIndex(int index, int overlayIndex) {
-    if (index < 0 || index >= Count()) return;
-    model->rows[static_cast<size_t>(index)].overlayIndex = overlayIndex;
+int TListView::Count() const {
+    return proxy->rowCount();
+}
+
+int TListView::SourceRow(int shownRow) const {
+    return proxy->mapToSource(proxy->index(shownRow, 0)).row();
+}
+
+const TListItem& TListView::Item(int index) const {
+    const int row = SourceRow(index);
+    if (row < 0) {
+        none = TListItem();
+        return none;
+    }
+    if (static_cast<size_t>(row) < model->texts.size()) {
+        return model->texts[static_cast<size_t>(row)];
+    }
+    const TListViewModel::Row& r = model->rows[static_cast<size_t>(row)];
+    TListItem& scratch = materialized[row];
+    scratch.caption = model->Text(row, 0);
+    for (int c = 0; c < kListSubItems; ++c) scratch.subItems[c] = model->Text(row, c + 1);
+    scratch.imageIndex = r.imageIndex;
+    scratch.overlayIndex = r.overlayIndex;
+    scratch.data = r.data;
+    return scratch;
+}
+
+intptr_t TListView::Data(int index) const {
+    const int row = SourceRow(index);
+    return row < 0 ? 0 : model->rows[static_cast<size_t>(row)].data;
 }
 
 int TListView::ItemIndex() const {
@@ -207,6 +352,23 @@ int TListView::ItemIndex() const {
         if (first < 0 || index.row() < first) first = index.row();
     }
     return first;
+}
+
+std::vector<int> TListView::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : reportView->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TListView::SelectedCount() const {
+    return static_cast<int>(reportView->selectionModel()->selectedRows().size());
+}
+
+void TListView::SelectAll() {
+    if (multiSelect) ActiveView()->selectAll();
 }
 
 void TListView::SetItemIndex(int index) {
@@ -218,7 +380,7 @@ void TListView::SetItemIndex(int index) {
     // Selecting scrolls nothing; callers bring the row into view when they want to.
     reportView->setAutoScroll(false);
     iconView->setAutoScroll(false);
-    selection->setCurrentIndex(model->index(index, 0),
+    selection->setCurrentIndex(proxy->index(index, 0),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     reportView->setAutoScroll(true);
     iconView->setAutoScroll(true);
@@ -231,7 +393,7 @@ bool TListView::IsSelected(int index) const {
 void TListView::SetSelected(int index, bool selected) {
     if (index < 0 || index >= Count()) return;
     reportView->selectionModel()->select(
-        model->index(index, 0),
+        proxy->index(index, 0),
         (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
             QItemSelectionModel::Rows);
 }
@@ -242,6 +404,46 @@ void TListView::SetMultiSelect(bool on) {
         on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
     reportView->setSelectionMode(mode);
     iconView->setSelectionMode(mode);
+}
+
+int TListView::RowOfData(intptr_t rowData) const {
+    for (int row = 0; row < ModelCount(); ++row) {
+        if (model->rows[static_cast<size_t>(row)].data != rowData) continue;
+        return proxy->mapFromSource(model->index(row, 0)).row();
+    }
+    return -1;
+}
+
+void TListView::HeaderClicked(int column) {
+    // Each click on a column sorts up, then down; on the first column a third click returns
+    // to the model's own order.
+    if (column != sortColumn) {
+        SortBy(column, Qt::AscendingOrder);
+    } else if (sortOrder == Qt::AscendingOrder) {
+        SortBy(column, Qt::DescendingOrder);
+    } else if (column == 0) {
+        SortBy(-1, Qt::AscendingOrder);
+    } else {
+        SortBy(column, Qt::AscendingOrder);
+    }
+    emit SortChanged();
+}
+
+void TListView::SortBy(int column, Qt::SortOrder order) {
+    sortColumn = column;
+    sortOrder = order;
+    QHeaderView* header = reportView->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0) header->setSortIndicator(column, order);
+    proxy->sort(column, order);
+}
+
+void TListView::SetFilter(std::function<bool(intptr_t data)> filter) {
+    proxy->filter = std::move(filter);
+}
+
+void TListView::InvalidateFilter() {
+    proxy->invalidate();
 }
 
 void TListView::SetViewStyle(TViewStyle style) {
@@ -282,7 +484,7 @@ int TListView::TopItem() const {
 
 QRect TListView::ItemRect(int index) const {
     if (index < 0 || index >= Count()) return QRect();
-    return ActiveView()->visualRect(model->index(index, 0));
+    return ActiveView()->visualRect(proxy->index(index, 0));
 }
 
 void TListView::ScrollBy(int dx, int dy) {
@@ -297,9 +499,32 @@ void TListView::MakeVisible(int index) {
     if (index < 0 || index >= Count()) return;
     QAbstractItemView* view = ActiveView();
     view->doItemsLayout();
-    view->scrollTo(model->index(index, 0), QAbstractItemView::EnsureVisible);
+    view->scrollTo(proxy->index(index, 0), QAbstractItemView::EnsureVisible);
 }
 
 void TListView::Arrange() {
     if (viewStyle == TViewStyle::vsIcon) iconView->doItemsLayout();
+}
+
+std::vector<int> TListView::ColumnWidths() const {
+    std::vector<int> widths;
+    for (int c = 0; c < static_cast<int>(model->columns.size()); ++c) {
+        widths.push_back(reportView->columnWidth(c));
+    }
+    return widths;
+}
+
+void TListView::SetColumnWidths(const std::vector<int>& widths) {
+    for (size_t c = 0; c < widths.size() && c < model->columns.size(); ++c) {
+        if (widths[c] > 0) reportView->setColumnWidth(static_cast<int>(c), widths[c]);
+    }
+}
+
+void TListView::SetDragEnabled(bool on) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(reportView), static_cast<QAbstractItemView*>(iconView)}) {
+        view->setDragEnabled(on);
+        view->setDragDropMode(on ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
+        view->setDefaultDropAction(Qt::CopyAction);
+    }
 }

@@ -1,13 +1,18 @@
-// The file list control: plain rows (caption, three sub-items, image, overlay, data) in one
-// model, shown either as a report (a table with columns and small images) or as large icons.
-// Both looks share the model and the selection, so switching the look keeps both.
+// The file list control: rows in one model, shown either as a report (a table with columns and
+// small images) or as large icons. A proxy between the model and both looks sorts the rows and
+// hides those a filter rejects; both looks share the proxy and the selection, so switching the
+// look keeps both. Row numbers in this interface are rows as shown (after sorting and
+// filtering).
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QListView;
@@ -19,28 +24,69 @@ class TListView;
 
 enum class TViewStyle { vsIcon, vsReport };
 
+constexpr int kListSubItems = 4;
+
 struct TListItem {
     QString caption;
-    QString subItems[3];
+    QString subItems[kListSubItems];
     int imageIndex = -1;
     int overlayIndex = -1;
     intptr_t data = 0;
 };
 
+// Texts and order of rows known by their data alone, made only when a row is drawn or
+// compared: a list of a million rows costs a million small records, not a million texts.
+class TListRowSource {
+  public:
+    virtual ~TListRowSource() = default;
+    // Column 0 is the caption, column c the sub-item c - 1.
+    virtual QString Text(intptr_t data, int column) const = 0;
+    // <0, 0 or >0 as row a sorts before, with or after row b by the column.
+    virtual int Compare(intptr_t a, intptr_t b, int column) const = 0;
+};
+
 class TListViewModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit TListViewModel(TListView& owner) : owner(owner) {}
+    explicit TListViewModel(TListView& view) : owner(view) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
   private:
     friend class TListView;
+    friend class TListSortProxy;
+    struct Row {
+        intptr_t data = 0;
+        int imageIndex = -1;
+        int overlayIndex = -1;
+    };
+    QString Text(int row, int column) const;
     TListView& owner;
-    std::vector<TListItem> rows;
+    std::vector<Row> rows;
+    std::vector<TListItem> texts;  // rows added with their texts; empty for a row source
+    const TListRowSource* source = nullptr;
     std::vector<QString> columns;
+    std::vector<Qt::Alignment> alignments;
+};
+
+class TListSortProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+  public:
+    explicit TListSortProxy(TListViewModel& source) : rows(source) {}
+    // Rows the filter rejects are hidden; an empty filter shows every row.
+    std::function<bool(intptr_t data)> filter;
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+  private:
+    TListViewModel& rows;
 };
 
 class TListView : public QWidget {
@@ -48,20 +94,30 @@ class TListView : public QWidget {
   public:
     explicit TListView(QWidget* parent = nullptr);
 
-    void AddColumn(const QString& caption, int width);
+    void AddColumn(const QString& caption, int width,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    void SetColumnCaption(int column, const QString& caption);
+    void SetColumnHidden(int column, bool hidden);
     void SetLargeImages(const TImageList* images) { largeImages = images; }
     void SetSmallImages(const TImageList* images) { smallImages = images; }
+    // Texts of rows added with AddRow come from the source (not owned; null: none).
+    void SetRowSource(const TListRowSource* source);
 
     // Between BeginUpdate and EndUpdate rows change without drawing; EndUpdate shows them once.
     void BeginUpdate();
     void EndUpdate();
     void Clear();
-    // Adds a row at the end; returns its index.
+    // Adds a row with its texts at the end of the model; returns its index there.
     int AddItem(const TListItem& item);
-    int Count() const { return static_cast<int>(model->rows.size()); }
-    const TListItem& Item(int index) const { return model->rows[static_cast<size_t>(index)]; }
-    void SetImageIndex(int index, int imageIndex);
-    void SetOverlayIndex(int index, int overlayIndex);
+    // Adds a row whose texts the row source gives; only inside BeginUpdate/EndUpdate.
+    void AddRow(intptr_t data, int imageIndex, int overlayIndex);
+    // Rows as shown.
+    int Count() const;
+    // The shown row's texts and data. The reference holds until the rows change.
+    const TListItem& Item(int index) const;
+    intptr_t Data(int index) const;
+    // Rows of the model, in the order they were added, whatever is shown.
+    int ModelCount() const { return static_cast<int>(model->rows.size()); }
 
     // Index of the first selected row, -1 when none.
     int ItemIndex() const;
@@ -69,8 +125,22 @@ class TListView : public QWidget {
     void SetItemIndex(int index);
     bool IsSelected(int index) const;
     void SetSelected(int index, bool selected);
+    // The shown rows that are selected, in shown order.
+    std::vector<int> SelectedRows() const;
+    int SelectedCount() const;
+    void SelectAll();
     bool MultiSelect() const { return multiSelect; }
     void SetMultiSelect(bool on);
+    // The shown row whose data is given, -1 when none.
+    int RowOfData(intptr_t data) const;
+
+    // Sorting: column -1 is the model's own order.
+    void SortBy(int column, Qt::SortOrder order);
+    int SortColumn() const { return sortColumn; }
+    Qt::SortOrder SortOrder() const { return sortOrder; }
+    // Filtering: the filter decides which rows show; InvalidateFilter after it changes.
+    void SetFilter(std::function<bool(intptr_t data)> filter);
+    void InvalidateFilter();
 
     TViewStyle ViewStyle() const { return viewStyle; }
     void SetViewStyle(TViewStyle style);
@@ -91,17 +161,33 @@ class TListView : public QWidget {
     QTableView* ReportView() const { return reportView; }
     QListView* IconView() const { return iconView; }
     QAbstractItemView* ActiveView() const;
-    const QPixmap& RowImage(int index) const;
+    // The image of a model row in the current look.
+    const QPixmap& RowImage(int modelRow) const;
+    // Column widths of the report view, in column order.
+    std::vector<int> ColumnWidths() const;
+    void SetColumnWidths(const std::vector<int>& widths);
+    // Selected rows may be dragged out: DragStarted asks for the files when a drag begins.
+    void SetDragEnabled(bool on);
 
   signals:
     void Change();
     void DblClick();
     void ContextPopup(const QPoint& globalPos);
+    // The user clicked a column header: the view has already sorted by it.
+    void SortChanged();
+    // A drag of the selected rows begins; the handler fills the URLs to hand over.
+    void DragStarted(const std::vector<intptr_t>& rowData, QList<QUrl>* urls);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class TListViewModel;
     void ScrollToTop();
+    void HeaderClicked(int column);
+    int SourceRow(int shownRow) const;
     TListViewModel* model;
+    TListSortProxy* proxy;
     QStackedWidget* stack;
     QTableView* reportView;
     QListView* iconView;
@@ -111,4 +197,9 @@ class TListView : public QWidget {
     bool multiSelect = false;
     int updateCount = 0;
     bool clearedInUpdate = false;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    // Rows of a row source made into items by Item(), by model row.
+    mutable std::unordered_map<int, TListItem> materialized;
+    mutable TListItem none;
 };

@@ -5,7 +5,7 @@
 
 #include "ui/Listview.h"
 
-ListViewState::ListViewState(TListView* listView) : listView(listView), valid(false), busy(false) {}
+ListViewState::ListViewState(TListView* view) : listView(view), valid(false), busy(false) {}
 
 void ListViewState::Capture() {
     if (busy) return;

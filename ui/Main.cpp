@@ -1,41 +1,68 @@
 // Tovrel: start-up. The identity texts and the options record are static data, set up before
 // any window exists.
-#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QStringList>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "support/App.h"
+#include "support/Platform.h"
 #include "ui/Application.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
 #include "ui/Uiservices.h"
 
 int main(int argc, char** argv) {
+    twPlatform::TuneAllocatorForPictures();
     TApplication application(argc, argv);
     TApplication::setApplicationName("Tovrel");
     TApplication::setOrganizationName("tarnwell");
     TApplication::setApplicationVersion(AppVersion);
+    TApplication::setDesktopFileName("example.tarnwell.Tovrel");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        TApplication::translate("main", "Views and extracts the files of PAK archives."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(TApplication::translate("main", "archive"),
+                                 TApplication::translate("main", "The PAK archive to open."),
+                                 "[archive]");
+    // --help and --version print and exit; an unknown option is an error, not an archive.
+    parser.process(application);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(TApplication::translate("main",
+                                                        "Only one archive can be opened; "
+                                                        "see --help.")));
+        return 2;
+    }
+    std::string archivePath;
+    if (!positional.isEmpty() && !positional.front().isEmpty()) {
+        // Opened, logged and remembered under its full path, whatever the working folder.
+        archivePath =
+            QFile::encodeName(QFileInfo(positional.front()).absoluteFilePath()).toStdString();
+    }
+
     QtUiServices services;
     application.SetServices(&services);
     try {
-        std::vector<std::string> args;
-#ifdef Q_OS_WIN
-        // argv holds the ANSI code page's form there; Qt has the arguments in full (UTF-8 here).
-        const QStringList all = QCoreApplication::arguments();
-        for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
-#else
-        // The bytes as given: file names need not be in the locale's encoding.
-        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-
-        TForm_Main form(services, args);
+        TForm_Main form(services, {});
         // Made once, after the main window, which owns it; Help > About shows it.
         auto* about = new TForm_About(services, &form);
         form.SetAboutBox(about);
         form.show();
+        // The window is on the screen before a large archive keeps it busy.
+        if (!archivePath.empty()) {
+            TApplication::processEvents();
+            form.OpenArchive(archivePath);
+        }
         application.exec();
     } catch (...) {
         QMessageBox::critical(nullptr, "Tovrel",

@@ -11,7 +11,12 @@ void AppendRichEditLine(QTextEdit* edit, const std::string& text, uint32_t colou
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format = cursor.charFormat();
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    format.setForeground(QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    if (colour == kLogColourBlack) {
+        // Plain lines take the palette's text colour, so they stay readable on a dark theme.
+        format.clearForeground();
+    } else {
+        format.setForeground(QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    }
     if (!edit->document()->isEmpty()) cursor.insertBlock(cursor.blockFormat(), format);
     cursor.insertText(QString::fromStdString(text), format);
     if (scrollToEnd) MoveCaretToEnd(edit);

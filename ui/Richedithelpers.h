@@ -19,7 +19,7 @@ void MoveCaretToEnd(QTextEdit* control);
 // The log's lines in a rich-text control (the main window's log pane).
 class RichEditLogSink : public LogSink {
   public:
-    explicit RichEditLogSink(QTextEdit* edit) : edit(edit) {}
+    explicit RichEditLogSink(QTextEdit* target) : edit(target) {}
     void AppendLine(const std::string& line, uint32_t colour, bool bold) override;
     int LineCount() const override;
     void DeleteFirstLine() override;

@@ -7,14 +7,13 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QUrl>
 
-namespace {
+#include "ui/Texts.h"
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -66,6 +65,20 @@ std::string QtUiServices::ChooseOpenFile(QWidget* owner, const TFileDialogReques
     const QString chosen = QFileDialog::getOpenFileName(owner, Q(request.title), start,
                                                         Q(DialogFilterToQt(request.filter)));
     return chosen.toStdString();
+}
+
+std::string QtUiServices::ChooseFolder(QWidget* owner, const std::string& title,
+                                       const std::string& initialDir) {
+    return QFileDialog::getExistingDirectory(owner, Q(title), Q(initialDir)).toStdString();
+}
+
+bool QtUiServices::Confirm(QWidget* owner, const std::string& text, const std::string& caption,
+                           const std::string& acceptText) {
+    QMessageBox box(QMessageBox::Warning, Q(caption), Q(text), QMessageBox::NoButton, owner);
+    QPushButton* accept = box.addButton(Q(acceptText), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 std::string QtUiServices::ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) {

@@ -29,7 +29,19 @@ class UiServices {
     // The chosen file's full path, or "" when the user cancels.
     virtual std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) = 0;
     virtual std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) = 0;
-    // Opens a local file or folder with the application the desktop associates with it.
+    // The chosen folder's full path, or "" when the user cancels.
+    virtual std::string ChooseFolder(QWidget* /*owner*/, const std::string& /*title*/,
+                                     const std::string& /*initialDir*/) {
+        return std::string();
+    }
+    // A modal warning with a button labelled acceptText and a Cancel button; true when the
+    // user chose acceptText.
+    virtual bool Confirm(QWidget* /*owner*/, const std::string& /*text*/,
+                         const std::string& /*caption*/, const std::string& /*acceptText*/) {
+        return false;
+    }
+    // Opens a local file or folder with the application the desktop associates with it; false
+    // when the desktop could not.
     virtual bool OpenLocalPath(const std::string& path) = 0;
     // Opens an http or https address in the browser; any other address is refused.
     virtual bool OpenWebAddress(const std::string& url) = 0;
@@ -47,6 +59,10 @@ class QtUiServices : public UiServices {
                      TMessageIcon icon) override;
     std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) override;
     std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) override;
+    std::string ChooseFolder(QWidget* owner, const std::string& title,
+                             const std::string& initialDir) override;
+    bool Confirm(QWidget* owner, const std::string& text, const std::string& caption,
+                 const std::string& acceptText) override;
     bool OpenLocalPath(const std::string& path) override;
     bool OpenWebAddress(const std::string& url) override;
     void SetClipboardText(const std::string& text) override;

@@ -48,8 +48,8 @@ class Reader {
 class BinaryFileRead : public ::testing::TestWithParam<Source> {};
 
 INSTANTIATE_TEST_SUITE_P(Sources, BinaryFileRead, ::testing::Values(Source::File, Source::Memory),
-                         [](const auto& info) {
-                             return info.param == Source::File ? "File" : "Memory";
+                         [](const auto& item) {
+                             return item.param == Source::File ? "File" : "Memory";
                          });
 
 TEST(BinaryFile, ClosedStateAndOpenErrors) {

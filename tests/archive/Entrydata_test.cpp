@@ -121,8 +121,8 @@ class EntryData : public ::testing::TestWithParam<Source> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, EntryData, ::testing::Values(Source::File, Source::Memory),
-                         [](const auto& info) {
-                             return info.param == Source::File ? "File" : "Memory";
+                         [](const auto& item) {
+                             return item.param == Source::File ? "File" : "Memory";
                          });
 
 struct RoundTripCase {

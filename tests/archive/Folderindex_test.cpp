@@ -171,8 +171,47 @@ TEST(FolderTree, DeepFoldersCannotExhaustMemory) {
     for (const FolderNode& n : tree) bytes += n.path.size();
     EXPECT_LE(bytes, kMaxFolderTreePathBytes);
     ASSERT_GE(tree.size(), 3u);
+    EXPECT_EQ(tree.back().path, "top/");
     EXPECT_EQ(tree[0].path, "/");
     EXPECT_EQ(tree[1].path, "a/");
+}
+
+// A 16,000-deep path used to use up the budget and hide every folder after it in byte order
+// ("zzz/" vanished) without a word. Now the shallow folders are all kept, only the deepest
+// part of the chain is left out, and the count of what was left out is returned.
+TEST(FolderTree, DeepChainAtTheBudgetLeavesOutOnlyWhatDoesNotFit) {
+    std::string deep;
+    for (int i = 0; i < 16000; ++i) deep += "a/";
+    Archive archive({deep + "f", "m/n/f", "zzz/f", "b/f"});
+    size_t leftOut = 0;
+    const std::vector<FolderNode> tree = BuildFolderTree(archive.pak, &leftOut);
+    std::set<std::string> paths;
+    size_t bytes = 0;
+    for (const FolderNode& n : tree) {
+        paths.insert(n.path);
+        if (n.parent >= 0) bytes += n.path.size();
+    }
+    EXPECT_LE(bytes, kMaxFolderTreePathBytes);
+    EXPECT_GT(bytes, kMaxFolderTreePathBytes - 2 * deep.size());  // the budget is used up
+    for (const char* p : {"/", "a/", "a/a/", "b/", "m/", "m/n/", "zzz/"}) {
+        EXPECT_EQ(paths.count(p), 1u) << p;
+    }
+    EXPECT_GT(leftOut, 0u);
+    EXPECT_EQ(tree.size() + leftOut, 1u + 16000u + 4u);
+    EXPECT_EQ(tree.back().path, "zzz/");  // the tree's order is unchanged
+    EXPECT_EQ(tree[tree.size() - 1].depth, 1);
+    // The kept part of the chain is one unbroken chain from the root.
+    for (size_t i = 2; i < tree.size() && tree[i].path.size() > 2 && tree[i].path[0] == 'a'; ++i) {
+        EXPECT_EQ(tree[i].parent, static_cast<int>(i - 1));
+    }
+    EXPECT_EQ(FolderTreeLimitText(leftOut),
+              std::to_string(leftOut) +
+                  " deeply nested folders are not shown: the folder tree holds at most 64 MiB "
+                  "of folder paths");
+
+    size_t none = 7;
+    BuildFolderTree(Archive({"x/y/z"}).pak, &none);
+    EXPECT_EQ(none, 0u);
 }
 
 TEST(EntryBelongsToFolder, Cases) {

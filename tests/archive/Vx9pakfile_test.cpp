@@ -56,8 +56,8 @@ class Directory : public ::testing::TestWithParam<Source> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, Directory, ::testing::Values(Source::File, Source::Memory),
-                         [](const auto& info) {
-                             return info.param == Source::File ? "File" : "Memory";
+                         [](const auto& item) {
+                             return item.param == Source::File ? "File" : "Memory";
                          });
 
 Bytes Header(const std::string& magic, uint8_t version, uint8_t compression, uint32_t count) {
@@ -302,3 +302,29 @@ TEST(DirectoryReader, FileNameIsTheLastPartOfTheFileSystemPath) {
 }
 
 }  // namespace
+
+// Entries of an open archive view their paths in the directory; a copy owns its path.
+TEST(DirectoryReader, EntryCopiesOutliveTheArchiveAndPathsReadAsText) {
+    PakWriter writer(1);
+    writer.Add(std::string("long/folder/name/for/a/path/that/is/not/short.dds"), {1, 2, 3});
+    writer.Add(std::string("zero\0byte", 9), {4});
+    const std::vector<uint8_t> image = writer.Build();
+    vxPakFile pak;
+    ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
+    vxPakEntry copy = pak.GetEntry(0);
+    vxPakEntry assigned;
+    assigned = pak.GetEntry(1);
+    EXPECT_EQ(pak.GetEntry(1).GetPath(), "zerobyte");  // a stored 0 adds no character
+    pak.Close();
+    EXPECT_EQ(copy.GetPath(), "long/folder/name/for/a/path/that/is/not/short.dds");
+    EXPECT_EQ(copy.GetFolder(), "long/folder/name/for/a/path/that/is/not/");
+    EXPECT_EQ(copy.GetFileName(), "short.dds");
+    EXPECT_EQ(assigned.GetPath(), "zerobyte");
+    EXPECT_EQ(copy.GetSize(), 3);
+    // The path works where a std::string did.
+    const std::string text = copy.GetPath();
+    EXPECT_EQ("<" + assigned.GetPath() + ">", "<zerobyte>");
+    EXPECT_EQ(text.size(), copy.GetPath().size());
+    const std::string& bound = assigned.GetPath();
+    EXPECT_EQ(bound, "zerobyte");
+}

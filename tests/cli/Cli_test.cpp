@@ -155,6 +155,27 @@ TEST(CliCommands, TreeIsTheWindowsTree) {
     EXPECT_EQ(r.out, "/\nZeta/\nzeta/y/\na-b/\na/\na/c/\n");
 }
 
+// The folder tree's path budget used to end the tree silently at one very deep path.
+TEST(CliCommands, TreeAndInfoSayOnStandardErrorWhenTheTreeLeavesFoldersOut) {
+    TempDir dir;
+    PakWriter writer(0);
+    std::string deep;
+    for (int i = 0; i < 16000; ++i) deep += "a/";
+    writer.Add(deep + "f", Bytes("1"));
+    writer.Add("zzz/f", Bytes("1"));
+    const std::string pak = dir.File("deep.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    for (const char* command : {"tree", "info"}) {
+        const CliResult r = RunCli({command, pak});
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << ": " << r.err;
+        EXPECT_NE(r.err.find(" deeply nested folders are not shown"), std::string::npos) << r.err;
+        if (std::string(command) == "tree") {
+            EXPECT_NE(r.out.find("\nzzz/\n"), std::string::npos);
+        }
+    }
+}
+
 TEST(CliCommands, CatWritesTheBytes) {
     TempDir dir;
     const std::string pak = SampleArchive(dir);
@@ -187,7 +208,8 @@ TEST(CliCommands, ValidateReportsEveryFault) {
     EXPECT_EQ(r.out,
               "mismatch\t1\tbad-sum.txt\t1234\t" +
                   std::to_string(ComputeChecksum(reinterpret_cast<const uint8_t*>("data"), 4)) +
-                  "\nunreadable\t2\tbad-data.txt\tUnable to read entry data\n"
+                  "\nunreadable\t2\tbad-data.txt\tUnable to read entry data"
+                  "\tchunk length 1431655765 out of range at byte 144\n"
                   "checked 4 entries: 1 mismatched, 1 unreadable\n");
 
     r = RunCli({"validate", pak, "good.txt", "empty.txt"});

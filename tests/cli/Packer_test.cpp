@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,4 +208,95 @@ TEST(PakStreamWriter, SkippedEntriesLeaveAReadableArchive) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));
     EXPECT_EQ(bytes, std::vector<uint8_t>{'a'});
+}
+
+namespace {
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Issue: pack wrote to a fixed OUT.pak.partial; with that name inside DIR it packed its own
+// growing output, then removed the user's file.
+TEST(Pack, UserFileNamedLikeTheOldTemporaryIsPackedAndKept) {
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "a");
+    WriteFile(dir.File("out.pak.partial"), "the user's own file");
+    const CliResult r = RunCli({"pack", dir.Path(), "-o", dir.File("out.pak")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("out.pak.partial")), "the user's own file");
+    EXPECT_EQ(NamesIn(dir.Path()),
+              (std::vector<std::string>{"a.txt", "out.pak", "out.pak.partial"}));
+    vxPakFile pak;
+    ASSERT_TRUE(pak.Open(dir.File("out.pak")));
+    ASSERT_EQ(pak.GetEntryCount(), 2);
+    EXPECT_EQ(pak.GetEntry(1).GetPath(), "out.pak.partial");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(1), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own file");
+}
+
+// Issue: a link planted at ARCHIVE.partial was followed, and the archive became a link to it.
+TEST(Pack, LinkPlantedAtTheOldTemporaryNameIsNotFollowed) {
+    TempDir dir;
+    WriteFile(dir.File("src/a.txt"), "a");
+    const std::string victim = dir.Write("victim.txt", "not yours");
+    fs::create_symlink(victim, dir.File("out.pak.partial"));
+    fs::create_symlink(victim, dir.File("linked.pak"));
+    for (const char* name : {"out.pak", "linked.pak"}) {
+        SCOPED_TRACE(name);
+        const CliResult r = RunCli({"pack", dir.File("src"), "-o", dir.File(name)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadFile(victim), "not yours");
+        EXPECT_FALSE(fs::is_symlink(dir.File(name)));  // a link at the name is replaced
+        vxPakFile pak;
+        EXPECT_TRUE(pak.Open(dir.File(name)));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("out.pak.partial")));  // left as it was
+    EXPECT_EQ(NamesIn(dir.Path()),
+              (std::vector<std::string>{"linked.pak", "out.pak", "out.pak.partial", "src",
+                                        "victim.txt"}));
+}
+
+TEST(Pack, LeavesNothingButTheArchive) {
+    TempDir dir;
+    WriteFile(dir.File("src/a.txt"), "a");
+    WriteFile(dir.File("out/keep.partial"), "keep");
+    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("out/x.pak")}).code, 0);
+    EXPECT_EQ(NamesIn(dir.File("out")), (std::vector<std::string>{"keep.partial", "x.pak"}));
+    const CliResult bad = RunCli({"pack", dir.File("src"), "-o", dir.File("missing/x.pak")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("Unable to create " + dir.File("missing/x.pak")), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(fs::exists(dir.File("missing")));
+}
+
+// pack names files of the disk in its messages escaped, as every text output does.
+TEST(Pack, DiskNamesInMessagesAreEscaped) {
+    TempDir dir;
+    WriteFile(dir.File("src/a.txt"), "a");
+    fs::create_symlink(dir.File("src/a.txt"), dir.File("src/evil\x1b[2J\nlink"));
+    const CliResult r = RunCli({"pack", dir.File("src"), "-o", dir.File("e.pak")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("evil\\x1B[2J\\x0Alink: skipped: a symbolic link"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+TEST(Pack, JobsGiveTheSameArchive) {
+    TempDir dir;
+    WriteFile(dir.File("src/big.bin"), Noise(300000, 7));
+    WriteFile(dir.File("src/small.txt"), "small");
+    WriteFile(dir.File("src/sub/empty"), "");
+    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("1.pak"), "-j", "1"}).code, 0);
+    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("3.pak"), "-j", "3"}).code, 0);
+    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("d.pak")}).code, 0);
+    EXPECT_EQ(ReadFile(dir.File("3.pak")), ReadFile(dir.File("1.pak")));
+    EXPECT_EQ(ReadFile(dir.File("d.pak")), ReadFile(dir.File("1.pak")));
 }

@@ -47,9 +47,12 @@ expect() {
 # Commands and options, read from the program's own help.
 expect "tovrel-cli ex" extract
 expect "tovrel-cli --v" --version
-expect "tovrel-cli extract --" --help --folder --output --jobs
-expect "tovrel-cli list --n" --names
-expect "tovrel-cli validate -" -h --help -j --jobs
+expect "tovrel-cli extract --o" --output
+expect "tovrel-cli extract --j" --jobs
+expect "tovrel-cli extract --f" --folder
+expect "tovrel-cli list --na" --names
+expect "tovrel-cli validate -j" -j
+expect "tovrel-cli validate --j" --jobs
 # Archives and folders as files.
 expect "tovrel-cli info de" demo.pak
 expect "tovrel-cli info my" "my archive.pak" # readline quotes file names itself

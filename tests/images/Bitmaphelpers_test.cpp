@@ -99,8 +99,8 @@ TEST_P(PngDecode, MatchesTheSecondDecoderInBgra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryColourTypeAndDepth, PngDecode, testing::ValuesIn(kPngCases),
-                         [](const testing::TestParamInfo<PngCase>& info) {
-                             return Name(info.param);
+                         [](const testing::TestParamInfo<PngCase>& item) {
+                             return Name(item.param);
                          });
 
 // A real PNG whose IHDR then says width x height (the CRC made right again).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -61,6 +62,12 @@ DdsSpec Deep(DdsSpec s, uint32_t depth) {
     return s;
 }
 
+DdsSpec FourCcSpec(const char (&code)[5], uint32_t width, uint32_t height) {
+    DdsSpec s = DxtSpec(TextureKind::Dxt1, width, height);
+    s.fourCC = FourCC(code);
+    return s;
+}
+
 const ParseCase kParseCases[] = {
     {"dxt1 64x64, 7 levels", DxtSpec(TextureKind::Dxt1, 64, 64, 7), TextureKind::Dxt1, 3, 1,
      2048 + 512 + 128 + 32 + 8 + 8 + 8, false, false, false, 7},
@@ -92,6 +99,24 @@ const ParseCase kParseCases[] = {
     {"dx10 array of 3", Dx10Spec(71, 8, 8, 3), TextureKind::Dxt1, 3, 3, 32, false, true, false, 1},
     {"dx10 array of 1 is no array", Dx10Spec(71, 8, 8, 1), TextureKind::Dxt1, 3, 1, 32, false,
      false, false, 1},
+    {"ATI1 is BC4", FourCcSpec("ATI1", 8, 8), TextureKind::Bc4, 1, 1, 32, false, false, false, 1},
+    {"BC4U", FourCcSpec("BC4U", 8, 8), TextureKind::Bc4, 1, 1, 32, false, false, false, 1},
+    {"BC4S", FourCcSpec("BC4S", 8, 8), TextureKind::Bc4s, 1, 1, 32, false, false, false, 1},
+    {"ATI2 is BC5", FourCcSpec("ATI2", 8, 8), TextureKind::Bc5, 2, 1, 64, false, false, false, 1},
+    {"BC5U", FourCcSpec("BC5U", 8, 8), TextureKind::Bc5, 2, 1, 64, false, false, false, 1},
+    {"BC5S", FourCcSpec("BC5S", 8, 8), TextureKind::Bc5s, 2, 1, 64, false, false, false, 1},
+    {"dx10 80 bc4", Dx10Spec(80, 8, 8), TextureKind::Bc4, 1, 1, 32, false, false, false, 1},
+    {"dx10 81 bc4 signed", Dx10Spec(81, 8, 8), TextureKind::Bc4s, 1, 1, 32, false, false, false, 1},
+    {"dx10 83 bc5", Dx10Spec(83, 8, 8), TextureKind::Bc5, 2, 1, 64, false, false, false, 1},
+    {"dx10 84 bc5 signed", Dx10Spec(84, 8, 8), TextureKind::Bc5s, 2, 1, 64, false, false, false, 1},
+    {"dx10 95 bc6h", Dx10Spec(95, 8, 8), TextureKind::Bc6h, 3, 1, 64, false, false, false, 1},
+    {"dx10 96 bc6h signed", Dx10Spec(96, 8, 8), TextureKind::Bc6hs, 3, 1, 64, false, false, false,
+     1},
+    {"dx10 98 bc7, 2 levels", Mips(Dx10Spec(98, 8, 8), 2), TextureKind::Bc7, 4, 1, 64 + 16, false,
+     false, false, 2},
+    {"dx10 99 bc7 srgb", Dx10Spec(99, 8, 8), TextureKind::Bc7, 4, 1, 64, false, false, true, 1},
+    {"dx10 bc7 array of 2", Dx10Spec(98, 8, 8, 2), TextureKind::Bc7, 4, 2, 64, false, true, false,
+     1},
     {"dx10 cube ignores arraySize", Dx10Cube(Dx10Spec(77, 8, 8), 3), TextureKind::Dxt5, 4, 6, 64,
      true, false, false, 1},
 };
@@ -136,8 +161,8 @@ TEST_P(DdsParse, ReadsHeaderAndCopiesEveryImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DdsParse, testing::ValuesIn(kParseCases),
-                         [](const testing::TestParamInfo<ParseCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<ParseCase>& item) {
+                             std::string name = item.param.name;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
@@ -274,6 +299,40 @@ TEST(DdsToBitmap, BlockTexturesShowLevelZeroOfTheFirstImageInBgra) {
     }
 }
 
+// The encoders of the fixtures (BC4 and BC5 of the red and green channels, BC7 in mode 6)
+// come back close to the picture, through the DDS reader, in blue, green, red, alpha.
+TEST(DdsToBitmap, BcTexturesShowLevelZeroInBgra) {
+    const int w = 18, h = 10;
+    for (TextureKind kind : {TextureKind::Bc4, TextureKind::Bc5, TextureKind::Bc5s,
+                             TextureKind::Bc6h, TextureKind::Bc7}) {
+        DdsSpec spec = BcSpec(kind, w, h, 3);
+        spec.pattern = Pattern::Shapes;
+        const std::vector<uint8_t> file = MakeDds(spec);
+        DDSImage image;
+        ASSERT_TRUE(Load(image, file)) << TextureKindName(kind);
+        auto bitmap = image.ToBitmap();
+        ASSERT_TRUE(bitmap) << image.GetLastError();
+        std::vector<uint8_t> rgba(w * h * 4);
+        DecompressBlocks(rgba.data(), file.data() + 148, w, h, 1, kind);
+        // BC4 and BC5 blocks of the fixtures encode the red and green channels.
+        const std::vector<uint8_t> source = MakeRgba(w, h, Pattern::Shapes);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgba[(y * w + x) * 4];
+                ASSERT_EQ(Bgra(*bitmap, x, y), (std::array<int, 4>{p[2], p[1], p[0], p[3]}))
+                    << TextureKindName(kind) << " " << x << "," << y;
+                const uint8_t* q = &source[(y * w + x) * 4];
+                if (kind == TextureKind::Bc4)
+                    worst = std::max({worst, std::abs(p[0] - q[0]), std::abs(p[2] - q[0])});
+                if (kind == TextureKind::Bc5)
+                    worst = std::max({worst, std::abs(p[0] - q[0]), std::abs(p[1] - q[1]),
+                                      int{p[2]}, 255 - p[3]});
+            }
+        EXPECT_LE(worst, 16) << TextureKindName(kind);
+    }
+}
+
 TEST(DdsToBitmap, MaskedPixelsPutEachMaskTopBitOnBitSeven) {
     struct Case {
         const char* name;
@@ -359,11 +418,11 @@ TEST(DdsLoad, RefusesWithTheReasonAndWithoutReadingPastTheData) {
          "DDS data is shorter than its DX10 header"},
         {"DXT2", Dxt1With(84, FourCC("DXT2")), "Unrecognized DDS image format"},
         {"DXT4", Dxt1With(84, FourCC("DXT4")), "Unrecognized DDS image format"},
-        {"ATI2", Dxt1With(84, FourCC("ATI2")), "Unrecognized DDS image format"},
+        {"ETC1", Dxt1With(84, FourCC("ETC1")), "Unrecognized DDS image format"},
         {"dxgi 70", MakeDds(Dx10Spec(70, 8, 8)), "Unrecognized DDS DXGI image format"},
         {"dxgi 73", MakeDds(Dx10Spec(73, 8, 8)), "Unrecognized DDS DXGI image format"},
         {"dxgi 29, sRGB of 28", MakeDds(Dx10Spec(29, 8, 8)), "Unrecognized DDS DXGI image format"},
-        {"dxgi 98", MakeDds(Dx10Spec(98, 8, 8)), "Unrecognized DDS DXGI image format"},
+        {"dxgi 134, ASTC 4x4", MakeDds(Dx10Spec(134, 8, 8)), "Unrecognized DDS DXGI image format"},
         {"8 bits per pixel", MakeDds(MaskedSpec(8, 0xE0, 0x1C, 0x03, 0, 8, 8)),
          "Unsupported DDS pixel byte size"},
         {"dxgi 28 with bit count 0",
@@ -471,6 +530,32 @@ TEST(DdsLoad, LongestArrayChainLoadsAndIsReleased) {
     DDSImage image;
     ASSERT_TRUE(Load(image, MakeDds(spec))) << image.GetLastError();
     EXPECT_EQ(ChainLength(image), 2048);
+}
+
+// The format is named whether it is decoded or refused (the refusal texts stay the reader's).
+TEST(DescribeDdsFormat, NamesDecodedAndRefusedFormats) {
+    struct Case {
+        std::vector<uint8_t> file;
+        std::string name;
+    } cases[] = {
+        {MakeDds(DxtSpec(TextureKind::Dxt5, 8, 8)), "DXT5"},
+        {MakeDds(Dx10Spec(98, 8, 8)), "BC7"},
+        {MakeDds(FourCcSpec("BC5S", 8, 8)), "BC5 signed"},
+        {MakeDds(Dx10Spec(96, 8, 8)), "BC6H signed"},
+        {MakeDds(MaskedSpec(24, 0xFF0000, 0xFF00, 0xFF, 0, 8, 8)), "24-bit RGB"},
+        {MakeDds(MaskedSpec(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 8, 8)), "32-bit RGBA"},
+        {MakeDds(MaskedSpec(8, 0xE0, 0x1C, 0x03, 0, 8, 8)), "8-bit masked pixels"},
+        {MakeDds(Dx10Spec(134, 8, 8)), "ASTC 4x4"},
+        {MakeDds(Dx10Spec(151, 8, 8)), "ASTC 6x6"},
+        {MakeDds(Dx10Spec(2, 8, 8)), "DXGI format 2 (R32G32B32A32_FLOAT)"},
+        {MakeDds(Dx10Spec(130, 8, 8)), "DXGI format 130"},
+        {MakeDds(FourCcSpec("ETC1", 8, 8)), "FourCC 'ETC1'"},
+        {Dxt1With(84, 113), "D3D format 113"},
+        {{'D', 'D', 'S', ' '}, ""},
+        {Cut(MakeDds(Dx10Spec(98, 8, 8)), 140), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(twImageFiles::DescribeDdsFormat(c.file.data(), c.file.size()), c.name) << c.name;
 }
 
 }  // namespace

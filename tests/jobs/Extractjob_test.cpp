@@ -1,6 +1,7 @@
 #include "jobs/Extractjob.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -184,4 +185,32 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
         EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
         EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
     }
+}
+
+// Issue 10, fault 9: a disk that fills up stops the job with one message that says so. Needs a
+// small memory file system of its own (root in a test machine); skipped elsewhere.
+TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
+    TempDir dir;
+    const std::string small = dir.File("small");
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    twVX9::PakWriter writer(1);
+    // 40 files of 1000 bytes fit the free space as declared, but each takes a page.
+    for (int i = 0; i < 40; ++i) writer.Add("f" + std::to_string(i), std::vector<uint8_t>(1000, 1));
+    const std::string pak = dir.File("full.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const JobResult result = ExtractAll(archive, small, 1);
+    umount(small.c_str());
+    EXPECT_EQ(result.fatal.rfind("No space left in " + small + ": ", 0), 0u) << result.fatal;
+    EXPECT_NE(result.fatal.find("No space left on device"), std::string::npos) << result.fatal;
+    EXPECT_LT(result.entriesDone, 40u);
+    size_t failed = 0;
+    for (const EntryResult& e : result.entries) {
+        failed += e.status == EntryStatus::WriteFailed;
+    }
+    EXPECT_EQ(failed, 1u);  // the rest did not run, rather than each failing on its own
 }

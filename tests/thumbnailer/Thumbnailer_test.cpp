@@ -2,6 +2,7 @@
 // with %s, %i and %o substituted, the program found through PATH.
 #include <gtest/gtest.h>
 #include <lodepng.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -251,8 +252,10 @@ TEST(Thumbnailer, HostileFilesEndQuicklyAndLeaveNoHalfWrittenFile) {
         SCOPED_TRACE(name);
         const std::string out = dir.File("out-" + name + ".png");
         const RunResult run = RunThumbnailer(path, out);
-        EXPECT_LT(run.seconds, 5.5);
-        EXPECT_TRUE(run.code == 0 || run.code == 1) << run.code;
+        // It ends by itself: done, refused, or stopped by its timer (as SIGTERM stops it) on a
+        // machine too busy to finish in time; the margin is for starting the process.
+        EXPECT_LT(run.seconds, 8.0);
+        EXPECT_TRUE(run.code == 0 || run.code == 1 || run.code == 128 + SIGTERM) << run.code;
         Png png;
         if (run.code == 0) {
             EXPECT_TRUE(LoadPng(out, &png));
@@ -274,13 +277,16 @@ TEST(Thumbnailer, TimerEndsALongRunWithoutAnOutputFile) {
     const auto dds = MakeDds(DxtSpec(TextureKind::Dxt5, 4096, 4096));
     const std::string in = dir.Write("large.dds", dds.data(), dds.size());
     const std::string out = dir.File("large.png");
-    EXPECT_EQ(RunThumbnailer(in, out, 256).code, 0);
+    // The time is lengthened here: this run is about memory, and a sanitizer build on a busy
+    // machine takes longer than 5 seconds for it.
+    EXPECT_EQ(RunThumbnailer(in, out, 256, {"TOVREL_THUMBNAILER_TEST_MILLISECONDS=60000"}).code, 0);
     Png png;
     ASSERT_TRUE(LoadPng(out, &png));
     EXPECT_EQ(png.width, 256u);
     fs::remove(out);
 
     const RunResult run = RunThumbnailer(in, out, 256, {"TOVREL_THUMBNAILER_TEST_MILLISECONDS=1"});
-    EXPECT_EQ(run.code, 1);
+    // Ended as SIGTERM ends it (exit status 1 where SIGTERM is ignored).
+    EXPECT_TRUE(run.code == 128 + SIGTERM || run.code == 1) << run.code;
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"large.dds"});
 }

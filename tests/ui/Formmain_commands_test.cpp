@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "File checksum (4294967295) matches PAK checksum (4294967295)",
                                    "Validate Successful",
                                    TMessageIcon::Information}),
-    [](const ::testing::TestParamInfo<ValidateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ValidateCase>& item) { return item.param.name; });
 
 TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
     twVX9::PakWriter writer(1);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -349,6 +350,21 @@ TEST_F(FormMainTest, CommandLineWithAMissingFileShowsTheFailure) {
     ExpectNoArchiveShown(f);
 }
 
+// A settings file that is a folder used to stop start-up with a library error before the
+// archive of the command line was opened.
+TEST_F(FormMainTest, SettingsFileThatIsAFolderStillOpensTheCommandLineArchive) {
+    std::filesystem::create_directories(config.File("tarnwell/Tovrel.json"));
+    const std::string pak = Sample();
+    TForm_Main& f = Show({pak});
+    EXPECT_EQ(f.Archive().GetFilePath(), pak);
+    EXPECT_TRUE(f.Archive().IsOpen());
+    const Lines log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "Settings file " + config.File("tarnwell/Tovrel.json") +
+                          " is not a regular file: defaults used");
+    EXPECT_NO_THROW(form.reset());
+}
+
 TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) {
     const std::string p = WriteArchive(dir, "tree.pak",
                                        {{"top.txt"},
@@ -378,6 +394,23 @@ TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) 
     EXPECT_EQ(RowCaptions(f), (Lines{"lower.dds", "upper.dds"}));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "Textures/lower.dds");
+}
+
+// One very deep path used to use up the tree's budget and hide "zzz/" without a word.
+TEST_F(FormMainTest, TreeAtItsPathBudgetSaysSoInOneLogLineAndKeepsLaterFolders) {
+    StoreOptions([](localOptions_t& o) { o.fullyExpandTree = false; });
+    std::string deep;
+    for (int i = 0; i < 16000; ++i) deep += "a/";
+    TForm_Main& f = Show({WriteArchive(dir, "deep.pak", {{deep + "f"}, {"zzz/f"}})});
+    ASSERT_TRUE(f.Archive().IsOpen());
+    const Lines log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find(" deeply nested folders are not shown") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(f.NodeData(f.NodeCount() - 1).path, "zzz/");
 }
 
 TEST_F(FormMainTest, ExpandTreeTogglesTheOptionTheButtonAndTheTree) {

@@ -14,13 +14,14 @@ class QTextEdit;
 class TForm_Main;
 
 struct TestEntry {
-    TestEntry(std::string path, size_t size = 4, std::optional<int32_t> offset = {},
-              std::optional<int32_t> storedSize = {}, std::optional<uint32_t> checksum = {})
-        : path(std::move(path)),
-          size(size),
-          offset(offset),
-          storedSize(storedSize),
-          checksum(checksum) {}
+    TestEntry(std::string entryPath, size_t entrySize = 4, std::optional<int32_t> entryOffset = {},
+              std::optional<int32_t> entryStoredSize = {},
+              std::optional<uint32_t> entryChecksum = {})
+        : path(std::move(entryPath)),
+          size(entrySize),
+          offset(entryOffset),
+          storedSize(entryStoredSize),
+          checksum(entryChecksum) {}
     std::string path;
     size_t size;
     std::optional<int32_t> offset;  // directory overrides

@@ -1,0 +1,109 @@
+#include "archive/Namesearch.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "archive/Vx9pakfile.h"
+
+namespace twVX9 {
+
+namespace {
+
+size_t NameStart(const std::string& path) {
+    const size_t last = path.find_last_of("/\\:");
+    return last == std::string::npos ? 0 : last + 1;
+}
+
+}  // namespace
+
+void NameSearchIndex::Clear() {
+    names.clear();
+    names.shrink_to_fit();
+    starts.clear();
+    starts.shrink_to_fit();
+    entries.clear();
+    entries.shrink_to_fit();
+}
+
+void NameSearchIndex::Build(const vxPakFile& archive) {
+    Clear();
+    const int count = archive.GetEntryCount();
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string& path = archive.GetEntry(i).GetPath();
+        total += path.size() - NameStart(path);
+    }
+    // Offsets are 32-bit; a directory of names past 4 GiB is not searched by this index.
+    if (total >= std::numeric_limits<uint32_t>::max()) return;
+    names.reserve(total);
+    starts.reserve(static_cast<size_t>(count) + 1);
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string& path = archive.GetEntry(i).GetPath();
+        if (path.empty()) continue;
+        starts.push_back(static_cast<uint32_t>(names.size()));
+        entries.push_back(i);
+        for (size_t k = NameStart(path); k < path.size(); ++k) names += FoldCase(path[k]);
+    }
+    starts.push_back(static_cast<uint32_t>(names.size()));
+}
+
+std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile& archive) const {
+    std::vector<int> found;
+    if (starts.empty()) return found;
+    const size_t count = starts.size() - 1;
+    const auto nameAt = [this](size_t k, const char** data, size_t* size) {
+        *data = names.data() + starts[k];
+        *size = starts[k + 1] - starts[k];
+    };
+
+    if (filter.Lowered().find('/') != std::string::npos) {
+        // Whole paths: every entry is tested.
+        for (size_t k = 0; k < count; ++k) {
+            const std::string& path = archive.GetEntry(entries[k]).GetPath();
+            if (filter.Matches(path)) found.push_back(entries[k]);
+        }
+        return found;
+    }
+
+    const std::string& required = filter.RequiredText();
+    if (required.empty()) {
+        for (size_t k = 0; k < count; ++k) {
+            const char* data;
+            size_t size;
+            nameAt(k, &data, &size);
+            if (filter.MatchesLowered(data, size)) found.push_back(entries[k]);
+        }
+        return found;
+    }
+
+    // Scan the block for the text every match must hold; each hit that lies within one name
+    // makes that name a candidate, and the scan goes on at the next name.
+    const std::boyer_moore_horspool_searcher searcher(required.begin(), required.end());
+    auto from = names.begin();
+    while (from != names.end()) {
+        const auto hit = std::search(from, names.end(), searcher);
+        if (hit == names.end()) break;
+        const auto offset = static_cast<uint32_t>(hit - names.begin());
+        // The name that holds the hit's first byte.
+        const size_t k =
+            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                starts.begin()) -
+            1;
+        if (offset + required.size() <= starts[k + 1]) {
+            const char* data;
+            size_t size;
+            nameAt(k, &data, &size);
+            if (!filter.IsWildcard() || filter.MatchesLowered(data, size)) {
+                found.push_back(entries[k]);
+            }
+            from = names.begin() + starts[k + 1];
+        } else {
+            from = hit + 1;
+        }
+    }
+    return found;
+}
+
+}  // namespace twVX9

@@ -1,0 +1,133 @@
+#include <nlohmann/json.hpp>
+
+#include "archive/Vx9pakfile.h"
+#include "cli/Commands.h"
+#include "cli/Inspect.h"
+#include "cli/Progress.h"
+#include "cli/Selection.h"
+#include "jobs/Manifestjob.h"
+
+namespace twCli {
+
+namespace {
+
+twJobs::JobControl ControlFor(int jobs, Progress& progress) {
+    twJobs::JobControl control;
+    control.workers = jobs;
+    control.progress = [&progress](const twJobs::JobProgress& p) {
+        progress.Update(p.entriesDone);
+    };
+    return control;
+}
+
+// Reports what extraction would skip; true when something was.
+bool ReportSkipped(const twVX9::vxPakFile& archive, const twJobs::ExtractPlan& plan,
+                   CommandIo& io) {
+    for (const twJobs::EntryResult& s : plan.skipped) {
+        io.err << TextField(archive.GetEntry(s.index).GetPath()) << ": skipped: " << s.reason
+               << "\n";
+    }
+    return !plan.skipped.empty();
+}
+
+// Reports entries that could not be read, and what stopped the job; true when anything did.
+bool ReportFailures(const twVX9::vxPakFile& archive, const twJobs::JobResult& job, CommandIo& io) {
+    bool failed = !job.fatal.empty() || job.cancelled;
+    if (!job.fatal.empty()) io.err << job.fatal << "\n";
+    for (const twJobs::EntryResult& e : job.entries) {
+        if (e.status == twJobs::EntryStatus::Done) continue;
+        failed = true;
+        io.err << TextField(archive.GetEntry(e.index).GetPath()) << ": "
+               << (e.status == twJobs::EntryStatus::NotRun ? std::string("not read") : e.reason)
+               << (e.detail.empty() ? "" : " (" + e.detail + ")") << "\n";
+    }
+    return failed;
+}
+
+std::string JoinedPath(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
+    return path;
+}
+
+}  // namespace
+
+int RunManifest(const ManifestOptions& options, CommandIo& io) {
+    twVX9::vxPakFile archive;
+    if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
+    const std::vector<int> chosen =
+        options.folder ? EntriesUnderFolder(archive, NormaliseFolderPath(*options.folder))
+                       : AllEntries(archive);
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen);
+    bool failed = ReportSkipped(archive, plan, io);
+
+    Progress progress(io.progress ? &io.err : nullptr, "manifest", plan.files.size());
+    std::vector<twJobs::Sha256> digests;
+    const twJobs::JobResult job =
+        twJobs::ComputeManifest(archive, plan, ControlFor(options.jobs, progress), &digests);
+    progress.Finish();
+
+    std::vector<bool> bad(plan.files.size(), false);
+    {
+        size_t k = 0;
+        for (const twJobs::EntryResult& e : job.entries) {
+            while (k < plan.files.size() && plan.files[k].index != e.index) ++k;
+            if (k < plan.files.size()) bad[k] = true;
+        }
+    }
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        if (bad[i]) continue;
+        // Output paths hold no "\" and no control byte: sha256sum reads the line as it is.
+        io.out << twJobs::Sha256Hex(digests[i]) << "  " << JoinedPath(plan.files[i].components)
+               << "\n";
+    }
+    failed = ReportFailures(archive, job, io) || failed;
+    return failed ? kExitFailed : kExitOk;
+}
+
+int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
+    twVX9::vxPakFile archive;
+    if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, AllEntries(archive));
+    bool failed = ReportSkipped(archive, plan, io);
+
+    Progress progress(io.progress ? &io.err : nullptr, "verify-tree", plan.files.size());
+    const twJobs::TreeCheck check =
+        twJobs::VerifyTree(archive, plan, options.folder, ControlFor(options.jobs, progress));
+    progress.Finish();
+    if (!check.job.fatal.empty() && check.job.entriesDone == 0 && plan.files.size() > 0) {
+        io.err << check.job.fatal << "\n";
+        return kExitUnusable;
+    }
+
+    if (options.json) {
+        nlohmann::json missing = nlohmann::json::array(), different = nlohmann::json::array(),
+                       extra = nlohmann::json::array();
+        for (size_t i : check.missing) missing.push_back(JoinedPath(plan.files[i].components));
+        for (const auto& [i, why] : check.different) {
+            different.push_back({{"path", JoinedPath(plan.files[i].components)}, {"reason", why}});
+        }
+        for (const std::string& path : check.extra) extra.push_back(path);
+        const nlohmann::json document = {
+            {"missing", missing}, {"different", different}, {"extra", extra}};
+        io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else {
+        for (size_t i : check.missing) {
+            io.out << "missing\t" << TextField(JoinedPath(plan.files[i].components)) << "\n";
+        }
+        for (const auto& [i, why] : check.different) {
+            io.out << "different\t" << TextField(JoinedPath(plan.files[i].components)) << "\t"
+                   << why << "\n";
+        }
+        for (const std::string& path : check.extra) {
+            io.out << "extra\t" << TextField(path) << "\n";
+        }
+        io.out << "checked " << plan.files.size() << " files: " << check.missing.size()
+               << " missing, " << check.different.size() << " different, " << check.extra.size()
+               << " extra\n";
+    }
+    failed = ReportFailures(archive, check.job, io) || failed;
+    return failed || !check.Same() ? kExitFailed : kExitOk;
+}
+
+}  // namespace twCli

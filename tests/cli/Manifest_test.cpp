@@ -1,0 +1,144 @@
+// manifest against the real sha256sum, and verify-tree on an extracted folder that was
+// changed afterwards, on archives with hostile names and a damaged entry.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/Pakwriter.h"
+#include "tests/cli/Clirun.h"
+#include "tests/fixtures/Tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace twVX9;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+    return data;
+}
+
+// Files in folders, an entry of several chunks, an empty one, names extract refuses or
+// settles, and one entry whose chunk is damaged.
+std::string HostileArchive(const TempDir& dir) {
+    PakWriter writer;
+    writer.Add("readme.txt", Bytes("hello\n"));
+    writer.Add("textures\\ui\\big.dds", Pattern(100000));
+    writer.Add("empty.bin", {});
+    writer.Add("../escape.txt", Bytes("no"));
+    writer.Add("bad\nname", Bytes("no"));
+    writer.Add("readme.txt", Bytes("second with the same path"));
+    writer.Add("sounds/broken.wav", Pattern(5000)).rawData =
+        std::vector<uint8_t>{8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    writer.Add("sp ace/name with  spaces.txt", Bytes("x"));
+    const std::string path = dir.File("hostile.pak");
+    EXPECT_TRUE(writer.WriteTo(path));
+    return path;
+}
+
+// Runs a shell command, returns its exit status and what it printed.
+int Shell(const std::string& command, std::string* output) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+    return pclose(pipe);
+}
+
+}  // namespace
+
+TEST(CliManifest, Sha256sumAcceptsItOnTheExtractedTree) {
+    TempDir dir;
+    const std::string pak = HostileArchive(dir);
+    const CliResult m = RunCli({"manifest", pak});
+    EXPECT_EQ(m.code, 1);  // entries skipped and one unreadable
+    EXPECT_NE(m.err.find("../escape.txt: skipped"), std::string::npos) << m.err;
+    EXPECT_NE(m.err.find("bad\\x0Aname: skipped"), std::string::npos) << m.err;
+    EXPECT_NE(m.err.find("readme.txt: skipped: an earlier entry"), std::string::npos) << m.err;
+    EXPECT_NE(m.err.find("sounds/broken.wav: Unable to read entry data"), std::string::npos)
+        << m.err;
+    EXPECT_NE(m.out.find("5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03  "
+                         "readme.txt\n"),
+              std::string::npos)
+        << m.out;
+    EXPECT_NE(m.out.find("textures/ui/big.dds\n"), std::string::npos);
+    EXPECT_NE(m.out.find("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  "
+                         "empty.bin\n"),
+              std::string::npos);
+    EXPECT_EQ(m.out.find("broken"), std::string::npos);
+
+    const std::string out = dir.File("out");
+    RunCli({"extract", pak, "-o", out});
+    std::ofstream(dir.File("manifest.sha256"), std::ios::binary) << m.out;
+    std::string said;
+    const int status = Shell(
+        "cd '" + out + "' && sha256sum --strict -c '" + dir.File("manifest.sha256") + "'", &said);
+    if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+        GTEST_SKIP() << "sha256sum is not installed: " << said;
+    }
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("textures/ui/big.dds: OK"), std::string::npos) << said;
+    EXPECT_NE(said.find("sp ace/name with  spaces.txt: OK"), std::string::npos) << said;
+
+    const CliResult folder = RunCli({"manifest", pak, "--folder", "TEXTURES"});
+    EXPECT_EQ(folder.code, 0) << folder.err;
+    EXPECT_EQ(std::count(folder.out.begin(), folder.out.end(), '\n'), 1);
+    EXPECT_EQ(RunCli({"manifest", dir.File("none.pak")}).code, 2);
+}
+
+TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
+    TempDir dir;
+    const std::string pak = HostileArchive(dir);
+    const std::string out = dir.File("out");
+    RunCli({"extract", pak, "-o", out});
+    // The damaged entry was not extracted; a file of its size there is compared and the
+    // entry reported unreadable.
+    std::ofstream(fs::path(out) / "sounds/broken.wav", std::ios::binary) << std::string(5000, 'x');
+
+    const CliResult clean = RunCli({"verify-tree", pak, out});
+    EXPECT_EQ(clean.code, 1);  // skipped and unreadable entries are reported
+    EXPECT_EQ(clean.out, "checked 5 files: 0 missing, 0 different, 0 extra\n");
+    EXPECT_NE(clean.err.find("sounds/broken.wav: Unable to read entry data"), std::string::npos);
+
+    fs::remove(fs::path(out) / "empty.bin");
+    std::ofstream(fs::path(out) / "readme.txt", std::ios::binary) << "hellO\n";
+    std::ofstream(fs::path(out) / "extra.txt") << "mine";
+    fs::remove(fs::path(out) / "sounds/broken.wav");
+    fs::remove(fs::path(out) / "sp ace/name with  spaces.txt");
+    fs::create_symlink(fs::path(out) / "readme.txt",
+                       fs::path(out) / "sp ace/name with  spaces.txt");
+    {
+        std::ofstream big(fs::path(out) / "textures/ui/big.dds", std::ios::app);
+        big << "more";
+    }
+
+    const CliResult r = RunCli({"verify-tree", pak, out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out,
+              "missing\tempty.bin\n"
+              "missing\tsounds/broken.wav\n"
+              "different\treadme.txt\tcontent differs from byte 4\n"
+              "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n"
+              "different\tsp ace/name with  spaces.txt\ta link\n"
+              "extra\textra.txt\n"
+              "checked 5 files: 2 missing, 3 different, 1 extra\n");
+
+    const CliResult json = RunCli({"verify-tree", pak, out, "--json"});
+    const auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc["missing"][0], "empty.bin");
+    EXPECT_EQ(doc["different"].size(), 3u);
+    EXPECT_EQ(doc["extra"][0], "extra.txt");
+
+    EXPECT_EQ(RunCli({"verify-tree", pak, dir.File("nowhere")}).code, 2);
+}

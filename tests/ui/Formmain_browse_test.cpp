@@ -1,0 +1,328 @@
+// The window for real work: many files at once, finding, sorting, the status bar, recent
+// archives, hostile names, programs that are never opened, jobs off the GUI thread, and a
+// placement that fits the screen.
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTreeWidgetItem>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/Options.h"
+#include "tests/ui/Commandtesthelpers.h"
+#include "ui/Formmain.h"
+#include "ui/Jobrunner.h"
+#include "ui/Listview.h"
+#include "ui/Placement.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrowseServices : public FakeUiServices {
+  public:
+    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override {
+        folderTitles.push_back(title);
+        return nextFolder;
+    }
+    bool Confirm(QWidget*, const std::string& text, const std::string&,
+                 const std::string&) override {
+        confirmations.push_back(text);
+        return confirmAnswer;
+    }
+    bool OpenLocalPath(const std::string& path) override {
+        FakeUiServices::OpenLocalPath(path);
+        return desktopOpens;
+    }
+    std::string nextFolder;
+    bool confirmAnswer = false;
+    bool desktopOpens = true;
+    std::vector<std::string> folderTitles;
+    std::vector<std::string> confirmations;
+};
+
+class Browse : public ::testing::Test {
+  protected:
+    void Open(const std::string& archive) { form = OpenWindow(services, archive); }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < form->ListView_Files->Count(); ++i) {
+            rows.push_back(form->ListView_Files->Item(i).caption.toStdString());
+        }
+        return rows;
+    }
+    void Type(const std::string& text) {
+        form->findChild<QLineEdit*>("Edit_Filter")->setText(QString::fromStdString(text));
+    }
+    void WholeArchive(bool on) {
+        form->findChild<QCheckBox*>("CheckBox_WholeArchive")->setChecked(on);
+    }
+    void ClickHeader(int column) {
+        emit form->ListView_Files->ReportView()->horizontalHeader()->sectionClicked(column);
+    }
+    void Select(const std::string& folder, const std::string& name) {
+        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
+        const int row = RowOf(*form, name);
+        ASSERT_GE(row, 0) << name;
+        form->ListView_Files->SetItemIndex(row);
+    }
+    // Lets queued jobs run to their end.
+    void WaitForJobs() {
+        QElapsedTimer clock;
+        clock.start();
+        while (form->Jobs().Busy() && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_FALSE(form->Jobs().Busy());
+    }
+    std::vector<LogLine> Log() const { return LogLines(form->RichEdit_Log); }
+
+    Sandbox sandbox;
+    BrowseServices services;
+    std::unique_ptr<TForm_Main> form;
+};
+
+std::string Sample(const TempDir& dir) {
+    return WritePak(dir, "data.pak",
+                    {{"tex10.dds", Bytes("aaaaaaaaaa")},
+                     {"tex2.dds", Bytes("bb")},
+                     {"Tex1.DDS", Bytes("ccc")},
+                     {"ui_01.png", Bytes("d")},
+                     {"ui_1.png", Bytes("eeee")},
+                     {"notes.txt", Bytes("ffffff")},
+                     {"levels/one/ui_02.png", Bytes("g")},
+                     {"levels/two/readme.txt", Bytes("hh")}},
+                    false);
+}
+
+TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
+    Open(Sample(sandbox.Work()));
+    Type("TEX");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"tex10.dds", "tex2.dds", "Tex1.DDS"}));
+    Type("*.dds");
+    EXPECT_EQ(Rows().size(), 3u);
+    Type("ui_??.png");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui_01.png"});
+    EXPECT_EQ(form->ListView_Files->ItemIndex(), 0);
+    EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "ui_01.png");
+
+    QLineEdit* edit = form->findChild<QLineEdit*>("Edit_Filter");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &escape);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(Rows().size(), 6u);
+}
+
+TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFolder) {
+    Open(Sample(sandbox.Work()));
+    WholeArchive(true);
+    Type("ui_0");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "ui_02.png"}));
+    EXPECT_FALSE(form->ListView_Files->ReportView()->isColumnHidden(4));
+    EXPECT_EQ(form->ListView_Files->Item(1).subItems[3].toStdString(), "levels/one/");
+
+    // A hit acts as a row of its folder does.
+    form->ListView_Files->SetItemIndex(1);
+    EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "levels/one/ui_02.png");
+    form->ListView_FilesDblClick();
+    EXPECT_EQ(services.openedPaths,
+              std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
+
+    const int entry = form->SelectedEntries().front();
+    ASSERT_TRUE(form->ShowEntryInFolder(entry));
+    EXPECT_EQ(form->GetSelectedFolderPath(), "levels/one/");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui_02.png"});
+    EXPECT_EQ(form->ListView_Files->ItemIndex(), 0);
+    EXPECT_TRUE(form->ListView_Files->ReportView()->isColumnHidden(4));
+}
+
+TEST_F(Browse, HeadersSortNaturallyReverseAndReturnToDirectoryOrder) {
+    Open(Sample(sandbox.Work()));
+    const std::vector<std::string> directory = Rows();
+    ClickHeader(0);
+    // ui_01 and ui_1 are equal numbers: their bytes decide.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"notes.txt", "Tex1.DDS", "tex2.dds", "tex10.dds",
+                                                "ui_01.png", "ui_1.png"}));
+    ClickHeader(0);
+    EXPECT_EQ(Rows().front(), "ui_1.png");
+    ClickHeader(0);
+    EXPECT_EQ(Rows(), directory);
+
+    ClickHeader(2);  // size, as numbers: 1 < 2 < 10
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "tex2.dds", "Tex1.DDS", "ui_1.png",
+                                                "notes.txt", "tex10.dds"}));
+    EXPECT_EQ(form->ListView_Files->ReportView()
+                      ->model()
+                      ->index(0, 2)
+                      .data(Qt::TextAlignmentRole)
+                      .value<Qt::Alignment>() &
+                  Qt::AlignRight,
+              Qt::AlignRight);
+}
+
+TEST_F(Browse, ExtendedSelectionAndTheStatusBar) {
+    Open(Sample(sandbox.Work()));
+    form->findChild<QAction*>("SelectAll1")->trigger();
+    EXPECT_EQ(form->SelectedEntries().size(), 6u);
+    EXPECT_EQ(form->StatusTexts(),
+              (std::vector<std::string>{"Folder: 6 files, 26 bytes", "Selected: 6 files, 26 bytes",
+                                        "Archive: 8 files, 29 bytes"}));
+    form->ListView_Files->SetItemIndex(1);
+    form->ListView_Files->SetSelected(3, true);
+    EXPECT_EQ(form->SelectedEntries(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(form->StatusTexts()[1], "Selected: 2 files, 3 bytes");
+}
+
+TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
+    const std::string first = WritePak(sandbox.Work(), "first.pak", {{"a", Bytes("a")}});
+    const std::string second = WritePak(sandbox.Work(), "second.pak", {{"b", Bytes("b")}});
+    Open(first);
+    ASSERT_TRUE(form->OpenArchive(second));
+    EXPECT_EQ(form->RecentArchives(), (std::vector<std::string>{second, first}));
+    form->close();
+    form.reset();
+
+    localOptions = localOptions_t{};
+    form = std::make_unique<TForm_Main>(services, std::vector<std::string>{});
+    form->show();
+    EXPECT_EQ(form->RecentArchives(), (std::vector<std::string>{second, first}));
+    fs::remove(first);
+    form->OpenRecent(first);
+    EXPECT_EQ(form->RecentArchives(), std::vector<std::string>{second});
+    EXPECT_TRUE(Log().back().red);
+    EXPECT_NE(Log().back().text.find("no longer exists"), std::string::npos);
+    form->OpenRecent(second);
+    EXPECT_TRUE(form->Archive().IsOpen());
+}
+
+TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"x/\xE2\x80\xAEgnp.exe", Bytes("a")},
+                   {"new\nline/a.txt", Bytes("b")},
+                   {"bad\xFF.txt", Bytes("c")}},
+                  false));
+    std::vector<std::string> captions;
+    for (int i = 0; i < form->NodeCount(); ++i) {
+        captions.push_back(form->NodeAt(i)->text(0).toStdString());
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"/", "new\\x0Aline", "x"}));
+    ASSERT_TRUE(SelectFolder(*form, "x/"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"\\u202Egnp.exe"});
+    EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "x/\\u202Egnp.exe");
+
+    Select("/", "bad\\xFF.txt");
+    form->ListView_FilesDblClick();
+    const std::string written = sandbox.CacheFolder() + "data.pak/bad\\xFF.txt";
+    EXPECT_EQ(ReadFile(written), "c");
+    EXPECT_EQ(services.openedPaths, std::vector<std::string>{written});
+    EXPECT_EQ(Log().back().text, "Extracted bad\\xFF.txt to " + written + " and opened file");
+}
+
+TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
+    std::vector<uint8_t> elf = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0};
+    elf.resize(64, 0);
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"setup.exe", Bytes("MZ")},
+                   {"Start.Cmd", Bytes("echo")},
+                   {"launch.desktop", Bytes("[Desktop Entry]\n")},
+                   {"run.txt", Bytes("#!/bin/sh\necho hi\n")},
+                   {"tool", elf},
+                   {"notes.txt", Bytes("plain")}}));
+    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool"}) {
+        SCOPED_TRACE(name);
+        services.confirmations.clear();
+        Select("/", name);
+        form->ListView_FilesDblClick();
+        EXPECT_TRUE(services.openedPaths.empty());
+        EXPECT_EQ(services.confirmations.size(), 1u);
+        EXPECT_TRUE(Log().back().red);
+        EXPECT_NE(Log().back().text.find("did not open it"), std::string::npos);
+    }
+    // Accepting the offer saves the file where the user says.
+    services.confirmAnswer = true;
+    services.nextSaveFile = sandbox.Work().File("saved.exe");
+    Select("/", "setup.exe");
+    form->ListView_FilesDblClick();
+    EXPECT_EQ(ReadFile(sandbox.Work().File("saved.exe")), "MZ");
+    EXPECT_TRUE(services.openedPaths.empty());
+
+    // A failed open by the desktop is a failure, not "opened".
+    services.desktopOpens = false;
+    Select("/", "notes.txt");
+    form->ListView_FilesDblClick();
+    EXPECT_EQ(services.openedPaths.size(), 1u);
+    EXPECT_TRUE(Log().back().red);
+    EXPECT_NE(Log().back().text.find("could not open it"), std::string::npos);
+}
+
+TEST_F(Browse, ExtractAllRunsOffTheGuiThreadKeepsFoldersAndSummarises) {
+    Open(Sample(sandbox.Work()));
+    const std::string out = sandbox.Work().Path() + "/out";
+    services.nextFolder = out;
+    form->ExtractAll();
+    EXPECT_TRUE(form->Jobs().Busy());
+    WaitForJobs();
+    EXPECT_EQ(ReadFile(out + "/levels/one/ui_02.png"), "g");
+    EXPECT_EQ(ReadFile(out + "/tex10.dds"), "aaaaaaaaaa");
+    EXPECT_EQ(form->LastJobResult().entriesDone, 8u);
+    const LogLine summary = Log().back();
+    EXPECT_FALSE(summary.red);
+    EXPECT_EQ(summary.text.rfind("Extract All To: 8 of 8 files, 29 bytes in ", 0), 0u)
+        << summary.text;
+}
+
+TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
+    twVX9::PakWriter writer(0);
+    for (int i = 0; i < 3000; ++i) writer.Add("f" + std::to_string(i), Bytes("data"));
+    writer.Add("bad.bin", Bytes("abc")).checksum = 1;
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    form->ValidateAll();
+    form->ValidateAll();
+    EXPECT_EQ(form->Jobs().QueuedCount(), 1);
+    WaitForJobs();
+    std::vector<LogLine> lines = Log();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines.back().red);
+    EXPECT_NE(lines.back().text.find("3001 files"), std::string::npos) << lines.back().text;
+    EXPECT_NE(lines.back().text.find("1 failed"), std::string::npos);
+    EXPECT_EQ(lines[lines.size() - 2].text, "bad.bin: checksum 899311407 does not match stored 1");
+
+    // Cancelled at once, the job stops early and says so.
+    form->ValidateAll();
+    form->Jobs().CancelCurrent();
+    WaitForJobs();
+    EXPECT_TRUE(form->LastJobResult().cancelled);
+    EXPECT_NE(Log().back().text.find("cancelled"), std::string::npos);
+}
+
+TEST(PlacementTest, SavedBoundsAreFittedIntoTheScreen) {
+    const std::vector<QRect> screen = {QRect(0, 0, 1400, 950)};
+    struct Case {
+        QRect saved;
+        bool used;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {QRect(10, 20, 800, 600), true, QRect(10, 20, 800, 600)},
+        {QRect(0, 0, 2560, 1400), true, QRect(0, 0, 1400, 950)},
+        {QRect(1000, 700, 800, 600), true, QRect(600, 350, 800, 600)},
+        {QRect(3000, 3000, 800, 600), false, QRect()},
+    };
+    for (const Case& c : cases) {
+        QRect fitted;
+        EXPECT_EQ(FitPlacement(c.saved, screen, &fitted), c.used);
+        if (c.used) {
+            EXPECT_EQ(fitted, c.fitted);
+        }
+    }
+}
+
+}  // namespace

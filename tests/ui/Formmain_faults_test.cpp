@@ -1,0 +1,113 @@
+// Regression tests of the window's writes for faults found by the hostile-input probe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/Displaytext.h"
+#include "tests/ui/Commandtesthelpers.h"
+#include "ui/Formmain.h"
+#include "ui/Listview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowFaults : public ::testing::Test {
+  protected:
+    void Open(const std::string& archive) { form = OpenWindow(services, archive); }
+    void Select(const std::string& folder, const std::string& name) {
+        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
+        const int row = RowOf(*form, name);
+        ASSERT_GE(row, 0) << name;
+        form->ListView_Files->SetItemIndex(row);
+    }
+    LogLine LastLine() const {
+        const auto lines = LogLines(form->RichEdit_Log);
+        return lines.empty() ? LogLine{"", false, false} : lines.back();
+    }
+
+    Sandbox sandbox;
+    FakeUiServices services;
+    std::unique_ptr<TForm_Main> form;
+};
+
+}  // namespace
+
+// Fault 2: a symbolic or hard link planted at cache/<archive>/<name> is replaced, its target
+// outside the cache keeps its bytes and its permissions.
+TEST_F(WindowFaults, Fault2DoubleClickReplacesPlantedLinksInsteadOfWritingThrough) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"soft.txt", Bytes("new")}, {"hard.txt", Bytes("new")}}));
+    const std::string cache = sandbox.CacheFolder() + "data.pak/";
+    fs::create_directories(cache);
+    const std::string victim = sandbox.Work().Write("victim.sh", "keep");
+    fs::permissions(victim, fs::perms::owner_all);
+    fs::create_symlink(victim, cache + "soft.txt");
+    fs::create_hard_link(victim, cache + "hard.txt");
+
+    for (const char* name : {"soft.txt", "hard.txt"}) {
+        Select("/", name);
+        form->ListView_FilesDblClick();
+        EXPECT_TRUE(services.messages.empty()) << services.messages[0].text;
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(cache + name)));
+        EXPECT_EQ(ReadFile(cache + name), "new");
+    }
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_NE(fs::status(victim).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// Fault 2: names the command line refuses (control bytes) are refused by the window too.
+TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
+    Open(WritePak(sandbox.Work(), "data.pak",
+                  {{"bell\x07.txt", Bytes("x")}, {"del\x7F", Bytes("y")}}));
+    // The list shows the names escaped, and so does the message.
+    for (const char* name : {"bell\x07.txt", "del\x7F"}) {
+        services.messages.clear();
+        Select("/", DisplayText(name));
+        form->ListView_FilesDblClick();
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
+        EXPECT_EQ(services.messages[0].text,
+                  "Unable to create " + sandbox.CacheFolder() + "data.pak/" + DisplayText(name));
+        EXPECT_TRUE(services.openedPaths.empty());
+    }
+    const std::string cacheOfArchive = sandbox.CacheFolder() + "data.pak";
+    EXPECT_TRUE(!fs::exists(cacheOfArchive) || fs::is_empty(cacheOfArchive));
+}
+
+// Fault 1: Save File onto another name of the open archive (a hard link) is refused.
+TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
+    const std::string pak = WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}});
+    const std::string alias = sandbox.Work().File("alias.pak");
+    fs::create_hard_link(pak, alias);
+    const std::string before = ReadFile(pak);
+    Open(pak);
+    Select("/", "x.bin");
+    services.nextSaveFile = alias;
+    form->SaveFile1Click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text,
+              "Unable to create " + alias + " (it is the open PAK file)");
+    EXPECT_EQ(ReadFile(pak), before);
+    EXPECT_EQ(ReadFile(alias), before);
+}
+
+// Fault 10: the window's extract logs a checksum mismatch in red; the file is still written.
+TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
+    twVX9::PakWriter writer(1);
+    writer.Add("sum.txt", Bytes("data")).checksum = 42;
+    Open(WritePak(sandbox.Work(), "data.pak", writer));
+    Select("/", "sum.txt");
+    form->ListView_FilesDblClick();
+    const std::string target = sandbox.CacheFolder() + "data.pak/sum.txt";
+    EXPECT_EQ(ReadFile(target), "data");
+    const auto lines = LogLines(form->RichEdit_Log);
+    ASSERT_GE(lines.size(), 2u);
+    const LogLine& mismatch = lines[lines.size() - 2];
+    EXPECT_TRUE(mismatch.red);
+    EXPECT_NE(mismatch.text.find("does not match PAK checksum (42)"), std::string::npos)
+        << mismatch.text;
+    EXPECT_EQ(LastLine().text, "Extracted sum.txt to " + target + " and opened file");
+}

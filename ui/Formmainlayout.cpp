@@ -1,0 +1,416 @@
+#include "ui/Formmainlayout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/Filetypeicons.h"
+#include "ui/Imagelist.h"
+#include "ui/Listview.h"
+
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("TForm_Main", text);
+}
+
+// The selection stays highlighted while the control does not have the focus.
+void KeepSelectionVisible(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    widget->setPalette(palette);
+}
+
+// A label that shortens a path too long for it in the middle, keeping both ends.
+class TPathLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+// Tool tips of tool buttons name the shortcut of their action as well: "Close PAK file
+// (Ctrl+W)". The button's own tool tip stays the plain text.
+class TShortcutTips : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!button || !button->defaultAction()) return false;
+        const QKeySequence key = button->defaultAction()->shortcut();
+        if (key.isEmpty()) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(),
+                           button->toolTip() + " (" + key.toString(QKeySequence::NativeText) + ")",
+                           button);
+        return true;
+    }
+};
+
+QAction* MakeAction(QMainWindow& window, const char* name, const QString& text,
+                    const QKeySequence& shortcut = QKeySequence()) {
+    auto* action = new QAction(text, &window);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    // Shortcuts work wherever the focus is in the window, also while a menu is closed.
+    action->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(action);
+    return action;
+}
+
+QToolButton* AddToolButton(QToolBar* bar, QAction* action, const char* name, bool showText,
+                           QObject* tips) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    if (showText) {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setFixedSize(std::max(101, button->sizeHint().width() + 4), 38);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedSize(42, 38);
+    }
+    button->installEventFilter(tips);
+    bar->addWidget(button);
+    return button;
+}
+
+void BuildActions(QMainWindow& window, const TImageList& images, TFormMainActions& a) {
+    const auto icon = [&images](int index) { return QIcon(images.Image(index)); };
+    a.openPAK = MakeAction(window, "OpenPAK1", Tr("&Open PAK"), QKeySequence::Open);
+    a.openPAK->setIcon(icon(0));
+    a.reloadPAK = MakeAction(window, "ReloadPAK1", Tr("&Reload PAK"), Qt::Key_F5);
+    a.reloadPAK->setIcon(icon(2));
+    a.closePAK = MakeAction(window, "ClosePAK1", Tr("C&lose PAK"), Qt::CTRL | Qt::Key_W);
+    a.closePAK->setIcon(icon(1));
+    a.closePAK->setToolTip(Tr("Close PAK file"));
+    a.saveFile = MakeAction(window, "SaveFile1", Tr("&Save File"), Qt::Key_F2);
+    a.saveFile->setIcon(icon(8));
+    a.validateFile = MakeAction(window, "ValidateFile1", Tr("&Validate File"), Qt::Key_F4);
+    a.validateFile->setIcon(icon(7));
+    a.extractAll = MakeAction(window, "ExtractAll1", Tr("&Extract All..."), Qt::CTRL | Qt::Key_E);
+    a.validateAll = MakeAction(window, "ValidateAll1", Tr("Validate &All..."));
+    a.exit = MakeAction(window, "Close1", Tr("&Close"), Qt::CTRL | Qt::Key_Q);
+    a.exit->setIcon(icon(6));
+    a.exit->setToolTip(Tr("Exit"));
+    a.exit->setMenuRole(QAction::QuitRole);
+
+    a.openCacheFolder = MakeAction(window, "OpenCacheFolder1", Tr("Open &Cache Folder"));
+    a.openCacheFolder->setIcon(icon(3));
+    a.openCacheFolder->setToolTip(Tr("Open cache folder in File Explorer"));
+    a.expandTree = MakeAction(window, "ExpandTree1", Tr("Expand &Tree"));
+    a.expandTree->setIcon(icon(4));
+    a.expandTree->setToolTip(Tr("Fully expand tree"));
+    a.expandTree->setCheckable(true);
+    a.galleryView = MakeAction(window, "GalleryView1", Tr("&Gallery View"));
+    a.galleryView->setIcon(icon(5));
+    a.galleryView->setCheckable(true);
+    a.find = MakeAction(window, "Find1", Tr("&Find..."), QKeySequence::Find);
+
+    a.about = MakeAction(window, "About1", Tr("&About"));
+    a.about->setMenuRole(QAction::AboutRole);
+
+    a.open = MakeAction(window, "Popup_Open1", Tr("&Open"));
+    a.extractTo = MakeAction(window, "Popup_ExtractTo1", Tr("E&xtract To..."));
+    a.copyPath = MakeAction(window, "Popup_CopyPath", Tr("&Copy Prefix+Path to Clipboard"));
+    a.showInFolder = MakeAction(window, "Popup_ShowInFolder1", Tr("Show in &Folder"));
+    a.selectAll = MakeAction(window, "SelectAll1", Tr("Select &All"));
+    a.extractFolderTo = MakeAction(window, "Popup_ExtractFolderTo1", Tr("E&xtract Folder To..."));
+    a.validateFolder = MakeAction(window, "Popup_ValidateFolder1", Tr("&Validate Folder"));
+    a.cancelPopup = MakeAction(window, "Popup_Cancel1", Tr("Cancel"));
+
+    a.copyLog = MakeAction(window, "CopyLog1", Tr("&Copy"));
+    a.selectAllLog = MakeAction(window, "SelectAllLog1", Tr("Select &All"));
+    a.clearLog = MakeAction(window, "ClearLog1", Tr("C&lear Log"));
+}
+
+}  // namespace
+
+TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImages) {
+    SetUpIconTheme();
+    struct ToolImage {
+        const char* theme;
+        QStyle::StandardPixmap standard;
+    };
+    const ToolImage images[] = {
+        {"document-open", QStyle::SP_DialogOpenButton},        // 0 open
+        {"window-close", QStyle::SP_DialogCloseButton},        // 1 close
+        {"view-refresh", QStyle::SP_BrowserReload},            // 2 reload
+        {"folder-open", QStyle::SP_DirOpenIcon},               // 3 cache folder
+        {"view-list-tree", QStyle::SP_FileDialogListView},     // 4 expand tree
+        {"view-grid", QStyle::SP_FileDialogContentsView},      // 5 gallery
+        {"application-exit", QStyle::SP_TitleBarCloseButton},  // 6 exit
+        {"emblem-ok", QStyle::SP_DialogApplyButton},           // 7 validate
+        {"document-save", QStyle::SP_DialogSaveButton},        // 8 save
+    };
+    for (const ToolImage& image : images) {
+        toolbarImages.AddIcon(ThemeIcon(image.theme, image.standard));
+    }
+
+    TFormMainLayout l{};
+    TFormMainActions& a = l.actions;
+    BuildActions(window, toolbarImages, a);
+
+    // Controls.
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    l.vertical = new QSplitter(Qt::Vertical, central);
+    l.vertical->setObjectName("Splitter_Log");
+    outer->addWidget(l.vertical);
+    l.horizontal = new QSplitter(Qt::Horizontal, l.vertical);
+    l.horizontal->setObjectName("Splitter_Tree");
+
+    auto* left = new QWidget(l.horizontal);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    l.currentPath = new TPathLabel(left);
+    l.currentPath->setObjectName("Label_CurrentPath");
+    l.currentPath->setTextFormat(Qt::PlainText);
+    l.currentPath->setMinimumWidth(1);
+    l.currentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l.folders = new QTreeWidget(left);
+    l.folders->setObjectName("TreeView_Folders");
+    l.folders->setHeaderHidden(true);
+    l.folders->setColumnCount(1);
+    l.folders->setIndentation(19);
+    l.folders->setUniformRowHeights(true);
+    l.folders->setSelectionMode(QAbstractItemView::SingleSelection);
+    l.folders->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l.folders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l.folders->setAllColumnsShowFocus(true);
+    l.folders->setSortingEnabled(false);
+    l.folders->setIconSize(QSize(16, 16));
+    // Deep folders stay readable: the column is as wide as its widest visible row and the
+    // tree scrolls sideways.
+    l.folders->header()->setStretchLastSection(false);
+    l.folders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    l.folders->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    l.folders->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    l.folders->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepSelectionVisible(l.folders);
+    leftLayout->addWidget(l.currentPath);
+    leftLayout->addWidget(l.folders);
+
+    auto* right = new QWidget(l.horizontal);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pathRow = new QHBoxLayout;
+    l.currentFilePath = new QLabel(right);
+    l.currentFilePath->setObjectName("Label_CurrentFilePath");
+    l.currentFilePath->setTextFormat(Qt::PlainText);
+    l.currentFilePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l.currentFilePath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont bold = l.currentFilePath->font();
+    bold.setBold(true);
+    l.currentFilePath->setFont(bold);
+    l.copyPathButton = new QPushButton(Tr("Copy Path"), right);
+    l.copyPathButton->setObjectName("Button_CopyPath");
+    l.copyPathButton->setFixedHeight(l.copyPathButton->sizeHint().height() - 4);
+    pathRow->addWidget(l.currentFilePath, 1);
+    pathRow->addWidget(l.copyPathButton);
+
+    auto* filterRow = new QHBoxLayout;
+    l.filter = new QLineEdit(right);
+    l.filter->setObjectName("Edit_Filter");
+    l.filter->setClearButtonEnabled(true);
+    l.filter->setPlaceholderText(Tr("Filter by name: text or *.dds, ui_??.png (%1)")
+                                     .arg(a.find->shortcut().toString(QKeySequence::NativeText)));
+    l.wholeArchive = new QCheckBox(Tr("&Whole archive"), right);
+    l.wholeArchive->setObjectName("CheckBox_WholeArchive");
+    l.wholeArchive->setToolTip(Tr("Search every folder and list the hits with their folder"));
+    filterRow->addWidget(l.filter, 1);
+    filterRow->addWidget(l.wholeArchive);
+
+    l.files = new TListView(right);
+    l.files->setObjectName("ListView_Files");
+    const Qt::Alignment number = Qt::AlignRight | Qt::AlignVCenter;
+    l.files->AddColumn(Tr("Filename"), 250);
+    l.files->AddColumn(Tr("Offset"), 100, number);
+    l.files->AddColumn(Tr("Size"), 100, number);
+    l.files->AddColumn(Tr("Checksum"), 100, number);
+    l.files->AddColumn(Tr("Folder"), 200);
+    l.files->SetColumnHidden(kColumnFolder, true);
+    l.files->SetMultiSelect(true);
+    l.files->SetDragEnabled(true);
+    rightLayout->addLayout(pathRow);
+    rightLayout->addLayout(filterRow);
+    rightLayout->addWidget(l.files);
+
+    l.horizontal->addWidget(left);
+    l.horizontal->addWidget(right);
+    l.horizontal->setStretchFactor(1, 1);
+    l.horizontal->setSizes({329, 968 - 329});
+
+    l.logBox = new QGroupBox(Tr("Log"), l.vertical);
+    l.logBox->setObjectName("GroupBox_Log");
+    auto* logLayout = new QVBoxLayout(l.logBox);
+    logLayout->setContentsMargins(4, 4, 4, 4);
+    l.log = new QTextEdit(l.logBox);
+    l.log->setObjectName("RichEdit_Log");
+    l.log->setReadOnly(true);
+    l.log->setAcceptRichText(false);
+    l.log->setLineWrapMode(QTextEdit::WidgetWidth);
+    l.log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Reachable with Tab, and Tab inside it moves on rather than typing.
+    l.log->setTabChangesFocus(true);
+    l.log->setFocusPolicy(Qt::StrongFocus);
+    l.log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    l.log->setPlainText("RichEdit_Log");
+    logLayout->addWidget(l.log);
+    l.vertical->addWidget(l.horizontal);
+    l.vertical->addWidget(l.logBox);
+    l.vertical->setStretchFactor(0, 1);
+    l.vertical->setSizes({440, 150});
+
+    // Menus.
+    QMenuBar* bar = window.menuBar();
+    l.fileMenu = bar->addMenu(Tr("&File"));
+    l.fileMenu->setObjectName("File1");
+    l.fileMenu->addAction(a.openPAK);
+    l.recentMenu = l.fileMenu->addMenu(Tr("Open &Recent"));
+    l.recentMenu->setObjectName("Recent1");
+    l.fileMenu->addAction(a.reloadPAK);
+    l.fileMenu->addAction(a.closePAK);
+    l.fileMenu->addSeparator();
+    l.fileMenu->addAction(a.saveFile);
+    l.fileMenu->addAction(a.validateFile);
+    l.fileMenu->addSeparator();
+    l.fileMenu->addAction(a.extractAll);
+    l.fileMenu->addAction(a.validateAll);
+    l.fileMenu->addSeparator();
+    l.fileMenu->addAction(a.exit);
+
+    l.viewMenu = bar->addMenu(Tr("&View"));
+    l.viewMenu->setObjectName("View1");
+    l.viewMenu->addAction(a.openCacheFolder);
+    l.viewMenu->addSeparator();
+    l.viewMenu->addAction(a.expandTree);
+    l.viewMenu->addAction(a.galleryView);
+    l.viewMenu->addSeparator();
+    l.viewMenu->addAction(a.find);
+
+    l.helpMenu = bar->addMenu(Tr("&Help"));
+    l.helpMenu->setObjectName("Help1");
+    l.helpMenu->addAction(a.about);
+
+    l.filesPopup = new QMenu(&window);
+    l.filesPopup->setObjectName("PopupMenu_FilesList");
+    l.filesPopup->addAction(a.open);
+    l.filesPopup->addAction(a.extractTo);
+    l.filesPopup->addAction(a.saveFile);
+    l.filesPopup->addAction(a.validateFile);
+    l.filesPopup->addSeparator();
+    l.filesPopup->addAction(a.copyPath);
+    l.filesPopup->addAction(a.showInFolder);
+    l.filesPopup->addSeparator();
+    l.filesPopup->addAction(a.cancelPopup);
+
+    l.treePopup = new QMenu(&window);
+    l.treePopup->setObjectName("PopupMenu_Folders");
+    l.treePopup->addAction(a.extractFolderTo);
+    l.treePopup->addAction(a.validateFolder);
+
+    l.logPopup = new QMenu(&window);
+    l.logPopup->setObjectName("PopupMenu_Log");
+    l.logPopup->addAction(a.copyLog);
+    l.logPopup->addAction(a.selectAllLog);
+    l.logPopup->addSeparator();
+    l.logPopup->addAction(a.clearLog);
+    l.logPopup->addAction(a.cancelPopup);
+
+    // Tool bar.
+    l.toolBar = window.addToolBar(Tr("Tool bar"));
+    l.toolBar->setObjectName("ToolBar1");
+    l.toolBar->setMovable(false);
+    l.toolBar->setFloatable(false);
+    l.toolBar->setIconSize(QSize(32, 32));
+    l.toolBar->setFixedHeight(41);
+    l.toolBar->toggleViewAction()->setEnabled(false);
+    window.setContextMenuPolicy(Qt::NoContextMenu);
+    auto* tips = new TShortcutTips(&window);
+    l.toolOpenPAK = AddToolButton(l.toolBar, a.openPAK, "ToolButton_OpenPAK", true, tips);
+    l.toolClosePAK = AddToolButton(l.toolBar, a.closePAK, "ToolButton_ClosePAK", false, tips);
+    l.toolReloadPAK = AddToolButton(l.toolBar, a.reloadPAK, "ToolButton_ReloadPAK", true, tips);
+    l.toolBar->addSeparator();
+    l.toolSaveFile = AddToolButton(l.toolBar, a.saveFile, "ToolButton_SaveFile", false, tips);
+    l.toolValidateFile =
+        AddToolButton(l.toolBar, a.validateFile, "ToolButton_ValidateFile", false, tips);
+    l.toolBar->addSeparator();
+    l.toolOpenCacheFolder =
+        AddToolButton(l.toolBar, a.openCacheFolder, "ToolButton_OpenCacheFolder", false, tips);
+    l.toolBar->addSeparator();
+    l.toolExpandTree = AddToolButton(l.toolBar, a.expandTree, "ToolButton_ExpandTree", false, tips);
+    l.toolGalleryView =
+        AddToolButton(l.toolBar, a.galleryView, "ToolButton_GalleryView", true, tips);
+    l.toolBar->addSeparator();
+    l.toolExit = AddToolButton(l.toolBar, a.exit, "ToolButton_Exit", false, tips);
+
+    // Status bar: the folder, the selection, the archive, and a running job.
+    QStatusBar* status = window.statusBar();
+    status->setObjectName("StatusBar1");
+    l.statusFolder = new QLabel(status);
+    l.statusFolder->setObjectName("Status_Folder");
+    l.statusSelection = new QLabel(status);
+    l.statusSelection->setObjectName("Status_Selection");
+    l.statusArchive = new QLabel(status);
+    l.statusArchive->setObjectName("Status_Archive");
+    l.statusJob = new QLabel(status);
+    l.statusJob->setObjectName("Status_Job");
+    l.jobProgress = new QProgressBar(status);
+    l.jobProgress->setObjectName("Progress_Job");
+    l.jobProgress->setMaximumWidth(200);
+    l.jobProgress->setRange(0, 1000);
+    l.jobCancel = new QPushButton(Tr("Cancel"), status);
+    l.jobCancel->setObjectName("Button_CancelJob");
+    status->addWidget(l.statusFolder);
+    status->addWidget(l.statusSelection);
+    status->addWidget(l.statusArchive);
+    status->addPermanentWidget(l.statusJob);
+    status->addPermanentWidget(l.jobProgress);
+    status->addPermanentWidget(l.jobCancel);
+    l.statusJob->hide();
+    l.jobProgress->hide();
+    l.jobCancel->hide();
+    return l;
+}

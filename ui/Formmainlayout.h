@@ -1,0 +1,102 @@
+// The main window's controls, menus, tool bar and status bar, made and laid out in one place.
+// Every command is one QAction, held by the menu, the tool bar and the context menus alike;
+// the window connects each action to its handler.
+#pragma once
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class TImageList;
+class TListView;
+
+// List columns.
+enum TFileColumn { kColumnName, kColumnOffset, kColumnSize, kColumnChecksum, kColumnFolder };
+
+struct TFormMainActions {
+    // File
+    QAction* openPAK;
+    QAction* reloadPAK;
+    QAction* closePAK;
+    QAction* saveFile;
+    QAction* validateFile;
+    QAction* extractAll;
+    QAction* validateAll;
+    QAction* exit;
+    // View
+    QAction* openCacheFolder;
+    QAction* expandTree;
+    QAction* galleryView;
+    QAction* find;
+    // Help
+    QAction* about;
+    // The list and the tree
+    QAction* open;
+    QAction* extractTo;
+    QAction* copyPath;
+    QAction* showInFolder;
+    QAction* selectAll;
+    QAction* extractFolderTo;
+    QAction* validateFolder;
+    QAction* cancelPopup;
+    // The log
+    QAction* copyLog;
+    QAction* selectAllLog;
+    QAction* clearLog;
+};
+
+struct TFormMainLayout {
+    QToolBar* toolBar;
+    QToolButton* toolOpenPAK;
+    QToolButton* toolClosePAK;
+    QToolButton* toolReloadPAK;
+    QToolButton* toolSaveFile;
+    QToolButton* toolValidateFile;
+    QToolButton* toolOpenCacheFolder;
+    QToolButton* toolExpandTree;
+    QToolButton* toolGalleryView;
+    QToolButton* toolExit;
+
+    QSplitter* vertical;    // the browser above, the log below
+    QSplitter* horizontal;  // the tree left, the list right
+    QLabel* currentPath;
+    QTreeWidget* folders;
+    QLabel* currentFilePath;
+    QPushButton* copyPathButton;
+    QLineEdit* filter;
+    QCheckBox* wholeArchive;
+    TListView* files;
+    QGroupBox* logBox;
+    QTextEdit* log;
+
+    QMenu* fileMenu;
+    QMenu* recentMenu;
+    QMenu* viewMenu;
+    QMenu* helpMenu;
+    QMenu* filesPopup;
+    QMenu* treePopup;
+    QMenu* logPopup;
+
+    QLabel* statusFolder;
+    QLabel* statusSelection;
+    QLabel* statusArchive;
+    QLabel* statusJob;
+    QProgressBar* jobProgress;
+    QPushButton* jobCancel;
+
+    TFormMainActions actions;
+};
+
+// Makes every control of the main window inside window; the tool bar's pictures are added to
+// toolbarImages (open, close, reload, cache folder, expand tree, gallery, exit, validate, save).
+TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImages);

@@ -1,0 +1,109 @@
+#include "ui/Jobrunner.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include "archive/Vx9pakfile.h"
+#include "jobs/Extractjob.h"
+#include "jobs/Validatejob.h"
+
+TJobRunner::TJobRunner(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<twJobs::JobProgress>("twJobs::JobProgress");
+    poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, &TJobRunner::PollProgress);
+}
+
+TJobRunner::~TJobRunner() {
+    queue.clear();
+    if (thread) {
+        running->cancel = true;
+        thread->wait();
+        delete thread;
+        thread = nullptr;
+    }
+}
+
+void TJobRunner::Enqueue(TJobRequest request) {
+    queue.push_back(std::move(request));
+    if (!thread) StartNext();
+}
+
+void TJobRunner::CancelCurrent() {
+    if (running) running->cancel = true;
+}
+
+void TJobRunner::CancelAll() {
+    queue.clear();
+    if (!thread) return;
+    running->cancel = true;
+    thread->wait();
+    ThreadEnded();
+}
+
+void TJobRunner::StartNext() {
+    if (thread || queue.empty() || !archive) return;
+    running = std::make_unique<Running>();
+    running->request = std::move(queue.front());
+    queue.pop_front();
+    Running* job = running.get();
+    const twVX9::vxPakFile* source = archive;
+    const int workerCount = workers;
+    thread = QThread::create([job, source, workerCount] {
+        twJobs::JobControl control;
+        control.workers = workerCount;
+        control.cancel = &job->cancel;
+        control.progress = [job](const twJobs::JobProgress& p) {
+            job->entriesDone = p.entriesDone;
+            job->entriesTotal = p.entriesTotal;
+            job->bytesDone = p.bytesDone;
+            job->bytesTotal = p.bytesTotal;
+        };
+        try {
+            if (job->request.kind == TJobRequest::Kind::Extract) {
+                const twJobs::ExtractPlan plan =
+                    twJobs::PlanExtraction(*source, job->request.entries);
+                job->result =
+                    twJobs::RunExtraction(*source, plan, job->request.outputFolder, control);
+                // Entries refused by the plan come first, in their order.
+                job->result.entries.insert(job->result.entries.begin(), plan.skipped.begin(),
+                                           plan.skipped.end());
+            } else {
+                job->result = twJobs::RunValidation(*source, job->request.entries, control);
+            }
+        } catch (const std::exception& error) {
+            job->result.fatal = error.what();
+        } catch (...) {
+            job->result.fatal = "unexpected failure";
+        }
+    });
+    // The end of this job only: a job cancelled and collected by CancelAll has its late
+    // signal ignored.
+    const uint64_t serial = ++jobSerial;
+    connect(thread, &QThread::finished, this, [this, serial] {
+        if (thread && serial == jobSerial) ThreadEnded();
+    });
+    emit JobStarted(QString::fromStdString(running->request.title), QueuedCount());
+    poll->start();
+    thread->start();
+}
+
+void TJobRunner::PollProgress() {
+    if (!running) return;
+    twJobs::JobProgress p;
+    p.entriesDone = running->entriesDone;
+    p.entriesTotal = running->entriesTotal;
+    p.bytesDone = running->bytesDone;
+    p.bytesTotal = running->bytesTotal;
+    emit JobProgress(p);
+}
+
+void TJobRunner::ThreadEnded() {
+    poll->stop();
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+    const std::unique_ptr<Running> ended = std::move(running);
+    emit JobFinished(ended->request, ended->result);
+    StartNext();
+}

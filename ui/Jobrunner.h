@@ -1,0 +1,74 @@
+// Runs the core's extraction and validation jobs one after another on a worker thread, so the
+// window stays usable: progress is read on the GUI thread a few times a second, a cancel is
+// passed on to the job, and each job's result comes back to the GUI thread when it ends.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/Job.h"
+
+class QThread;
+class QTimer;
+
+namespace twVX9 {
+class vxPakFile;
+}
+
+struct TJobRequest {
+    enum class Kind { Extract, Validate };
+    Kind kind = Kind::Validate;
+    std::vector<int> entries;
+    std::string outputFolder;  // Extract only
+    std::string title;         // "Extract All", "Validate Folder textures/"...
+};
+
+class TJobRunner : public QObject {
+    Q_OBJECT
+  public:
+    // archive: the window's open archive, which must stay open while jobs run (the window
+    // calls CancelAll before it closes or replaces it).
+    explicit TJobRunner(QObject* parent = nullptr);
+    ~TJobRunner() override;
+
+    void SetArchive(const twVX9::vxPakFile* openArchive) { archive = openArchive; }
+    // Queues the job; it starts when the jobs before it have ended.
+    void Enqueue(TJobRequest request);
+    // Stops the running job (its result still arrives, marked cancelled).
+    void CancelCurrent();
+    // Drops the queued jobs, cancels the running one and waits for it; its result arrives.
+    void CancelAll();
+    bool Busy() const { return thread != nullptr; }
+    int QueuedCount() const { return static_cast<int>(queue.size()); }
+    // Workers per job (0: one per core).
+    void SetWorkers(int count) { workers = count; }
+
+  signals:
+    void JobStarted(const QString& title, int queued);
+    void JobProgress(const twJobs::JobProgress& progress);
+    void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
+
+  private:
+    void StartNext();
+    void ThreadEnded();
+    void PollProgress();
+
+    const twVX9::vxPakFile* archive = nullptr;
+    std::deque<TJobRequest> queue;
+    QThread* thread = nullptr;
+    QTimer* poll;
+    int workers = 0;
+    uint64_t jobSerial = 0;
+    // Shared with the running job.
+    struct Running {
+        TJobRequest request;
+        twJobs::JobResult result;
+        std::atomic<bool> cancel{false};
+        std::atomic<uint64_t> entriesDone{0}, entriesTotal{0}, bytesDone{0}, bytesTotal{0};
+    };
+    std::unique_ptr<Running> running;
+};
