@@ -77,7 +77,7 @@ TEST(Pack, RoundTripGivesBackTheSameFiles) {
                   (std::vector<std::string>{"Zeta/z", "a b/\xC3\xA9.txt", "empty.bin", "readme.txt",
                                             "textures/exact.bin", "textures/ui/big.dds"}));
         for (const vxPakEntry& e : pak.GetEntries()) {
-            const std::string content = ReadFile(src / fs::u8path(e.GetPath()));
+            const std::string content = ReadFile(src / fs::u8path(std::string(e.GetPath())));
             EXPECT_EQ(e.GetChecksum(),
                       ComputeChecksum(reinterpret_cast<const uint8_t*>(content.data()),
                                       static_cast<int>(content.size())))

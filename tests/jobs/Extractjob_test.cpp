@@ -148,7 +148,9 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
     EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
     EXPECT_EQ(result.entries[1].status, EntryStatus::Unreadable);
     EXPECT_EQ(result.entries[1].reason, "Unable to read entry data");
-    if (!kOnWindows) EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
+    if (!kOnWindows) {
+        EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
+    }
     EXPECT_EQ(result.entriesDone, kOnWindows ? 2u : 3u);
     // No temporary is left beside the files.
     std::vector<std::string> names;

@@ -53,7 +53,9 @@ TEST_F(RegistryTest, OpenCreatesTheKeyOnlyWhenAsked) {
     EXPECT_FALSE(registry.OpenKey("\\software\\maker\\Prog", false));
     ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", true));
     registry.CloseKey();
-    if (!kOnWindows) EXPECT_EQ(KeyFileText(), "{}\n");
+    if (!kOnWindows) {
+        EXPECT_EQ(KeyFileText(), "{}\n");
+    }
     EXPECT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
 }
 

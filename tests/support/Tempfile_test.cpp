@@ -60,7 +60,9 @@ TEST(TempFile, DestructionRemovesTheTemporaryOnly) {
         path = temp.GetPath();
         EXPECT_TRUE(fs::exists(path));
         // Registered for removal on a signal (POSIX; Windows has no such signals).
-        if (!kOnWindows) EXPECT_EQ(TempFile::LiveCount(), 1);
+        if (!kOnWindows) {
+            EXPECT_EQ(TempFile::LiveCount(), 1);
+        }
     }
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(TempFile::LiveCount(), 0);
