@@ -171,7 +171,7 @@ bool PakStreamWriter::AddEntry(const uint8_t* data, size_t size) {
     size_t done = 0;
     return AddEntry([&](uint8_t* buffer, size_t capacity) -> int64_t {
         const size_t n = std::min(capacity, size - done);
-        std::memcpy(buffer, data + done, n);
+        if (n != 0) std::memcpy(buffer, data + done, n);
         done += n;
         return static_cast<int64_t>(n);
     });

@@ -34,6 +34,9 @@ class BlockBits {
         return value;
     }
 
+    // Drops the next n bits (0 <= n < 128).
+    void Skip(int n) { bits >>= n; }
+
     // The next 64 bits without taking them.
     uint64_t Peek64() const { return static_cast<uint64_t>(bits); }
 
@@ -263,8 +266,7 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     constexpr int kStored = 16 * kIndexBits - kSubsets;
     uint64_t primary =
         block.Peek64() & (kStored == 64 ? ~uint64_t{0} : (uint64_t{1} << kStored) - 1);
-    block.Take(kStored >= 32 ? 16 : 0);
-    block.Take(kStored >= 32 ? kStored - 16 : kStored);
+    block.Skip(kStored);
     primary = InsertZeroBit(primary, kIndexBits - 1);
     if (kSubsets == 2)
         primary = InsertZeroBit(primary, kIndexBits * kAnchor2[partition] + kIndexBits - 1);
