@@ -15,10 +15,11 @@
 #include "support/Appinfo.h"
 #include "thumbnailer/Thumbnail.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers reserve terabytes of shadow memory: no address-space limit under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TOVREL_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TOVREL_ASAN 1
 #endif
 #endif
