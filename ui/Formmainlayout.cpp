@@ -399,7 +399,9 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.statusJob->setObjectName("Status_Job");
     l.jobProgress = new QProgressBar(status);
     l.jobProgress->setObjectName("Progress_Job");
-    l.jobProgress->setMaximumWidth(200);
+    // Wide enough for the longest text it shows, at any font size and scale.
+    l.jobProgress->setFixedWidth(
+        l.jobProgress->fontMetrics().horizontalAdvance("0000000 / 0000000 files, 0000 MiB") + 32);
     l.jobProgress->setRange(0, 1000);
     l.jobCancel = new QPushButton(Tr("Cancel"), status);
     l.jobCancel->setObjectName("Button_CancelJob");
