@@ -161,6 +161,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
                 outcome.detail = detail;
             } else if (stopped) {
                 outcome.status = EntryStatus::NotRun;
+                context.LeaveUnfinished();
             } else {
                 outcome.status = EntryStatus::WriteFailed;
                 outcome.reason = writeError;

@@ -78,6 +78,9 @@ JobResult RunValidation(const twVX9::vxPakFile& archive, const std::vector<int>&
             checked[static_cast<size_t>(item)] = Check(
                 context.archive, regionFirst[static_cast<size_t>(item)],
                 [&] { return context.Stopping(); }, [&](uint64_t n) { context.AddBytes(n); });
+            if (checked[static_cast<size_t>(item)].status == EntryStatus::NotRun) {
+                context.LeaveUnfinished();
+            }
         },
         &result, &ran);
 

@@ -56,6 +56,7 @@ bool WorkerContext::Stopping() const {
 }
 
 void WorkerContext::AddBytes(uint64_t n) {
+    itemBytes += n;
     state.bytes.fetch_add(n, std::memory_order_relaxed);
 }
 
@@ -134,7 +135,13 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                 while (!state.stop && !cancelled()) {
                     const int item = next++;
                     if (item >= count) break;
+                    context.itemBytes = 0;
+                    context.unfinished = false;
                     work(context, item);
+                    if (context.unfinished) {
+                        state.bytes.fetch_sub(context.itemBytes, std::memory_order_relaxed);
+                        continue;
+                    }
                     (*ran)[static_cast<size_t>(item)] = 1;
                     ++state.done;
                 }

@@ -32,9 +32,17 @@ class WorkerContext {
     void AddBytes(uint64_t n);
     // Stops the whole job (a full disk, say); the first text given becomes JobResult::fatal.
     void StopJob(const std::string& fatal);
+    // The current item was stopped part way (a cancel): it is not counted as done, and the
+    // bytes it added are taken back.
+    void LeaveUnfinished() { unfinished = true; }
 
   private:
+    friend void RunOnWorkers(const twVX9::vxPakFile&, int, uint64_t, const JobControl&,
+                             const std::function<void(WorkerContext&, int)>&, JobResult*,
+                             std::vector<char>*);
     WorkerState& state;
+    uint64_t itemBytes = 0;
+    bool unfinished = false;
 };
 
 // Runs work(context, item) for item 0 .. count-1 on the workers control asks for (never more

@@ -183,10 +183,15 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
     const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6, 7});
     const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
     EXPECT_TRUE(result.cancelled);
+    uint64_t files = 0;
     for (const auto& e : fs::directory_iterator(dir.File("out"))) {
         EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
         EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
+        ++files;
     }
+    // The summary counts what is on disk: an entry stopped part way is neither a file nor bytes.
+    EXPECT_EQ(result.entriesDone, files);
+    EXPECT_EQ(result.bytesDone, files * big.size());
 }
 
 // Issue 10, fault 9: a disk that fills up stops the job with one message that says so. Needs a
