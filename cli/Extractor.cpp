@@ -20,19 +20,6 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
     return std::move(plan.files);
 }
 
-namespace {
-
-twJobs::JobControl ControlFor(int jobs, Progress& progress) {
-    twJobs::JobControl control;
-    control.workers = jobs;
-    control.progress = [&progress](const twJobs::JobProgress& p) {
-        progress.Update(p.entriesDone);
-    };
-    return control;
-}
-
-}  // namespace
-
 int RunExtract(const ExtractOptions& options, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;

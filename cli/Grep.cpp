@@ -27,12 +27,8 @@ int RunGrep(const GrepOptions& options, CommandIo& io) {
     search.ignoreCase = options.ignoreCase;
     search.firstOnly = options.namesOnly;
     Progress progress(io.progress ? &io.err : nullptr, "grep", chosen.size());
-    twJobs::JobControl control;
-    control.workers = options.jobs;
-    control.progress = [&progress](const twJobs::JobProgress& p) {
-        progress.Update(p.entriesDone);
-    };
-    const twJobs::GrepResult result = twJobs::RunGrep(archive, chosen, search, control);
+    const twJobs::GrepResult result =
+        twJobs::RunGrep(archive, chosen, search, ControlFor(options.jobs, progress));
     progress.Finish();
     if (!result.patternError.empty()) {
         io.err << "Bad pattern: " << result.patternError << "\n";

@@ -11,15 +11,6 @@ namespace twCli {
 
 namespace {
 
-twJobs::JobControl ControlFor(int jobs, Progress& progress) {
-    twJobs::JobControl control;
-    control.workers = jobs;
-    control.progress = [&progress](const twJobs::JobProgress& p) {
-        progress.Update(p.entriesDone);
-    };
-    return control;
-}
-
 // Reports what extraction would skip; true when something was.
 bool ReportSkipped(const twVX9::vxPakFile& archive, const twJobs::ExtractPlan& plan,
                    CommandIo& io) {

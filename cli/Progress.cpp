@@ -32,4 +32,13 @@ void Progress::Finish() {
     drawn = false;
 }
 
+twJobs::JobControl ControlFor(int jobs, Progress& progress) {
+    twJobs::JobControl control;
+    control.workers = jobs;
+    control.progress = [&progress](const twJobs::JobProgress& p) {
+        progress.Update(p.entriesDone);
+    };
+    return control;
+}
+
 }  // namespace twCli

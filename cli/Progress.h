@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "jobs/Job.h"
+
 namespace twCli {
 
 class Progress {
@@ -25,5 +27,8 @@ class Progress {
     bool drawn = false;
     std::chrono::steady_clock::time_point last{};
 };
+
+// The control of a job run with `jobs` workers (0: one per core) whose progress this bar draws.
+twJobs::JobControl ControlFor(int jobs, Progress& progress);
 
 }  // namespace twCli
