@@ -19,16 +19,6 @@ using namespace twVX9;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> Pattern(size_t size) {
-    std::vector<uint8_t> data(size);
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
-    return data;
-}
-
 // A small archive: top-level files, nested folders, folders differing in case, an empty file
 // and one entry of several chunks.
 std::string SampleArchive(const TempDir& dir, uint8_t compression = 1) {

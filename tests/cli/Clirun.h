@@ -1,6 +1,7 @@
 // Runs tovrel-cli's command line in the test process and keeps what it printed.
 #pragma once
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,4 +23,16 @@ inline CliResult RunCli(std::vector<std::string> args) {
     const int code =
         twCli::RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false);
     return CliResult{code, out.str(), err.str()};
+}
+
+// The bytes of a text, as archive data.
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// Data that neither repeats nor compresses to nothing.
+inline std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+    return data;
 }

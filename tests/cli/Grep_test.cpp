@@ -11,10 +11,6 @@ using namespace twVX9;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
 std::string GrepArchive(const TempDir& dir) {
     PakWriter writer;
     writer.Add("scripts/main.lua", Bytes("local a = 1\nprint(\"Hello\")\r\nhello again\n"));

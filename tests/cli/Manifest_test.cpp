@@ -18,16 +18,6 @@ using namespace twVX9;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> Pattern(size_t size) {
-    std::vector<uint8_t> data(size);
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
-    return data;
-}
-
 // Files in folders, an entry of several chunks, an empty one, names extract refuses or
 // settles, and one entry whose chunk is damaged.
 std::string HostileArchive(const TempDir& dir) {
