@@ -165,33 +165,43 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
 }
 
 TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
+    // The cancel comes with the first progress report, at most 50 ms in: entries grow until the
+    // job is still running then, however fast the machine.
     TempDir dir;
-    twVX9::PakWriter writer(1);
-    std::vector<uint8_t> big(4u << 20, 0x5A);
-    for (int i = 0; i < 8; ++i) writer.Add("big" + std::to_string(i), big);
-    const std::string pak = dir.File("c.pak");
-    ASSERT_TRUE(writer.WriteTo(pak));
-    twVX9::vxPakFile archive;
-    ASSERT_TRUE(archive.Open(pak));
-    std::atomic<bool> cancel{false};
-    JobControl control;
-    control.workers = 2;
-    control.cancel = &cancel;
-    control.progress = [&](const JobProgress& p) {
-        if (p.bytesDone > 0) cancel = true;
-    };
-    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6, 7});
-    const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
-    EXPECT_TRUE(result.cancelled);
-    uint64_t files = 0;
-    for (const auto& e : fs::directory_iterator(dir.File("out"))) {
-        EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
-        EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
-        ++files;
+    for (size_t size = 4u << 20;; size *= 2) {
+        SCOPED_TRACE(size);
+        const std::string folder = dir.File(std::to_string(size));
+        twVX9::PakWriter writer(1);
+        const std::vector<uint8_t> big(size, 0x5A);
+        for (int i = 0; i < 8; ++i) writer.Add("big" + std::to_string(i), big);
+        const std::string pak = folder + ".pak";
+        ASSERT_TRUE(writer.WriteTo(pak));
+        twVX9::vxPakFile archive;
+        ASSERT_TRUE(archive.Open(pak));
+        std::atomic<bool> cancel{false};
+        JobControl control;
+        control.workers = 2;
+        control.cancel = &cancel;
+        control.progress = [&](const JobProgress& p) {
+            if (p.bytesDone > 0) cancel = true;
+        };
+        const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6, 7});
+        const JobResult result = RunExtraction(archive, plan, folder, control);
+        uint64_t files = 0;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
+            EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
+            ++files;
+        }
+        // The summary counts what is on disk: an entry stopped part way is neither a file nor
+        // bytes.
+        EXPECT_EQ(result.entriesDone, files);
+        EXPECT_EQ(result.bytesDone, files * big.size());
+        if (result.cancelled) break;
+        fs::remove_all(folder);
+        fs::remove(pak);
+        ASSERT_LT(size, 128u << 20) << "the job always ended before its cancel";
     }
-    // The summary counts what is on disk: an entry stopped part way is neither a file nor bytes.
-    EXPECT_EQ(result.entriesDone, files);
-    EXPECT_EQ(result.bytesDone, files * big.size());
 }
 
 // Issue 10, fault 9: a disk that fills up stops the job with one message that says so. Needs a
