@@ -880,15 +880,13 @@ int TForm_Main::AddThumbnail(const vxPakEntry& entry, const std::string& name) {
 void TForm_Main::LoadSystemIcons() {
     if (!localOptions.useSystemIcons) return;
     fileTypeIcons.Load();
-    ImageList_SystemIcons.Clear();
     for (int i = 0; i < fileTypeIcons.Count(); ++i) {
         const QIcon& icon = fileTypeIcons.Icon(i);
-        ImageList_SystemIcons.AddIcon(icon);
         // Drawn at each list's own size rather than stretched from the small picture.
         ImageList_LargeIcons.AddIcon(icon);
         ImageList_SmallIcons.AddIcon(icon);
     }
-    baseIconCount = ImageList_SystemIcons.Count();
+    baseIconCount = fileTypeIcons.Count();
     LogMessage("Loaded system icons", false);
 }
 
@@ -1256,10 +1254,6 @@ void TForm_Main::ValidateFolder() {
 void TForm_Main::ValidateAll() {
     if (!archive->IsOpen()) return;
     ValidateEntries(twVX9::AllEntries(*archive), tr("Validate All").toStdString());
-}
-
-void TForm_Main::OpenSelected() {
-    ListView_FilesDblClick();
 }
 
 void TForm_Main::JobStarted(const QString& title, int queued) {

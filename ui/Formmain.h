@@ -142,6 +142,8 @@ class TForm_Main : public QMainWindow {
     // Image lists.
     TImageList ImageList_LargeIcons{128, 128};
     TImageList ImageList_SmallIcons{16, 16};
+    // Stays empty: the file-type icons are drawn straight into the two lists above, and
+    // fileTypeIcons counts them.
     TImageList ImageList_SystemIcons{16, 16};
     TImageList ImageList_FolderIcons{16, 16};
 
@@ -205,7 +207,6 @@ class TForm_Main : public QMainWindow {
     // desktop to open (false, with the reason, for programs and scripts).
     std::string CachePathOf(const twVX9::vxPakEntry& entry) const;
     // Entry commands on many entries.
-    void OpenSelected();
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
     void ValidateEntries(std::vector<int> entries, const std::string& title);

@@ -44,8 +44,6 @@ class TJobRunner : public QObject {
     void CancelAll();
     bool Busy() const { return thread != nullptr; }
     int QueuedCount() const { return static_cast<int>(queue.size()); }
-    // Workers per job (0: one per core).
-    void SetWorkers(int count) { workers = count; }
 
   signals:
     void JobStarted(const QString& title, int queued);
@@ -61,7 +59,6 @@ class TJobRunner : public QObject {
     std::deque<TJobRequest> queue;
     QThread* thread = nullptr;
     QTimer* poll;
-    int workers = 0;
     uint64_t jobSerial = 0;
     // Shared with the running job.
     struct Running {

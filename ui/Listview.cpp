@@ -117,9 +117,6 @@ bool TListSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
 
 // ---- View --------------------------------------------------------------------------------
 
-namespace {
-
-// The selection stays highlighted while the control does not have the focus.
 void KeepSelectionVisible(QWidget* view) {
     QPalette palette = view->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -128,8 +125,6 @@ void KeepSelectionVisible(QWidget* view) {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     view->setPalette(palette);
 }
-
-}  // namespace
 
 TListView::TListView(QWidget* parent) : QWidget(parent) {
     model = new TListViewModel(*this);
@@ -221,12 +216,6 @@ void TListView::AddColumn(const QString& caption, int width, Qt::Alignment align
     model->alignments.push_back(alignment);
     model->endResetModel();
     reportView->setColumnWidth(static_cast<int>(model->columns.size()) - 1, width);
-}
-
-void TListView::SetColumnCaption(int column, const QString& caption) {
-    if (column < 0 || column >= static_cast<int>(model->columns.size())) return;
-    model->columns[static_cast<size_t>(column)] = caption;
-    emit model->headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void TListView::SetColumnHidden(int column, bool hidden) {
@@ -363,10 +352,6 @@ std::vector<int> TListView::SelectedRows() const {
     return rows;
 }
 
-int TListView::SelectedCount() const {
-    return static_cast<int>(reportView->selectionModel()->selectedRows().size());
-}
-
 void TListView::SelectAll() {
     if (multiSelect) ActiveView()->selectAll();
 }
@@ -426,7 +411,6 @@ void TListView::HeaderClicked(int column) {
     } else {
         SortBy(column, Qt::AscendingOrder);
     }
-    emit SortChanged();
 }
 
 void TListView::SortBy(int column, Qt::SortOrder order) {

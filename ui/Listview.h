@@ -24,6 +24,9 @@ class TListView;
 
 enum class TViewStyle { vsIcon, vsReport };
 
+// The selection stays highlighted while the control does not have the focus.
+void KeepSelectionVisible(QWidget* view);
+
 constexpr int kListSubItems = 4;
 
 struct TListItem {
@@ -96,7 +99,6 @@ class TListView : public QWidget {
 
     void AddColumn(const QString& caption, int width,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-    void SetColumnCaption(int column, const QString& caption);
     void SetColumnHidden(int column, bool hidden);
     void SetLargeImages(const TImageList* images) { largeImages = images; }
     void SetSmallImages(const TImageList* images) { smallImages = images; }
@@ -127,7 +129,6 @@ class TListView : public QWidget {
     void SetSelected(int index, bool selected);
     // The shown rows that are selected, in shown order.
     std::vector<int> SelectedRows() const;
-    int SelectedCount() const;
     void SelectAll();
     bool MultiSelect() const { return multiSelect; }
     void SetMultiSelect(bool on);
@@ -173,8 +174,6 @@ class TListView : public QWidget {
     void Change();
     void DblClick();
     void ContextPopup(const QPoint& globalPos);
-    // The user clicked a column header: the view has already sorted by it.
-    void SortChanged();
     // A drag of the selected rows begins; the handler fills the URLs to hand over.
     void DragStarted(const std::vector<intptr_t>& rowData, QList<QUrl>* urls);
 
