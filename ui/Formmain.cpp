@@ -397,6 +397,7 @@ void TForm_Main::FormClose() {
     nameIndex.Clear();
     archive = std::make_unique<vxPakFile>();
     rowSource->SetArchive(archive.get());
+    jobs->SetArchive(archive.get());
     ImageList_LargeIcons.Clear();
     ImageList_SmallIcons.Clear();
     ImageList_SystemIcons.Clear();

@@ -36,6 +36,7 @@ class TJobRunner : public QObject {
     ~TJobRunner() override;
 
     void SetArchive(const twVX9::vxPakFile* openArchive) { archive = openArchive; }
+    const twVX9::vxPakFile* Archive() const { return archive; }
     // Queues the job; it starts when the jobs before it have ended.
     void Enqueue(TJobRequest request);
     // Stops the running job (its result still arrives, marked cancelled).

@@ -8,6 +8,7 @@
 #include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Formmain.h"
+#include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 
 namespace {
@@ -110,4 +111,13 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     EXPECT_NE(mismatch.text.find("does not match PAK checksum (42)"), std::string::npos)
         << mismatch.text;
     EXPECT_EQ(LastLine().text, "Extracted sum.txt to " + target + " and opened file");
+}
+
+// Closing the window replaces its archive object: the job runner follows it rather than keep
+// pointing at the one that is gone.
+TEST_F(WindowFaults, CloseHandsTheJobRunnerTheNewArchive) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
+    ASSERT_EQ(form->Jobs().Archive(), &form->Archive());
+    form->close();
+    EXPECT_EQ(form->Jobs().Archive(), &form->Archive());
 }
