@@ -383,6 +383,27 @@ void TListView::SetSelected(int index, bool selected) {
             QItemSelectionModel::Rows);
 }
 
+void TListView::SelectRows(const std::vector<int>& rows) {
+    std::vector<int> sorted;
+    sorted.reserve(rows.size());
+    const int count = Count();
+    for (int row : rows) {
+        if (row >= 0 && row < count) sorted.push_back(row);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // One range per run of consecutive rows.
+    QItemSelection selection;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t end = i;
+        while (end + 1 < sorted.size() && sorted[end + 1] == sorted[end] + 1) ++end;
+        selection.select(proxy->index(sorted[i], 0), proxy->index(sorted[end], 0));
+        i = end + 1;
+    }
+    reportView->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TListView::SetMultiSelect(bool on) {
     multiSelect = on;
     const auto mode =

@@ -127,6 +127,10 @@ class TListView : public QWidget {
     void SetItemIndex(int index);
     bool IsSelected(int index) const;
     void SetSelected(int index, bool selected);
+    // Makes exactly these shown rows (in any order; out of range ones are left out) the
+    // selection, in one change: Change fires once, however many rows there are. The focused
+    // row stays.
+    void SelectRows(const std::vector<int>& rows);
     // The shown rows that are selected, in shown order.
     std::vector<int> SelectedRows() const;
     void SelectAll();
