@@ -54,6 +54,21 @@
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
 
+namespace {
+
+// Where the name starts in an archive path: after the last "/", "\" or ":" (as
+// ExtractPathFileName and GetFolder cut it), without making a string.
+size_t NameStart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\:");
+    return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+std::string_view NameOf(std::string_view path) {
+    return path.substr(NameStart(path));
+}
+
+}  // namespace
+
 // The list's texts and order, made from the archive's entries when a row is drawn or sorted.
 class TFileRowSource : public TListRowSource {
   public:
@@ -91,7 +106,7 @@ class TFileRowSource : public TListRowSource {
             case kColumnChecksum:
                 return three(x.GetChecksum(), y.GetChecksum());
             case kColumnFolder: {
-                const int folders = NaturalCompare(x.GetFolder(), y.GetFolder());
+                const int folders = CompareFolders(x.GetPath(), y.GetPath());
                 return folders != 0 ? folders : CompareNames(x.GetPath(), y.GetPath());
             }
             default:
@@ -100,12 +115,21 @@ class TFileRowSource : public TListRowSource {
     }
 
   private:
-    static int CompareNames(const std::string& a, const std::string& b) {
-        const size_t sa = a.find_last_of("/\\:");
-        const size_t sb = b.find_last_of("/\\:");
-        const size_t from = sa == std::string::npos ? 0 : sa + 1;
-        const size_t fromB = sb == std::string::npos ? 0 : sb + 1;
-        return NaturalCompare(a.data() + from, a.size() - from, b.data() + fromB, b.size() - fromB);
+    static int CompareNames(std::string_view a, std::string_view b) {
+        const std::string_view x = NameOf(a);
+        const std::string_view y = NameOf(b);
+        return NaturalCompare(x.data(), x.size(), y.data(), y.size());
+    }
+    // The folders as GetFolder spells them ("\\" read as "/"). Without a "\\" in either, that
+    // is the paths' own prefix up to the name, compared in place.
+    static int CompareFolders(std::string_view a, std::string_view b) {
+        const std::string_view x = a.substr(0, NameStart(a));
+        const std::string_view y = b.substr(0, NameStart(b));
+        if (x.find('\\') == std::string_view::npos && y.find('\\') == std::string_view::npos) {
+            return NaturalCompare(x.data(), x.size(), y.data(), y.size());
+        }
+        return NaturalCompare(ExtractPathFolder(std::string(x), true),
+                              ExtractPathFolder(std::string(y), true));
     }
     const vxPakFile* archive = nullptr;
 };
@@ -828,8 +852,9 @@ void TForm_Main::ApplyRowFilter() {
         return;
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
-        return filter.Matches(
-            ExtractPathFileName(archive->GetEntry(static_cast<int>(rowData)).GetPath()));
+        const std::string_view name =
+            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
+        return filter.Matches(name.data(), name.size());
     });
 }
 
