@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -772,6 +773,8 @@ const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
 }
 
 void TForm_Main::FillFileList(bool preserveState) {
+    // The selection changes below refresh the labels only; the status follows once, at the end.
+    const QScopedValueRollback<bool> fill(filling, true);
     Label_CurrentFilePath->clear();
     Button_CopyPath->hide();
     const std::string folder = GetSelectedFolderPath();
@@ -782,6 +785,7 @@ void TForm_Main::FillFileList(bool preserveState) {
         }
         Label_CurrentPath->clear();
         showingSearch = false;
+        CountShownRows();
         UpdateStatus();
         return;
     }
@@ -809,6 +813,7 @@ void TForm_Main::FillFileList(bool preserveState) {
         }
         FillRows();
     }
+    CountShownRows();
 
     if (state) {
         state->Restore();
@@ -876,8 +881,10 @@ void TForm_Main::FilterChanged() {
         return;
     }
     // The folder's rows stay; the proxy shows those the filter lets through.
+    const QScopedValueRollback<bool> fill(filling, true);
     ApplyRowFilter();
     ListView_Files->InvalidateFilter();
+    CountShownRows();
     if (ListView_Files->ItemIndex() < 0 && ListView_Files->Count() > 0) {
         ListView_Files->SetItemIndex(0);
     }
@@ -943,7 +950,7 @@ void TForm_Main::ToolButton_GalleryViewClick() {
 }
 
 void TForm_Main::ListView_FilesChange() {
-    UpdateStatus();
+    if (!filling) UpdateStatus();
     const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
     if (!entry) {
         Label_CurrentFilePath->clear();
@@ -965,14 +972,20 @@ std::vector<int> TForm_Main::SelectedEntries() const {
     return entries;
 }
 
-void TForm_Main::UpdateStatus() {
-    uint64_t folderBytes = 0;
-    const int shownRows = ListView_Files->Count();
-    for (int row = 0; row < shownRows; ++row) {
+void TForm_Main::CountShownRows() {
+    shownBytes = 0;
+    shownCount = ListView_Files->Count();
+    for (int row = 0; row < shownCount; ++row) {
         const int32_t size =
             archive->GetEntry(static_cast<int>(ListView_Files->Data(row))).GetSize();
-        if (size > 0) folderBytes += static_cast<uint64_t>(size);
+        if (size > 0) shownBytes += static_cast<uint64_t>(size);
     }
+}
+
+void TForm_Main::UpdateStatus() {
+    // The shown rows are counted when they are filled or filtered; a list emptied elsewhere
+    // (a closing window) is counted again here.
+    if (ListView_Files->Count() != shownCount) CountShownRows();
     uint64_t selectedBytes = 0;
     const std::vector<int> selected = SelectedEntries();
     for (int i : selected) {
@@ -984,7 +997,7 @@ void TForm_Main::UpdateStatus() {
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
     ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shownRows)), Q(FormatByteSize(folderBytes))));
+        where.arg(files(static_cast<uint64_t>(shownCount)), Q(FormatByteSize(shownBytes))));
     ui.statusSelection->setText(
         tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
     ui.statusArchive->setText(

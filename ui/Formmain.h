@@ -200,6 +200,9 @@ class TForm_Main : public QMainWindow {
     void FillRows();
     void FilterChanged();
     void ApplyRowFilter();
+    // The rows shown and their bytes, counted once when rows are filled or filtered.
+    void CountShownRows();
+    // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
     void AddRecent(const std::string& path);
     void FillRecentMenu();
@@ -238,6 +241,9 @@ class TForm_Main : public QMainWindow {
     bool showingSearch = false;  // the list holds whole-archive hits
     std::string lastExtractFolder;
     std::vector<std::string> recent;
+    int shownCount = -1;
+    uint64_t shownBytes = 0;
+    bool filling = false;  // a fill or filter is under way: selection changes skip the status
     uint64_t archiveBytes = 0;
     uint64_t archiveFiles = 0;
     TJobRunner* jobs;
