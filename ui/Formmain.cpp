@@ -1077,12 +1077,8 @@ void TForm_Main::ClearLog1Click() {
 
 // ---- Entry commands ----------------------------------------------------------------------
 
-std::string TForm_Main::CachePathOf(const vxPakEntry& entry) const {
-    // Names the desktop could not be handed as they are (not UTF-8, control characters,
-    // direction marks) are written under their shown form, so the file written is the file
-    // opened.
-    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator +
-           DisplayText(entry.GetFileName());
+std::string TForm_Main::CacheFolderOfArchive() const {
+    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
@@ -1092,30 +1088,29 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
     const int index = static_cast<int>(ListView_Files->Data(row));
     const vxPakEntry& entry = *selected;
     const std::string name = DisplayText(entry.GetFileName());
+    // The name the file takes: "" for one extraction would not keep (control characters,
+    // ".."), which the cache refuses and Save leaves to the user.
+    const std::string fileName = twJobs::CacheFileName(entry, nullptr);
     std::string destPath;
 
     if (saveAs) {
         SaveDialog_SaveFile.fileName =
-            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + name;
+            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + fileName;
         destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
         if (destPath.empty()) return;
         SaveDialog_SaveFile.fileName = destPath;
     } else {
-        destPath = CachePathOf(entry);
-        // A control byte in a name is refused, as tovrel-cli refuses it, rather than written
-        // under its escaped form.
-        const std::string rawName = entry.GetFileName();
-        if (std::any_of(rawName.begin(), rawName.end(), [](char c) {
-                return twVX9::IsControlByte(static_cast<unsigned char>(c));
-            })) {
-            const std::string error = "Unable to create " + DisplayText(destPath);
+        const std::string folder = CacheFolderOfArchive();
+        // Not checked: a folder that cannot be made shows as a file that cannot be created.
+        twPlatform::CreateFolders(folder);
+        if (fileName.empty()) {
+            const std::string error = "Unable to create " + DisplayText(folder + name);
             services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                                  TMessageIcon::Error);
             LogError(error);
             return;
         }
-        // Not checked: a folder that cannot be made shows as a file that cannot be created.
-        twPlatform::CreateFolders(ExtractPathFolder(destPath, false));
+        destPath = folder + fileName;
     }
 
     // Through a new temporary file renamed into place, never over the open archive.
@@ -1369,7 +1364,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
         const int index = static_cast<int>(rowData);
         if (index < 0 || index >= archive->GetEntryCount()) continue;
         const vxPakEntry& entry = archive->GetEntry(index);
-        const std::string path = CachePathOf(entry);
+        const std::string path = CacheFolderOfArchive() + DisplayText(entry.GetFileName());
         twPlatform::CreateFolders(ExtractPathFolder(path, false));
         if (!archive->ExtractEntry(&entry, path)) {
             LogError(DisplayText(archive->GetLastError()));

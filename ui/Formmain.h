@@ -206,9 +206,8 @@ class TForm_Main : public QMainWindow {
     void UpdateStatus();
     void AddRecent(const std::string& path);
     void FillRecentMenu();
-    // Where the entry is written in the cache folder, and whether it may be handed to the
-    // desktop to open (false, with the reason, for programs and scripts).
-    std::string CachePathOf(const twVX9::vxPakEntry& entry) const;
+    // The archive's own folder in the cache folder, ending with the separator.
+    std::string CacheFolderOfArchive() const;
     // Entry commands on many entries.
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
