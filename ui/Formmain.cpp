@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <unordered_map>
 
 #include "archive/Pakpaths.h"
 #include "images/Assetimage.h"
@@ -151,6 +152,9 @@ class ListUpdate {
 };
 
 constexpr QRgb kGalleryBackground = 0xABABAB;
+// The most a drag writes before it starts.
+constexpr size_t kDragMaxEntries = 1000;
+constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
 constexpr size_t kRecentCount = 10;
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -1314,6 +1318,19 @@ void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
     ui.jobProgress->setTextVisible(true);
 }
 
+void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
+    const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
+                                 ? DisplayText(archive->GetEntry(entry.index).GetPath())
+                                 : std::string();
+    std::string reason = entry.reason;
+    if (entry.status == twJobs::EntryStatus::Mismatch) {
+        reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
+                 std::to_string(entry.stored);
+    }
+    if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
+    LogError(path + ": " + DisplayText(reason));
+}
+
 void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
     if (!jobs->Busy()) {
         ui.statusJob->hide();
@@ -1328,16 +1345,7 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
             continue;
         }
         ++failures;
-        const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
-                                     ? DisplayText(archive->GetEntry(entry.index).GetPath())
-                                     : std::string();
-        std::string reason = entry.reason;
-        if (entry.status == twJobs::EntryStatus::Mismatch) {
-            reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
-                     std::to_string(entry.stored);
-        }
-        if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
-        LogError(path + ": " + DisplayText(reason));
+        LogEntryFailure(entry);
     }
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.2f s", result.seconds);
@@ -1360,17 +1368,60 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
 
 QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     QList<QUrl> urls;
+    if (!archive->IsOpen()) return urls;
+    std::vector<int> entries;
+    uint64_t declared = 0;
     for (intptr_t rowData : rows) {
         const int index = static_cast<int>(rowData);
         if (index < 0 || index >= archive->GetEntryCount()) continue;
-        const vxPakEntry& entry = archive->GetEntry(index);
-        const std::string path = CacheFolderOfArchive() + DisplayText(entry.GetFileName());
-        twPlatform::CreateFolders(ExtractPathFolder(path, false));
-        if (!archive->ExtractEntry(&entry, path)) {
-            LogError(DisplayText(archive->GetLastError()));
+        entries.push_back(index);
+        const int32_t size = archive->GetEntry(index).GetSize();
+        if (size > 0) declared += static_cast<uint64_t>(size);
+    }
+    if (entries.empty()) return urls;
+    // The drop target waits for the files, so the drag writes them before it starts: only as
+    // many as are written in a moment. Larger selections go through the job.
+    if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
+        LogError("Cannot drag " + std::to_string(entries.size()) + " files (" +
+                 FormatByteSize(declared) + "): at most " + std::to_string(kDragMaxEntries) +
+                 " files and " + FormatByteSize(kDragMaxBytes) +
+                 " can be dragged; use Extract To... for more");
+        return urls;
+    }
+
+    // Into the archive's cache folder, keeping the archive's folders: two hits of the same
+    // name in different folders are two files; the plan refuses unsafe paths and clashes, and
+    // each file is written to a new temporary file and renamed into place.
+    const std::string folder = CacheFolderOfArchive();
+    twPlatform::CreateFolders(folder);
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(*archive, entries);
+    for (const twJobs::EntryResult& skipped : plan.skipped) LogEntryFailure(skipped);
+    twJobs::JobControl control;
+    control.reportDone = true;
+    const twJobs::JobResult result = twJobs::RunExtraction(*archive, plan, folder, control);
+    if (!result.fatal.empty()) LogError(DisplayText(result.fatal));
+
+    std::unordered_map<int, const twJobs::PlannedFile*> planned;
+    for (const twJobs::PlannedFile& file : plan.files) planned.emplace(file.index, &file);
+    for (const twJobs::EntryResult& entry : result.entries) {
+        const bool written = entry.status == twJobs::EntryStatus::Done ||
+                             entry.status == twJobs::EntryStatus::Mismatch;
+        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(entry);
+        const auto file = planned.find(entry.index);
+        if (!written || file == planned.end()) continue;
+        std::string path = folder;
+        for (size_t i = 0; i < file->second->components.size(); ++i) {
+            if (i > 0) path += kPathSeparator;
+            path += file->second->components[i];
+        }
+        // A name the desktop's file names cannot carry (not in the system's encoding) cannot
+        // be handed over as a URL that leads back to it.
+        const QString local = QFile::decodeName(QByteArray::fromStdString(path));
+        if (QFile::encodeName(local).toStdString() != path) {
+            LogError(DisplayText(path) + ": the name cannot be handed over by dragging");
             continue;
         }
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        urls.push_back(QUrl::fromLocalFile(local));
     }
     if (!urls.isEmpty()) {
         LogMessage("Extracted " + std::to_string(urls.size()) + " files for dragging", false);

@@ -215,9 +215,14 @@ class TForm_Main : public QMainWindow {
     void JobStarted(const QString& title, int queued);
     void JobProgressed(const twJobs::JobProgress& progress);
     void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
+    // One red log line for an entry a job did not do: its path and why.
+    void LogEntryFailure(const twJobs::EntryResult& entry);
     void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
+    // Writes the dragged entries into the archive's cache folder (keeping their folders) and
+    // returns the URLs of the files written; none, with a red log line, for a selection too
+    // large to drag.
     QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
