@@ -8,6 +8,7 @@
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
+#include "support/Displaytext.h"
 #include "support/Platform.h"
 
 namespace twJobs {
@@ -204,6 +205,21 @@ bool IsWritableFileName(const std::string& name, std::string* reason) {
 }
 
 }  // namespace
+
+std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason) {
+    std::string why;
+    const std::string raw = entry.GetFileName();
+    for (char c : raw) {
+        if (twVX9::IsControlByte(static_cast<unsigned char>(c))) {
+            why = "the name holds a control character";
+            break;
+        }
+    }
+    std::string shown = why.empty() ? DisplayText(raw) : std::string();
+    if (why.empty() && !IsWritableFileName(shown, &why)) shown.clear();
+    if (reason) *reason = why;
+    return shown;
+}
 
 EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
                                  const std::string& name) {
