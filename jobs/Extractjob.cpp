@@ -58,9 +58,8 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
-            std::string joined;
-            for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
-            skip.reason = "an earlier entry already lands on " + twVX9::EscapeText(joined);
+            skip.reason = "an earlier entry already lands on " +
+                          twVX9::EscapeText(twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
         }
@@ -124,7 +123,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
             const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
             EntryResult& outcome = outcomes[static_cast<size_t>(item)];
             outcome.stored = entry.GetChecksum();
-            uint32_t checksum = kChecksumStart;
+            uint32_t checksum = twVX9::kChecksumStart;
             std::string readError;
             std::string detail;
             bool readFailed = false;
@@ -141,7 +140,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
                                 stopped = true;
                                 return false;
                             }
-                            checksum = UpdateChecksum(checksum, data, size);
+                            checksum = twVX9::UpdateChecksum(checksum, data, size);
                             if (!write(data, size)) return false;
                             outcome.bytes += size;
                             context.AddBytes(size);
@@ -250,7 +249,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
         return result;
     }
     output.ProtectFile(archive.GetFilePath());
-    uint32_t checksum = kChecksumStart;
+    uint32_t checksum = twVX9::kChecksumStart;
     std::string readError;
     std::string readDetail;
     bool readFailed = false;
@@ -261,7 +260,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
             const bool read = ReadEntryPieces(
                 archive, entry,
                 [&](const uint8_t* data, size_t size) {
-                    checksum = UpdateChecksum(checksum, data, size);
+                    checksum = twVX9::UpdateChecksum(checksum, data, size);
                     result.bytes += size;
                     return write(data, size);
                 },
