@@ -173,6 +173,65 @@ bool ScaleBitmap(const Bitmap& src, Bitmap& dst, int width, int height) {
     return true;
 }
 
+bool MakeThumbnailBitmap(const Bitmap& src, Bitmap& dst, int box) {
+    if (src.Format() != PixelFormat::pf32bit || box < 1) return false;
+    if (&src == &dst) {
+        const Bitmap copy = src;
+        return MakeThumbnailBitmap(copy, dst, box);
+    }
+    if (!dst.SetSize(box, box, PixelFormat::pf32bit)) return false;
+    if (src.Empty()) return true;
+    const int64_t sw = src.Width();
+    const int64_t sh = src.Height();
+    // The fitted size: the longer side fills the box.
+    int64_t tw = box;
+    int64_t th = box;
+    if (sw >= sh) {
+        th = std::max<int64_t>(1, (sh * box + sw / 2) / sw);
+    } else {
+        tw = std::max<int64_t>(1, (sw * box + sh / 2) / sh);
+    }
+    const int64_t left = (box - tw) / 2;
+    const int64_t top = (box - th) / 2;
+    // Source columns [x0, x1) of each thumbnail column: one column when enlarging.
+    std::vector<int64_t> columnStart(static_cast<size_t>(tw) + 1);
+    for (int64_t x = 0; x <= tw; ++x) columnStart[static_cast<size_t>(x)] = x * sw / tw;
+    for (int64_t y = 0; y < th; ++y) {
+        const int64_t y0 = y * sh / th;
+        const int64_t y1 = std::max(y0 + 1, (y + 1) * sh / th);
+        uint8_t* out = dst.ScanLine(static_cast<int>(top + y)) + left * 4;
+        for (int64_t x = 0; x < tw; ++x, out += 4) {
+            const int64_t x0 = columnStart[static_cast<size_t>(x)];
+            const int64_t x1 = std::max(x0 + 1, columnStart[static_cast<size_t>(x) + 1]);
+            uint64_t b = 0, g = 0, r = 0, a = 0, pb = 0, pg = 0, pr = 0;
+            for (int64_t sy = y0; sy < y1; ++sy) {
+                const uint8_t* in = src.ScanLine(static_cast<int>(sy)) + x0 * 4;
+                for (int64_t sx = x0; sx < x1; ++sx, in += 4) {
+                    b += in[0];
+                    g += in[1];
+                    r += in[2];
+                    a += in[3];
+                    pb += static_cast<uint64_t>(in[0]) * in[3];
+                    pg += static_cast<uint64_t>(in[1]) * in[3];
+                    pr += static_cast<uint64_t>(in[2]) * in[3];
+                }
+            }
+            const uint64_t n = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
+            if (a > 0) {
+                out[0] = static_cast<uint8_t>((pb + a / 2) / a);
+                out[1] = static_cast<uint8_t>((pg + a / 2) / a);
+                out[2] = static_cast<uint8_t>((pr + a / 2) / a);
+            } else {
+                out[0] = static_cast<uint8_t>((b + n / 2) / n);
+                out[1] = static_cast<uint8_t>((g + n / 2) / n);
+                out[2] = static_cast<uint8_t>((r + n / 2) / n);
+            }
+            out[3] = static_cast<uint8_t>((a + n / 2) / n);
+        }
+    }
+    return true;
+}
+
 int Clamp(int value, int low, int high) {
     if (value < low) return low;
     if (value > high) return high;

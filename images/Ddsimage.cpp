@@ -509,4 +509,20 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap() {
     return bitmap;
 }
 
+std::string DescribeTexture(const DDSImage& image, const std::string& format) {
+    const int mips = image.GetMipCount();
+    std::string text = std::to_string(image.GetWidth()) + " x " +
+                       std::to_string(image.GetHeight()) + ", " + format + ", " +
+                       std::to_string(mips) + (mips == 1 ? " mip" : " mips");
+    int images = 0;
+    for (const DDSImage* i = &image; i; i = i->GetNext()) ++images;
+    if (image.IsCubeMap()) {
+        text += ", cube map";
+    } else if (image.IsArray() || images > 1) {
+        text += ", array of " + std::to_string(images);
+    }
+    if (image.GetDepth() > 1) text += ", " + std::to_string(image.GetDepth()) + " slices";
+    return text;
+}
+
 }  // namespace twImageFiles

@@ -50,6 +50,12 @@ bool ParseDdsLayout(const uint8_t* data, size_t size, DdsLayout* layout, std::st
 // DDS header. The reader's refusal texts stay as they are; this names the format beside them.
 std::string DescribeDdsFormat(const uint8_t* data, size_t size);
 
+class DDSImage;
+// The line that tells a person about a loaded texture: "2048 x 2048, DXT5, 12 mips", with
+// ", cube map", ", array of N" or ", N slices" after it when the texture has them. format is
+// the format's name (DescribeDdsFormat of the file, which tells 24-bit RGB from 32-bit RGBA).
+std::string DescribeTexture(const DDSImage& image, const std::string& format);
+
 class DDSImage {
   public:
     DDSImage() = default;

@@ -33,6 +33,7 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     const std::string ext = UpperExtension(entry.GetFileName());
     if (!HasPreviewKind(entry.GetFileName())) {
         result.reason = path + ": no preview can be made of this kind of entry";
+        result.quiet = true;
         return result;
     }
     if (entry.GetSize() > kMaxPreviewEntryBytes) {
@@ -47,16 +48,25 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
         result.reason = png ? "Unable to decode PNG image for entry " + path
                             : "Unable to decode DDS image for entry " + path + " (" +
                                   archive.GetLastError() + ")";
+        result.quiet = !png;
         return result;
     }
     if (png) {
         // A container cut short inside its header is as undecodable as a damaged PNG.
         if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) {
             result.reason = "Unable to decode PNG image for entry " + path;
+            result.quiet = true;
             return result;
         }
         result.bitmap = DecodePngToBitmap(bytes);
-        if (!result.bitmap) result.reason = "Unable to decode PNG image for entry " + path;
+        if (!result.bitmap) {
+            result.reason = "Unable to decode PNG image for entry " + path;
+            result.quiet = true;
+            return result;
+        }
+        result.info = std::to_string(result.bitmap->Width()) + " x " +
+                      std::to_string(result.bitmap->Height()) +
+                      (ext == ".IMG" ? ", asset image" : ", PNG");
         return result;
     }
     twImageFiles::DDSImage texture;
@@ -69,7 +79,10 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     if (!result.bitmap) {
         result.reason = "Unable to decode DDS image to bitmap for entry " + path + " (" +
                         texture.GetLastError() + ")";
+        return result;
     }
+    result.info = twImageFiles::DescribeTexture(
+        texture, twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size()));
     return result;
 }
 

@@ -21,6 +21,13 @@ constexpr int64_t kMaxPreviewEntryBytes = 384ll << 20;
 struct PreviewResult {
     std::unique_ptr<Bitmap> bitmap;  // 32-bit, full size; null on failure
     std::string reason;              // on failure: the text to show or log
+    // On success: the picture's size and format, "2048 x 2048, DXT5, 12 mips", "64 x 64, PNG".
+    std::string info;
+    // On failure: the window's gallery writes no log line for it. It logs an entry it cannot
+    // read as a PNG or asset image, a texture that is no DDS or cannot become a bitmap, and an
+    // entry over the limit; it stays quiet about a PNG that does not decode, an asset image
+    // cut short or made with another key, and a texture whose data cannot be read.
+    bool quiet = false;
 };
 
 // True when the entry's name (".PNG", ".IMG" or ".DDS", any letter case) is one a preview

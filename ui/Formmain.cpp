@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -19,9 +20,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,6 +38,8 @@
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
 #include "jobs/Extractjob.h"
+#include "jobs/Previewjob.h"
+#include "jobs/Thumbnailjob.h"
 #include "jobs/Validatejob.h"
 #include "support/App.h"
 #include "support/Appinfo.h"
@@ -44,6 +49,7 @@
 #include "support/Options.h"
 #include "support/Platform.h"
 #include "ui/Formabout.h"
+#include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
@@ -75,6 +81,15 @@ std::string_view NameOf(std::string_view path) {
 class TFileRowSource : public TListRowSource {
   public:
     void SetArchive(const vxPakFile* value) { archive = value; }
+    void SetGallery(const TGalleryThumbnails* value) { gallery = value; }
+
+    // The name, and under it the picture's size and format once its thumbnail is made.
+    QString ToolTip(intptr_t data) const override {
+        QString tip = Text(data, kColumnName);
+        const std::string info = gallery ? gallery->InfoOf(static_cast<int>(data)) : "";
+        if (!info.empty()) tip += "\n" + QString::fromStdString(info);
+        return tip;
+    }
 
     QString Text(intptr_t data, int column) const override {
         const vxPakEntry& entry = archive->GetEntry(static_cast<int>(data));
@@ -134,6 +149,7 @@ class TFileRowSource : public TListRowSource {
                               ExtractPathFolder(std::string(y), true));
     }
     const vxPakFile* archive = nullptr;
+    const TGalleryThumbnails* gallery = nullptr;
 };
 
 namespace {
@@ -245,13 +261,16 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       services(uiServices),
       commandLine(std::move(args)),
       rowSource(std::make_unique<TFileRowSource>()),
-      jobs(new TJobRunner(this)) {
+      jobs(new TJobRunner(this)),
+      thumbnails(new TGalleryThumbnails(this)),
+      galleryPriority(new QTimer(this)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
     ListView_Files->SetLargeImages(&ImageList_LargeIcons);
     ListView_Files->SetSmallImages(&ImageList_SmallIcons);
     ListView_Files->SetRowSource(rowSource.get());
+    rowSource->SetGallery(thumbnails);
     // The list's default file icon and the tree's folder icon.
     ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
@@ -265,6 +284,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 
 TForm_Main::~TForm_Main() {
     jobs->CancelAll();
+    StopThumbnails();
     if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
 }
 
@@ -337,6 +357,14 @@ void TForm_Main::ConnectActions() {
     connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
     connect(jobs, &TJobRunner::JobProgress, this, &TForm_Main::JobProgressed);
     connect(jobs, &TJobRunner::JobFinished, this, &TForm_Main::JobFinished);
+
+    connect(thumbnails, &TGalleryThumbnails::Arrived, this, &TForm_Main::PlaceThumbnail);
+    connect(thumbnails, &TGalleryThumbnails::Finished, this, &TForm_Main::SettleThumbnails);
+    galleryPriority->setSingleShot(true);
+    galleryPriority->setInterval(30);
+    connect(galleryPriority, &QTimer::timeout, this, &TForm_Main::PrioritizeVisibleThumbnails);
+    connect(ListView_Files->IconView()->verticalScrollBar(), &QScrollBar::valueChanged,
+            galleryPriority, qOverload<>(&QTimer::start));
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
@@ -402,6 +430,7 @@ void TForm_Main::FormShow() {
 
 void TForm_Main::FormClose() {
     jobs->CancelAll();
+    StopThumbnails();
     setAcceptDrops(false);
     auto& placement = localOptions.mainForm;
     const Qt::WindowStates state = windowState();
@@ -551,6 +580,7 @@ bool TForm_Main::OpenArchive(std::string path) {
     jobs->CancelAll();
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
+    StopThumbnails();
     ListView_Files->Clear();
     archive = std::move(opened);
     rowSource->SetArchive(archive.get());
@@ -595,6 +625,7 @@ void TForm_Main::SetArchiveButtonsEnabled(bool on) {
 void TForm_Main::CloseArchive() {
     jobs->CancelAll();
     SetArchiveButtonsEnabled(false);
+    StopThumbnails();
     ListView_Files->Clear();
     archive->Close();
     folderIndex.Clear();
@@ -779,6 +810,7 @@ const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
 void TForm_Main::FillFileList(bool preserveState) {
     // The selection changes below refresh the labels only; the status follows once, at the end.
     const QScopedValueRollback<bool> fill(filling, true);
+    StopThumbnails();
     Label_CurrentFilePath->clear();
     Button_CopyPath->hide();
     const std::string folder = GetSelectedFolderPath();
@@ -816,6 +848,8 @@ void TForm_Main::FillFileList(bool preserveState) {
             MakeAssetKey(localOptions.assetKeyPhrase, assetKey);  // empty: the built-in phrase
         }
         FillRows();
+        // Thumbnails made before land with the rows; the others follow.
+        StartThumbnails();
     }
     CountShownRows();
 
@@ -825,6 +859,8 @@ void TForm_Main::FillFileList(bool preserveState) {
         ListView_Files->SetItemIndex(0);
     }
     UpdateStatus();
+    // Once the icons are laid out, the rows on screen are made first.
+    if (thumbnails->Pending()) galleryPriority->start(0);
 }
 
 void TForm_Main::FillRows() {
@@ -844,10 +880,12 @@ void TForm_Main::FillRows() {
         const vxPakEntry& entry = archive->GetEntry(i);
         if (entry.IsEmpty()) continue;
         const std::string caption = ExtractPathFileName(entry.GetPath());
-        const int thumbnail = localOptions.galleryView ? AddThumbnail(entry, caption) : -1;
-        if (thumbnail >= 0) {
-            ListView_Files->AddRow(i, thumbnail, -1);
-        } else if (localOptions.useSystemIcons) {
+        // A row that may get a thumbnail shows its icon until the thumbnail comes.
+        if (localOptions.galleryView && twJobs::HasPreviewKind(caption)) {
+            galleryRow.emplace(i, ListView_Files->ModelCount());
+            galleryEntries.push_back(i);
+        }
+        if (localOptions.useSystemIcons) {
             ListView_Files->AddRow(i, fileTypeIcons.IconIndexOf(caption) + 1, 0);
         } else {
             ListView_Files->AddRow(i, 0, -1);
@@ -896,22 +934,76 @@ void TForm_Main::FilterChanged() {
     UpdateStatus();
 }
 
-int TForm_Main::AddThumbnail(const vxPakEntry& entry, const std::string& name) {
-    std::unique_ptr<Bitmap> preview = DecodePreviewBitmap(*archive, entry, name, assetKey);
-    if (!preview) return -1;
-    Bitmap small;
-    Bitmap large;
-    if (!ScaleBitmap(*preview, small, ImageList_SmallIcons.Width(),
-                     ImageList_SmallIcons.Height()) ||
-        !ScaleBitmap(*preview, large, ImageList_LargeIcons.Width(),
-                     ImageList_LargeIcons.Height())) {
-        return -1;
-    }
-    preview.reset();
+void TForm_Main::StartThumbnails() {
+    if (galleryEntries.empty()) return;
+    galleryRatio = ListView_Files->devicePixelRatioF();
+    const auto side = [this](const TImageList& list) {
+        return std::max(1, qRound(list.Width() * galleryRatio));
+    };
+    thumbnails->Start(*archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
+                      side(ImageList_SmallIcons));
+}
+
+void TForm_Main::StopThumbnails() {
+    thumbnails->Cancel();
+    galleryPriority->stop();
+    galleryEntries.clear();
+    galleryRow.clear();
+}
+
+void TForm_Main::PlaceThumbnail(int entry,
+                                const std::shared_ptr<const twJobs::Thumbnail>& thumbnail) {
+    const auto row = galleryRow.find(entry);
+    if (row == galleryRow.end()) return;
+    const auto pixmap = [this](const Bitmap& bitmap) {
+        // A copy: the pixmap must not point into the cache's bitmap.
+        QPixmap made = QPixmap::fromImage(QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(),
+                                                 bitmap.Stride(), QImage::Format_ARGB32)
+                                              .copy());
+        made.setDevicePixelRatio(galleryRatio);
+        return made;
+    };
     // Small first: both lists keep the same count, so one index means one picture in both.
-    ImageList_SmallIcons.AddBitmap(small);
-    ImageList_LargeIcons.AddBitmap(large);
-    return ImageList_LargeIcons.Count() - 1;
+    ImageList_SmallIcons.AddPixmap(pixmap(thumbnail->small));
+    const int index = ImageList_LargeIcons.AddPixmap(pixmap(thumbnail->large));
+    ListView_Files->SetRowImage(row->second, index, -1);
+}
+
+void TForm_Main::SettleThumbnails() {
+    // They came in the order they were made: put them in row order, as a fill in one go
+    // would have them.
+    const int first = baseIconCount + 1;
+    std::vector<std::pair<int, int>> rows;  // model row, image index, for rows with a thumbnail
+    for (int entry : galleryEntries) {
+        const int row = galleryRow.at(entry);
+        const int image = ListView_Files->RowImageIndex(row);
+        if (image >= first) rows.push_back({row, image});
+    }
+    std::sort(rows.begin(), rows.end());
+    bool inOrder = true;
+    for (size_t i = 0; i < rows.size(); ++i)
+        inOrder &= rows[i].second == first + static_cast<int>(i);
+    if (inOrder) return;
+    std::vector<QPixmap> large, small;
+    for (const auto& [row, image] : rows) {
+        large.push_back(ImageList_LargeIcons.Image(image));
+        small.push_back(ImageList_SmallIcons.Image(image));
+    }
+    while (ImageList_LargeIcons.Count() > first)
+        ImageList_LargeIcons.Delete(ImageList_LargeIcons.Count() - 1);
+    while (ImageList_SmallIcons.Count() > first)
+        ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ImageList_SmallIcons.AddPixmap(small[i]);
+        ListView_Files->SetRowImage(rows[i].first, ImageList_LargeIcons.AddPixmap(large[i]), -1);
+    }
+}
+
+void TForm_Main::PrioritizeVisibleThumbnails() {
+    if (!thumbnails->Pending() || ListView_Files->ViewStyle() != TViewStyle::vsIcon) return;
+    std::vector<int> visible;
+    for (intptr_t row : ListView_Files->VisibleRowData()) visible.push_back(static_cast<int>(row));
+    thumbnails->Prioritize(visible);
 }
 
 void TForm_Main::LoadSystemIcons() {

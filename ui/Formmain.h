@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/Folderindex.h"
@@ -25,6 +26,11 @@ class TJobRunner;
 struct TJobRequest;
 class TForm_About;
 class TFileRowSource;
+class TGalleryThumbnails;
+class QTimer;
+namespace twJobs {
+struct Thumbnail;
+}
 
 // The archive path of one folder-tree node: "/" for the root, else "a/b/".
 struct CategoryTreeNodeData {
@@ -94,6 +100,8 @@ class TForm_Main : public QMainWindow {
     const std::vector<std::string>& RecentArchives() const;
     // Opens an archive of File > Recent; one that no longer exists is removed, with a log line.
     void OpenRecent(const std::string& path);
+    // The gallery's thumbnails, made off the GUI thread.
+    TGalleryThumbnails& Gallery() { return *thumbnails; }
     // The jobs that run extraction and validation off the GUI thread.
     TJobRunner& Jobs() { return *jobs; }
     // The result of the job that ended last.
@@ -189,8 +197,13 @@ class TForm_Main : public QMainWindow {
 
   private:
     void ConnectActions();
-    // Gallery: decodes the entry and adds its two thumbnails; the large one's index, or -1.
-    int AddThumbnail(const twVX9::vxPakEntry& entry, const std::string& name);
+    // Gallery: the rows' thumbnails arrive after the fill, each into both image lists; when
+    // all are in, they are put in row order. Leaving the folder drops what is still to come.
+    void StartThumbnails();
+    void StopThumbnails();
+    void PlaceThumbnail(int entry, const std::shared_ptr<const twJobs::Thumbnail>& thumbnail);
+    void SettleThumbnails();
+    void PrioritizeVisibleThumbnails();
     void SetExpandTreeShown(bool on);
     void SetGalleryViewShown(bool on);
     void SetArchiveButtonsEnabled(bool on);
@@ -252,4 +265,9 @@ class TForm_Main : public QMainWindow {
     uint64_t archiveFiles = 0;
     TJobRunner* jobs;
     twJobs::JobResult lastResult;
+    TGalleryThumbnails* thumbnails;
+    QTimer* galleryPriority;                  // the rows on screen first, after a scroll
+    std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail
+    std::unordered_map<int, int> galleryRow;  // entry -> model row, for those entries
+    qreal galleryRatio = 1;                   // device pixel ratio of the fill's thumbnails
 };

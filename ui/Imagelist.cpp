@@ -23,6 +23,11 @@ int TImageList::Add(const QPixmap& pixmap) {
     return Add(pixmap.toImage());
 }
 
+int TImageList::AddPixmap(const QPixmap& pixmap) {
+    images.push_back(pixmap);
+    return Count() - 1;
+}
+
 int TImageList::AddIcon(const QIcon& icon) {
     return Add(icon.pixmap(width, height).toImage());
 }

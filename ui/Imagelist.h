@@ -19,6 +19,9 @@ class TImageList {
     // Adds a copy of the image, scaled to the list's size when it has another; returns its index.
     int Add(const QImage& image);
     int Add(const QPixmap& pixmap);
+    // A pixmap of the list's size in device-independent pixels (its device pixel ratio may be
+    // above 1, for a sharp picture on a high-density screen), kept as it is.
+    int AddPixmap(const QPixmap& pixmap);
     // The icon drawn at the list's size.
     int AddIcon(const QIcon& icon);
     // A 32-bit bitmap; one whose alpha bytes are all 0 carries no alpha and shows opaque.

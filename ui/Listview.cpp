@@ -45,6 +45,9 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
         const QPixmap& image = owner.RowImage(index.row());
         if (!image.isNull()) return image;
     } else if (role == Qt::ToolTipRole && column == 0) {
+        if (source && static_cast<size_t>(index.row()) >= texts.size()) {
+            return source->ToolTip(rows[static_cast<size_t>(index.row())].data);
+        }
         return Text(index.row(), 0);
     } else if (role == Qt::TextAlignmentRole && column < static_cast<int>(alignments.size())) {
         // The icon view centres its captions whatever the columns say.
@@ -303,6 +306,25 @@ void TListView::AddRow(intptr_t rowData, int imageIndex, int overlayIndex) {
     model->rows.push_back({rowData, imageIndex, overlayIndex});
 }
 
+void TListView::SetRowImage(int modelRow, int imageIndex, int overlayIndex) {
+    if (modelRow < 0 || modelRow >= ModelCount()) return;
+    TListViewModel::Row& row = model->rows[static_cast<size_t>(modelRow)];
+    row.imageIndex = imageIndex;
+    row.overlayIndex = overlayIndex;
+    if (static_cast<size_t>(modelRow) < model->texts.size()) {
+        model->texts[static_cast<size_t>(modelRow)].imageIndex = imageIndex;
+        model->texts[static_cast<size_t>(modelRow)].overlayIndex = overlayIndex;
+    }
+    if (updateCount > 0) return;
+    const QModelIndex index = model->index(modelRow, 0);
+    emit model->dataChanged(index, index, {Qt::DecorationRole});
+}
+
+int TListView::RowImageIndex(int modelRow) const {
+    if (modelRow < 0 || modelRow >= ModelCount()) return -1;
+    return model->rows[static_cast<size_t>(modelRow)].imageIndex;
+}
+
 int TListView::Count() const {
     return proxy->rowCount();
 }
@@ -490,6 +512,18 @@ int TListView::TopItem() const {
 QRect TListView::ItemRect(int index) const {
     if (index < 0 || index >= Count()) return QRect();
     return ActiveView()->visualRect(proxy->index(index, 0));
+}
+
+std::vector<intptr_t> TListView::VisibleRowData() const {
+    std::vector<intptr_t> shown;
+    const QAbstractItemView* view = ActiveView();
+    const QRect area = view->viewport()->rect();
+    for (int row = 0; row < Count(); ++row) {
+        if (view->visualRect(proxy->index(row, 0)).intersects(area)) {
+            shown.push_back(model->rows[static_cast<size_t>(SourceRow(row))].data);
+        }
+    }
+    return shown;
 }
 
 void TListView::ScrollBy(int dx, int dy) {

@@ -46,6 +46,8 @@ class TListRowSource {
     virtual QString Text(intptr_t data, int column) const = 0;
     // <0, 0 or >0 as row a sorts before, with or after row b by the column.
     virtual int Compare(intptr_t a, intptr_t b, int column) const = 0;
+    // The row's tooltip: its caption unless the source knows more.
+    virtual QString ToolTip(intptr_t data) const { return Text(data, 0); }
 };
 
 class TListViewModel : public QAbstractTableModel {
@@ -113,6 +115,11 @@ class TListView : public QWidget {
     int AddItem(const TListItem& item);
     // Adds a row whose texts the row source gives; only inside BeginUpdate/EndUpdate.
     void AddRow(intptr_t data, int imageIndex, int overlayIndex);
+    // Gives a row of the model (in the order added) another image; it is drawn again at once,
+    // or with the rest at EndUpdate. Out of range: nothing happens.
+    void SetRowImage(int modelRow, int imageIndex, int overlayIndex);
+    // The image index of a row of the model, -1 when out of range.
+    int RowImageIndex(int modelRow) const;
     // Rows as shown.
     int Count() const;
     // The shown row's texts and data. The reference holds until the rows change.
@@ -156,6 +163,8 @@ class TListView : public QWidget {
     int TopItem() const;
     // The row's bounding rectangle in the visible area's coordinates.
     QRect ItemRect(int index) const;
+    // The data of the shown rows that lie at least partly in the visible area, in shown order.
+    std::vector<intptr_t> VisibleRowData() const;
     // Scrolls the visible area by the given pixels (positive: down or right).
     void ScrollBy(int dx, int dy);
     // Scrolls so that the row is wholly visible.
