@@ -1,16 +1,23 @@
-// Gallery view: filling the list of a folder of 200 textures, thumbnails included, against
+// Gallery view: filling the list of a folder of 200 large textures, thumbnails included, against
 // reading and decoding the same entries alone, in the same run.
 //
-//   BM_ReadAndDecode   DecodePreviewBitmap of every entry of the folder (read, unzip, decode)
-//   BM_GalleryFill     the window's FillFileList in gallery view on that folder, then the
-//                      window handles its pending events (layout and painting of the icons)
+//   BM_ReadAndDecode    DecodePreviewBitmap of every entry of the folder (read, unzip, decode),
+//                       one after another on one thread
+//   BM_GalleryFill/W    the window's FillFileList in gallery view on that folder with an empty
+//                       thumbnail cache, until the last thumbnail is in, with W workers (0: one
+//                       per core). Meanwhile a 10 ms timer ticks on the GUI thread: max_gap_ms is
+//                       the longest the window stood still; first_screen_ms is when the first
+//                       20 thumbnails (a screenful) were in.
 //
-// The window runs on Qt's offscreen platform. Each runs three times, the two taking turns in
-// random order; the ratio of the medians is printed after the table.
+// The window runs on Qt's offscreen platform. Each runs three times, taking turns in random
+// order; the ratios of the medians are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,6 +32,8 @@
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Formmain.h"
+#include "ui/Gallerythumbnails.h"
+#include "ui/Listview.h"
 #include "ui/Uiservices.h"
 
 namespace {
@@ -54,7 +63,7 @@ struct Textures {
     Textures() {
         uint8_t key[kAssetKeySize];
         MakeAssetKey(kDefaultAssetKeyPhrase, key);
-        const int sizes[] = {256, 512, 1024};
+        const int sizes[] = {512, 1024, 2048};
         const Pattern patterns[] = {Pattern::Shapes, Pattern::Noise, Pattern::Gradient};
         std::map<std::pair<int, int>, std::vector<uint8_t>> made;
         twVX9::PakWriter writer(1);
@@ -109,13 +118,14 @@ void BM_ReadAndDecode(benchmark::State& state) {
         if (decoded != kTextures) state.SkipWithError("a texture did not decode");
     }
 }
-BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_GalleryFill(benchmark::State& state) {
     QuietServices services;
     TForm_Main form(services, {Data().archive});
     form.show();
     if (!localOptions.galleryView) form.GalleryView1Click();
+    form.Gallery().SetWorkers(static_cast<int>(state.range(0)));
     int folder = -1;
     for (int i = 0; i < form.NodeCount(); ++i)
         if (form.NodeData(i).path == "textures/") folder = i;
@@ -124,16 +134,52 @@ void BM_GalleryFill(benchmark::State& state) {
         return;
     }
     form.TreeView_Folders->setCurrentItem(form.NodeAt(folder));
-    QApplication::processEvents();
+    while (form.Gallery().Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const int screenful = form.BaseIconCount() + 1 + 20;
+    double worstGap = 0;
+    double firstScreen = 0;
     for (auto _ : state) {
+        form.Gallery().Cache().Clear();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 gap = 0;
+        qint64 screen = -1;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
         form.FillFileList(false);
+        while (form.Gallery().Pending()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (screen < 0 && form.ImageList_LargeIcons.Count() >= screenful)
+                screen = clock.elapsed();
+        }
         QApplication::processEvents();
+        gap = std::max(gap, clock.elapsed() - last);
+        worstGap = std::max(worstGap, static_cast<double>(gap));
+        firstScreen = std::max(firstScreen, static_cast<double>(screen));
     }
-    if (form.ImageList_LargeIcons.Count() != form.BaseIconCount() + 1 + kTextures)
+    state.counters["max_gap_ms"] = worstGap;
+    state.counters["first_screen_ms"] = firstScreen;
+    if (form.ImageList_LargeIcons.Count() != form.BaseIconCount() + 1 + kTextures) {
+        std::fprintf(stderr, "thumbnails %d of %d, %d decodes, rows %d\n",
+                     form.ImageList_LargeIcons.Count() - form.BaseIconCount() - 1, kTextures,
+                     form.Gallery().Decodes(), form.ListView_Files->Count());
         state.SkipWithError("not every texture got a thumbnail");
+    }
     form.close();
 }
-BENCHMARK(BM_GalleryFill)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_GalleryFill)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // Keeps each benchmark's real and CPU time per iteration (the median of the repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -146,8 +192,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             // With repetitions the median stands for the benchmark, else its one run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-            times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                 run.GetAdjustedCPUTime()};
+            const std::string& args = run.run_name.args;
+            times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = {
+                run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
     }
 };
@@ -173,14 +220,21 @@ int main(int argc, char** argv) {
     Data();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto fill = reporter.times.find("BM_GalleryFill");
+    const auto fill = reporter.times.find("BM_GalleryFill/0");
+    const auto one = reporter.times.find("BM_GalleryFill/1");
     const auto alone = reporter.times.find("BM_ReadAndDecode");
     if (fill != reporter.times.end() && alone != reporter.times.end()) {
-        std::printf("\nRatios in this run (want <= 1.15):\n");
-        std::printf("gallery fill / read and decode alone, real time %8.3f\n",
+        std::printf("\nRatios in this run, real time:\n");
+        std::printf("gallery fill, every core / read and decode alone  %8.3f\n",
                     fill->second.first / alone->second.first);
-        std::printf("gallery fill / read and decode alone, CPU time  %8.3f\n",
-                    fill->second.second / alone->second.second);
+        if (one != reporter.times.end()) {
+            std::printf("gallery fill, one worker / read and decode alone  %8.3f (want <= 1.15)\n",
+                        one->second.first / alone->second.first);
+            std::printf(
+                "gallery fill, one worker / every core             %8.3f (want >= 1.7 on 2 "
+                "cores)\n",
+                one->second.first / fill->second.first);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -20,6 +20,7 @@ struct TGalleryThumbnails::Job {
     std::unique_ptr<twJobs::ThumbnailQueue> queue;
     std::unordered_map<int, int> groupOf;  // entry -> group of the queue
     std::vector<int> entries;              // the entries it makes
+    std::unordered_set<int> drained;       // those whose result the GUI thread has had
     twJobs::ThumbnailOptions options;
     uint8_t key[16] = {};
     twPlatform::FileIdentity identity;
@@ -70,6 +71,8 @@ void TGalleryThumbnails::Cancel() {
 void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
                                const uint8_t* key, int box, int smallBox) {
     Cancel();
+    // What the job left behind has made and not yet handed over goes to the cache first.
+    if (parked) Drain(parked);
     JoinEnded(false);
     // Asset images made with another key are other pictures.
     if (!keySet || std::memcmp(lastKey, key, sizeof lastKey) != 0) {
@@ -102,8 +105,10 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
         parked->options.box == box && parked->options.smallBox == smallBox &&
         std::memcmp(parked->key, key, sizeof parked->key) == 0) {
         // Still making every picture asked for: it goes on for this start.
+        // (Not one it made already: that one is in the cache, or was dropped from it.)
         const std::unordered_set<int> making(parked->entries.begin(), parked->entries.end());
-        if (std::all_of(toMake.begin(), toMake.end(), [&](int e) { return making.count(e); })) {
+        if (std::all_of(toMake.begin(), toMake.end(),
+                        [&](int e) { return making.count(e) && !parked->drained.count(e); })) {
             current = std::move(parked);
             return;
         }
@@ -140,6 +145,8 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
     current = job;
     const int count = workers;
     try {
+        // Room first: once the thread runs, nothing may throw before it is kept.
+        threads.reserve(threads.size() + 1);
         threads.emplace_back(
             std::thread([this, job, count] {
                 twJobs::JobControl control;
@@ -186,6 +193,7 @@ void TGalleryThumbnails::Drain(const std::shared_ptr<Job>& job) {
     const size_t before = missing;
     for (auto& [entry, thumbnail] : items) {
         // A job left behind still fills the cache; its rows are gone.
+        job->drained.insert(entry);
         cache.Insert({job->identity, entry, job->options.box}, thumbnail);
         if (mine) Take(entry, thumbnail);
     }

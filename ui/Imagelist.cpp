@@ -8,8 +8,14 @@
 
 int TImageList::Add(const QImage& image) {
     QImage sized = image;
-    if (!sized.isNull() && (sized.width() != width || sized.height() != height)) {
-        sized = sized.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The list's size in device-independent pixels: an image drawn for a high-density screen
+    // (an icon at scale 2) keeps its ratio and its sharpness.
+    const qreal ratio = sized.isNull() ? 1.0 : sized.devicePixelRatio();
+    const int w = qRound(width * ratio);
+    const int h = qRound(height * ratio);
+    if (!sized.isNull() && (sized.width() != w || sized.height() != h)) {
+        sized = sized.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        sized.setDevicePixelRatio(ratio);
     }
     if (sized.isNull()) {
         sized = QImage(width, height, QImage::Format_ARGB32);

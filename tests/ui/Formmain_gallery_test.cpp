@@ -215,6 +215,22 @@ TEST_F(Gallery, LeavingTheFolderMidFillCancelsItAndNothingOfItLands) {
     EXPECT_LT(form->Gallery().Decodes(), 62);
 }
 
+// A thumbnail dropped from the cache is made again, even while the job that made it is still
+// ending: that job is not waited for.
+TEST_F(Gallery, AThumbnailDroppedFromTheCacheIsMadeAgain) {
+    std::vector<ArchiveFile> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back({"p" + std::to_string(i) + ".png", MakePng(64, 64)});
+    Open(files);
+    for (int round = 1; round <= 5; ++round) {
+        form->Gallery().Cache().Clear();
+        form->FillFileList(false);
+        Wait();
+        ASSERT_EQ(Count(), base + 7) << "round " << round;
+        EXPECT_EQ(form->Gallery().Decodes(), 6 * (round + 1));
+    }
+}
+
 TEST_F(Gallery, ThumbnailsKeepTheirAspectRatioInBothListSizes) {
     // 256 x 64: left half red, right half blue.
     std::vector<uint8_t> rgba(256 * 64 * 4);
