@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "archive/Vx9pakfile.h"
 
@@ -10,7 +11,7 @@ namespace twVX9 {
 
 namespace {
 
-size_t NameStart(const std::string& path) {
+size_t NameStart(std::string_view path) {
     const size_t last = path.find_last_of("/\\:");
     return last == std::string::npos ? 0 : last + 1;
 }
@@ -31,7 +32,7 @@ void NameSearchIndex::Build(const vxPakFile& archive) {
     const int count = archive.GetEntryCount();
     size_t total = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string& path = archive.GetEntry(i).GetPath();
+        const EntryPath path = archive.GetEntry(i).GetPath();
         total += path.size() - NameStart(path);
     }
     // Offsets are 32-bit; a directory of names past 4 GiB is not searched by this index.
@@ -40,7 +41,7 @@ void NameSearchIndex::Build(const vxPakFile& archive) {
     starts.reserve(static_cast<size_t>(count) + 1);
     entries.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const std::string& path = archive.GetEntry(i).GetPath();
+        const EntryPath path = archive.GetEntry(i).GetPath();
         if (path.empty()) continue;
         starts.push_back(static_cast<uint32_t>(names.size()));
         entries.push_back(i);
@@ -59,10 +60,13 @@ std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile
     };
 
     if (filter.Lowered().find('/') != std::string::npos) {
-        // Whole paths: every entry is tested.
+        // Whole paths, "\\" read as "/" as the folders read it: every entry is tested.
+        std::string lowered;
         for (size_t k = 0; k < count; ++k) {
-            const std::string& path = archive.GetEntry(entries[k]).GetPath();
-            if (filter.Matches(path)) found.push_back(entries[k]);
+            const EntryPath path = archive.GetEntry(entries[k]).GetPath();
+            lowered.assign(path.data(), path.size());
+            for (char& c : lowered) c = c == '\\' ? '/' : FoldCase(c);
+            if (filter.MatchesLowered(lowered.data(), lowered.size())) found.push_back(entries[k]);
         }
         return found;
     }

@@ -101,13 +101,18 @@ std::vector<std::string> OutputComponents(const std::string& archivePath, std::s
     return parts;
 }
 
+std::string JoinComponents(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& c : components) {
+        if (!path.empty()) path += '/';
+        path += c;
+    }
+    return path;
+}
+
 bool IsStorableName(const std::string& relativePath, std::string* reason) {
     std::string why;
-    std::string joined;
-    for (const std::string& part : OutputComponents(relativePath, &why)) {
-        joined += (joined.empty() ? "" : "/") + part;
-    }
-    if (joined == relativePath) return true;
+    if (JoinComponents(OutputComponents(relativePath, &why)) == relativePath) return true;
     *reason = why.empty() ? "the name cannot be extracted as it is" : why;
     return false;
 }

@@ -22,6 +22,9 @@ constexpr bool IsControlByte(unsigned char b) {
 // (a device name such as CON or nul.txt, a trailing dot or space, < > " | ? *).
 std::vector<std::string> OutputComponents(const std::string& archivePath, std::string* reason);
 
+// The parts of a path joined with "/".
+std::string JoinComponents(const std::vector<std::string>& components);
+
 // True when pack may store the relative path (parts joined by "/") as it is: extraction gives
 // back exactly that path. Otherwise false with *reason set.
 bool IsStorableName(const std::string& relativePath, std::string* reason);

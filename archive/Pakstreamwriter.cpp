@@ -1,12 +1,11 @@
 #include "archive/Pakstreamwriter.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "archive/Pakformat.h"
+#include "archive/Vx9pakfile.h"
 
 namespace twVX9 {
 
@@ -115,7 +114,7 @@ bool PakStreamWriter::AddEntry(const std::function<int64_t(uint8_t*, size_t)>& r
     const bool parallel = !threads.empty();
     if (!parallel && !StartRecordHere(index)) return false;
     int64_t size = 0;
-    uint32_t crc = 0xFFFFFFFFu;  // chained libdeflate_crc32 gives ComputeChecksum of the whole
+    uint32_t crc = kChecksumStart;
     bool atEnd = false;
     bool first = true;
     while (!atEnd) {
@@ -140,7 +139,7 @@ bool PakStreamWriter::AddEntry(const std::function<int64_t(uint8_t*, size_t)>& r
         }
         size += static_cast<int64_t>(filled);
         bytesRead += filled;
-        crc = libdeflate_crc32(crc, input.data(), filled);
+        crc = UpdateChecksum(crc, input.data(), filled);
         if (parallel) {
             // An empty entry still passes through the ring, so its offset is set in order.
             if (!Submit(index, first, input.data(), filled)) return false;

@@ -310,4 +310,9 @@ uint32_t ComputeChecksum(const uint8_t* data, int length) {
     return libdeflate_crc32(0xFFFFFFFFu, data, n);
 }
 
+uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size) {
+    // libdeflate's register is inverted before and after each call, so calls chain.
+    return size == 0 ? checksum : libdeflate_crc32(checksum, data, size);
+}
+
 }  // namespace twVX9

@@ -45,6 +45,9 @@ class vxPakFile {
     const std::vector<vxPakEntry>& GetEntries() const;
 
     const std::string& GetFilePath() const { return filePath; }
+    // The identity of the file Open read, whatever lies at its path now (empty for an archive
+    // opened from memory).
+    const twPlatform::FileIdentity& GetIdentity() const { return identity; }
     // Name part of the file path (after the last platform separator or ":"); empty when closed.
     std::string GetFileName() const;
     bool IsCompressed() const { return compression != 0; }
@@ -100,5 +103,10 @@ class vxPakFile {
 // The archive's entry checksum: reflected CRC over 0xEDB88320, initial register 0, result
 // inverted. "abc" gives 0x359A672F; no bytes give 0xFFFFFFFF.
 uint32_t ComputeChecksum(const uint8_t* data, int length);
+
+// The same checksum over data that comes in pieces: start from kChecksumStart, feed each
+// piece through UpdateChecksum; the result is what ComputeChecksum gives for the whole data.
+constexpr uint32_t kChecksumStart = 0xFFFFFFFFu;
+uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size);
 
 }  // namespace twVX9

@@ -19,10 +19,6 @@ bool OpenArchive(twVX9::vxPakFile& archive, const std::string& path, CommandIo& 
     return false;
 }
 
-int WorkerCount(int requested) {
-    return twJobs::WorkerCount(requested);
-}
-
 namespace {
 
 std::string CompressionName(uint8_t compression) {

@@ -80,7 +80,4 @@ int RunPack(const PackOptions& options, CommandIo& io);
 
 using twVX9::NormaliseFolderPath;
 
-// The number of workers for `requested` (0: one per core, at most 8).
-int WorkerCount(int requested);
-
 }  // namespace twCli

@@ -35,12 +35,6 @@ bool ReportFailures(const twVX9::vxPakFile& archive, const twJobs::JobResult& jo
     return failed;
 }
 
-std::string JoinedPath(const std::vector<std::string>& components) {
-    std::string path;
-    for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
-    return path;
-}
-
 }  // namespace
 
 int RunManifest(const ManifestOptions& options, CommandIo& io) {
@@ -69,8 +63,8 @@ int RunManifest(const ManifestOptions& options, CommandIo& io) {
     for (size_t i = 0; i < plan.files.size(); ++i) {
         if (bad[i]) continue;
         // Output paths hold no "\" and no control byte: sha256sum reads the line as it is.
-        io.out << twJobs::Sha256Hex(digests[i]) << "  " << JoinedPath(plan.files[i].components)
-               << "\n";
+        io.out << twJobs::Sha256Hex(digests[i]) << "  "
+               << twVX9::JoinComponents(plan.files[i].components) << "\n";
     }
     failed = ReportFailures(archive, job, io) || failed;
     return failed ? kExitFailed : kExitOk;
@@ -94,9 +88,11 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
     if (options.json) {
         nlohmann::json missing = nlohmann::json::array(), different = nlohmann::json::array(),
                        extra = nlohmann::json::array();
-        for (size_t i : check.missing) missing.push_back(JoinedPath(plan.files[i].components));
+        for (size_t i : check.missing)
+            missing.push_back(twVX9::JoinComponents(plan.files[i].components));
         for (const auto& [i, why] : check.different) {
-            different.push_back({{"path", JoinedPath(plan.files[i].components)}, {"reason", why}});
+            different.push_back(
+                {{"path", twVX9::JoinComponents(plan.files[i].components)}, {"reason", why}});
         }
         for (const std::string& path : check.extra) extra.push_back(path);
         const nlohmann::json document = {
@@ -104,11 +100,12 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
         io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         for (size_t i : check.missing) {
-            io.out << "missing\t" << TextField(JoinedPath(plan.files[i].components)) << "\n";
+            io.out << "missing\t" << TextField(twVX9::JoinComponents(plan.files[i].components))
+                   << "\n";
         }
         for (const auto& [i, why] : check.different) {
-            io.out << "different\t" << TextField(JoinedPath(plan.files[i].components)) << "\t"
-                   << why << "\n";
+            io.out << "different\t" << TextField(twVX9::JoinComponents(plan.files[i].components))
+                   << "\t" << why << "\n";
         }
         for (const std::string& path : check.extra) {
             io.out << "extra\t" << TextField(path) << "\n";

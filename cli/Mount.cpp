@@ -4,6 +4,7 @@
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
 #include <fuse.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "archive/Chunkindex.h"
 #include "archive/Pakformat.h"
@@ -39,8 +41,10 @@ struct Mounted {
     std::vector<Node> nodes;  // node 0 is the root
     twVX9::ReadAt readAt;
 
-    std::mutex mutex;  // guards indexes and cache
+    std::mutex mutex;  // guards indexes, rebuilt and cache
     std::map<int, std::shared_ptr<twVX9::ChunkIndex>> indexes;
+    std::set<int> rebuilt;    // entries whose index was rebuilt, or tried to be
+    std::mutex rebuildMutex;  // one rebuild at a time
     // A few inflated chunks, most recent first: sequential reads of a chunk in pieces.
     std::list<std::pair<std::pair<int, size_t>, std::shared_ptr<std::vector<uint8_t>>>> cache;
     static constexpr size_t kCacheChunks = 16;
@@ -141,7 +145,17 @@ std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, int entry, size_t k,
     auto data = std::make_shared<std::vector<uint8_t>>();
     std::string reason;
     if (!index->ReadChunk(k, m.readAt, data.get(), &reason)) {
-        // Chunks of other sizes than the writer's 32768: find them all once, then again.
+        // Chunks of other sizes than the writer's 32768: find them all once, then again. An
+        // entry is rebuilt once: when its chunks still fail after that they are damaged, and
+        // later reads fail at once instead of inflating the whole entry each time.
+        std::lock_guard<std::mutex> rebuilding(m.rebuildMutex);
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            if (!m.rebuilt.insert(entry).second) {
+                index = m.indexes[entry];  // the caller retries when another read rebuilt it
+                return nullptr;
+            }
+        }
         auto rebuilt = std::make_shared<twVX9::ChunkIndex>(*index);
         if (!rebuilt->Rebuild(m.readAt, &reason)) return nullptr;
         {
@@ -199,6 +213,16 @@ int RunMount(const MountOptions& options, CommandIo& io) {
     m->fd = ::open(options.archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (m->fd < 0) {
         io.err << "Unable to open " << options.archive << "\n";
+        return kExitUnusable;
+    }
+    // The reads must reach the file whose directory was read, not one moved over it since.
+    struct stat info {};
+    if (::fstat(m->fd, &info) != 0 ||
+        static_cast<uint64_t>(info.st_dev) != m->archive.GetIdentity().device ||
+        static_cast<uint64_t>(info.st_ino) != m->archive.GetIdentity().inode ||
+        static_cast<int64_t>(info.st_size) != m->archive.GetIdentity().size) {
+        io.err << TextField(options.archive) << " changed since it was opened\n";
+        ::close(m->fd);
         return kExitUnusable;
     }
     const int fd = m->fd;

@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "archive/Pakformat.h"
+#include "archive/Pakpaths.h"
 #include "cli/Commands.h"
 #include "cli/Extractor.h"
 #include "cli/Progress.h"
+#include "jobs/Job.h"
 #include "support/Platform.h"
 #include "support/Tempfile.h"
 
@@ -38,12 +40,15 @@ int RunPack(const PackOptions& options, CommandIo& io) {
     // The archive's temporary is made first, with a fresh name, so that the walk below can
     // leave it out however the folders lie; nothing already on disk is written or removed.
     PakStreamWriter writer(options.stored ? kCompressionStored : kCompressionChunked, options.level,
-                           WorkerCount(options.jobs));
+                           twJobs::WorkerCount(options.jobs));
     if (!writer.Create(options.archive)) {
         io.err << TextField(writer.GetLastError()) << "\n";
         return kExitFailed;
     }
     const twPlatform::FileIdentity temporary = writer.GetTemporary().GetIdentity();
+    // The archive being replaced, when there is one, asked for once rather than per file.
+    twPlatform::FileIdentity replaced;
+    const bool replacing = twPlatform::GetFileIdentity(archivePath.u8string(), &replaced);
 
     struct Source {
         std::string archivePath;
@@ -78,11 +83,11 @@ int RunPack(const PackOptions& options, CommandIo& io) {
             failed = true;
             continue;
         }
-        if (fs::equivalent(p, archivePath, ignored)) continue;  // the archive being replaced
         twPlatform::FileIdentity identity;
         if (twPlatform::GetFileIdentity(p.u8string(), &identity) &&
-            twPlatform::IsSameFile(identity, temporary)) {
-            continue;  // the archive being written
+            ((replacing && twPlatform::IsSameFile(identity, replaced)) ||
+             twPlatform::IsSameFile(identity, temporary))) {
+            continue;  // the archive being replaced, or the one being written
         }
         const uint64_t size = it->file_size(ignored);
         if (size > static_cast<uint64_t>(kMaxOffset)) {
@@ -94,13 +99,8 @@ int RunPack(const PackOptions& options, CommandIo& io) {
         // Only names that extraction gives back unchanged go in: "\" and ":" are folder ends
         // in archive paths, and control bytes or ".." are refused on the way out.
         std::string reason;
-        std::string joined;
-        for (const std::string& part : OutputComponents(relative, &reason)) {
-            joined += (joined.empty() ? "" : "/") + part;
-        }
-        if (joined != relative) {
-            io.err << TextField(relative) << ": skipped: "
-                   << (reason.empty() ? "the name cannot be extracted as it is" : reason) << "\n";
+        if (!IsStorableName(relative, &reason)) {
+            io.err << TextField(relative) << ": skipped: " << reason << "\n";
             failed = true;
             continue;
         }

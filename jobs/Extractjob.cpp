@@ -8,6 +8,7 @@
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
+#include "support/Displaytext.h"
 #include "support/Platform.h"
 
 namespace twJobs {
@@ -57,9 +58,8 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
-            std::string joined;
-            for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
-            skip.reason = "an earlier entry already lands on " + twVX9::EscapeText(joined);
+            skip.reason = "an earlier entry already lands on " +
+                          twVX9::EscapeText(twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
         }
@@ -123,7 +123,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
             const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
             EntryResult& outcome = outcomes[static_cast<size_t>(item)];
             outcome.stored = entry.GetChecksum();
-            uint32_t checksum = kChecksumStart;
+            uint32_t checksum = twVX9::kChecksumStart;
             std::string readError;
             std::string detail;
             bool readFailed = false;
@@ -140,7 +140,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
                                 stopped = true;
                                 return false;
                             }
-                            checksum = UpdateChecksum(checksum, data, size);
+                            checksum = twVX9::UpdateChecksum(checksum, data, size);
                             if (!write(data, size)) return false;
                             outcome.bytes += size;
                             context.AddBytes(size);
@@ -205,6 +205,21 @@ bool IsWritableFileName(const std::string& name, std::string* reason) {
 
 }  // namespace
 
+std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason) {
+    std::string why;
+    const std::string raw = entry.GetFileName();
+    for (char c : raw) {
+        if (twVX9::IsControlByte(static_cast<unsigned char>(c))) {
+            why = "the name holds a control character";
+            break;
+        }
+    }
+    std::string shown = why.empty() ? DisplayText(raw) : std::string();
+    if (why.empty() && !IsWritableFileName(shown, &why)) shown.clear();
+    if (reason) *reason = why;
+    return shown;
+}
+
 EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
                                  const std::string& name) {
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
@@ -234,7 +249,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
         return result;
     }
     output.ProtectFile(archive.GetFilePath());
-    uint32_t checksum = kChecksumStart;
+    uint32_t checksum = twVX9::kChecksumStart;
     std::string readError;
     std::string readDetail;
     bool readFailed = false;
@@ -245,7 +260,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
             const bool read = ReadEntryPieces(
                 archive, entry,
                 [&](const uint8_t* data, size_t size) {
-                    checksum = UpdateChecksum(checksum, data, size);
+                    checksum = twVX9::UpdateChecksum(checksum, data, size);
                     result.bytes += size;
                     return write(data, size);
                 },

@@ -13,6 +13,9 @@ namespace twJobs {
 namespace {
 
 constexpr size_t kBinaryProbe = 32768;
+// The longest line held whole; a longer one is searched in windows of this size, and a match
+// in it is reported as in binary data (its offset), since no window holds the whole line.
+constexpr size_t kMaxLine = size_t{1} << 20;
 
 RE2::Options EngineOptions(const GrepOptions& options) {
     RE2::Options o;
@@ -24,59 +27,159 @@ RE2::Options EngineOptions(const GrepOptions& options) {
     o.set_perl_classes(true);
     o.set_word_boundary(true);
     o.set_one_line(false);
+    // A match never holds a line end: every line is searched on its own, in one pass.
+    o.set_never_nl(true);
     o.set_max_mem(int64_t{64} << 20);
     return o;
 }
 
-// The hits of one entry's bytes.
-void Search(const RE2& re, int index, const uint8_t* bytes, size_t size, bool firstOnly,
-            std::vector<GrepHit>* hits) {
-    const char* data = reinterpret_cast<const char*>(bytes);
-    const re2::StringPiece text(data, size);
-    re2::StringPiece match;
-    const bool binary = std::memchr(data, 0, std::min(size, kBinaryProbe)) != nullptr;
-    if (binary) {
-        if (re.Match(text, 0, size, RE2::UNANCHORED, &match, 1)) {
-            GrepHit hit;
-            hit.index = index;
-            hit.binary = true;
-            hit.offset = static_cast<uint64_t>(match.data() - data);
-            hits->push_back(std::move(hit));
+// Searches one entry's bytes as they come, complete lines at a time: it holds the first
+// kBinaryProbe bytes (to tell text from binary) and then at most the unfinished line.
+class EntrySearch {
+  public:
+    EntrySearch(const RE2& re_, int index_, bool firstOnly_, std::vector<GrepHit>* hits_)
+        : re(re_), index(index_), firstOnly(firstOnly_), hits(hits_) {}
+
+    // The next bytes of the entry.
+    void Add(const uint8_t* data, size_t size) {
+        if (finished) return;
+        const size_t from = pending.size();
+        pending.append(reinterpret_cast<const char*>(data), size);
+        if (!decided) {
+            if (pending.size() < kBinaryProbe) return;
+            Decide();
+            Flush(0, false);
+            return;
         }
-        return;
+        Flush(from, false);  // what was held before holds no line end
     }
-    size_t pos = 0;
-    size_t counted = 0;  // lines before `counted` are numbered
-    uint64_t line = 1;
-    // A text ends at its last line end: no empty line after it.
-    const size_t end = size > 0 && data[size - 1] == '\n' ? size - 1 : size;
-    while (pos <= end && re.Match(text, pos, size, RE2::UNANCHORED, &match, 1)) {
-        const size_t at = static_cast<size_t>(match.data() - data);
-        if (at > end) break;
-        size_t lineStart = at;
-        while (lineStart > pos && data[lineStart - 1] != '\n') --lineStart;
-        const void* nl = std::memchr(data + at, '\n', size - at);
-        const size_t lineEnd = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
-        // A match that runs over the line end may not match the line alone.
-        if (at + match.size() > lineEnd &&
-            !RE2::PartialMatch(re2::StringPiece(data + lineStart, lineEnd - lineStart), re)) {
-            pos = lineEnd + 1;
-            continue;
+
+    // The entry's end: the last line, which has no line end.
+    void End() {
+        if (finished) return;
+        if (!decided) Decide();
+        Flush(0, true);
+    }
+
+  private:
+    void Decide() {
+        decided = true;
+        binary = std::memchr(pending.data(), 0, std::min(pending.size(), kBinaryProbe)) != nullptr;
+    }
+
+    // Searches the complete lines held (the line end searched for from `from` on), and at the
+    // entry's end the rest; keeps the unfinished line, or searches a window of it once it is
+    // kMaxLine long.
+    void Flush(size_t from, bool atEnd) {
+        size_t used = 0;
+        size_t last = pending.size();
+        while (last > from && pending[last - 1] != '\n') --last;
+        if (last > from) {  // pending[last - 1] is the last line end held
+            size_t start = 0;
+            if (longLine) {
+                // The long line ends here: its last part is one more window.
+                const size_t nl = pending.find('\n', from);
+                Window(0, nl);
+                longLine = false;
+                lineHit = false;
+                ++line;
+                start = nl + 1;
+            }
+            if (start < last) Lines(start, last);
+            used = last;
         }
-        line += static_cast<uint64_t>(std::count(data + counted, data + lineStart, '\n'));
-        counted = lineStart;
-        GrepHit hit;
+        if (atEnd) {
+            if (longLine) {
+                Window(used, pending.size());
+            } else if (used < pending.size() || base + used == 0 || binary) {
+                Lines(used, pending.size());  // a text ends at its last line end
+            }
+            used = pending.size();
+        } else {
+            while (pending.size() - used >= kMaxLine) {
+                Window(used, used + kMaxLine);
+                longLine = true;
+                used += kMaxLine;
+            }
+        }
+        if (finished) {
+            pending = std::string();  // the rest is read but not searched
+            return;
+        }
+        pending.erase(0, used);
+        base += used;
+    }
+
+    void Found(GrepHit hit) {
         hit.index = index;
-        hit.line = line;
-        hit.offset = lineStart;
-        size_t textEnd = lineEnd;
-        if (textEnd > lineStart && data[textEnd - 1] == '\r') --textEnd;
-        hit.text.assign(data + lineStart, textEnd - lineStart);
         hits->push_back(std::move(hit));
-        if (firstOnly) return;
-        pos = lineEnd + 1;
+        if (firstOnly || binary) finished = true;
     }
-}
+
+    // A window of a line longer than kMaxLine: one hit for the whole line at most.
+    void Window(size_t from, size_t to) {
+        if (finished || lineHit) return;
+        const re2::StringPiece text(pending.data() + from, to - from);
+        re2::StringPiece match;
+        if (!re.Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return;
+        lineHit = true;
+        GrepHit hit;
+        hit.binary = true;
+        hit.offset = base + static_cast<uint64_t>(match.data() - pending.data());
+        Found(std::move(hit));
+    }
+
+    // Lines [from, to) of pending: whole lines, each with its line end but perhaps the last.
+    void Lines(size_t from, size_t to) {
+        const char* data = pending.data() + from;
+        const size_t size = to - from;
+        const re2::StringPiece text(data, size);
+        re2::StringPiece match;
+        size_t pos = 0;
+        size_t counted = 0;  // lines before `counted` are numbered
+        // No empty line after the last line end.
+        const size_t end = size > 0 && data[size - 1] == '\n' ? size - 1 : size;
+        while (!finished && pos <= end && re.Match(text, pos, size, RE2::UNANCHORED, &match, 1)) {
+            const size_t at = static_cast<size_t>(match.data() - data);
+            if (at > end) break;
+            GrepHit hit;
+            if (binary) {
+                hit.binary = true;
+                hit.offset = base + from + at;
+                Found(std::move(hit));
+                return;
+            }
+            size_t lineStart = at;
+            while (lineStart > pos && data[lineStart - 1] != '\n') --lineStart;
+            const void* nl = std::memchr(data + at, '\n', size - at);
+            const size_t lineEnd =
+                nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+            line += static_cast<uint64_t>(std::count(data + counted, data + lineStart, '\n'));
+            counted = lineStart;
+            hit.line = line;
+            hit.offset = base + from + lineStart;
+            size_t textEnd = lineEnd;
+            if (textEnd > lineStart && data[textEnd - 1] == '\r') --textEnd;
+            hit.text.assign(data + lineStart, textEnd - lineStart);
+            Found(std::move(hit));
+            pos = lineEnd + 1;
+        }
+        line += static_cast<uint64_t>(std::count(data + counted, data + size, '\n'));
+    }
+
+    const RE2& re;
+    const int index;
+    const bool firstOnly;
+    std::vector<GrepHit>* hits;
+    std::string pending;  // bytes not searched yet
+    uint64_t base = 0;    // the entry offset of pending[0]
+    uint64_t line = 1;    // the number of the line pending starts in
+    bool decided = false;
+    bool binary = false;
+    bool longLine = false;  // pending starts inside a line longer than kMaxLine
+    bool lineHit = false;   // and that line has its hit
+    bool finished = false;  // no more hits wanted
+};
 
 }  // namespace
 
@@ -100,31 +203,30 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
         [&](WorkerContext& context, int item) {
             const size_t i = static_cast<size_t>(item);
             const int index = entries[i];
-            const twVX9::vxPakEntry& entry = context.archive.GetEntry(index);
             EntryResult& outcome = outcomes[i];
             outcome.index = index;
-            // Kept between entries: a worker's buffer grows to its largest entry once.
-            thread_local std::vector<uint8_t> buffer;
-            buffer.clear();
-            if (entry.GetSize() > 0) buffer.reserve(static_cast<size_t>(entry.GetSize()));
-            const bool read =
-                context.archive.ReadEntryStream(&entry, [&](const uint8_t* data, size_t size) {
+            EntrySearch search(re, index, options.firstOnly, &hits[i]);
+            std::string error, detail;
+            const bool read = ReadEntryPieces(
+                context.archive, context.archive.GetEntry(index),
+                [&](const uint8_t* data, size_t size) {
                     if (context.Stopping()) return false;
-                    buffer.insert(buffer.end(), data, data + size);
+                    search.Add(data, size);
+                    outcome.bytes += size;
                     context.AddBytes(size);
                     return true;
-                });
-            if (!read || entry.GetSize() < 0) {
-                if (context.Stopping()) return;
+                },
+                &error, &detail);
+            if (!read) {
+                hits[i].clear();  // an entry is searched whole or not at all
+                if (error.empty()) return;
                 outcome.status = EntryStatus::Unreadable;
-                outcome.reason = read ? std::string("Unable to read entry data")
-                                      : context.archive.GetLastError();
-                outcome.detail = read ? "" : context.archive.GetLastReason();
+                outcome.reason = error;
+                outcome.detail = detail;
                 return;
             }
+            search.End();
             outcome.status = EntryStatus::Done;
-            outcome.bytes = buffer.size();
-            Search(re, index, buffer.data(), buffer.size(), options.firstOnly, &hits[i]);
         },
         &result.job, &ran);
 

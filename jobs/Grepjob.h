@@ -40,9 +40,11 @@ struct GrepResult {
 };
 
 // Searches the given entries on the workers control asks for. Regular expressions are RE2's
-// syntax (POSIX extended with Perl's classes); "^" and "$" match at line ends. Each entry is
-// read once, into a buffer that each worker keeps between entries; an entry that cannot be
-// read is reported in job.entries and the others are searched.
+// syntax (POSIX extended with Perl's classes); "^" and "$" match at line ends, and a match never
+// runs over a line end. Each entry is read once and searched a line at a time as its bytes
+// come, with memory for its longest line (a line longer than 1 MiB is searched in windows of
+// 1 MiB and a match in it is reported as a binary one, with its offset); an entry that cannot
+// be read is reported in job.entries and the others are searched.
 GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
                    const GrepOptions& options, const JobControl& control);
 

@@ -64,9 +64,4 @@ struct JobResult {
 // The number of workers for `requested` (0: one per core, at most 8; else at most 64).
 int WorkerCount(int requested);
 
-// The entry's checksum over data that comes in pieces: start from kChecksumStart, feed each
-// piece through UpdateChecksum; the result is what ComputeChecksum gives for the whole data.
-constexpr uint32_t kChecksumStart = 0xFFFFFFFFu;
-uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size);
-
 }  // namespace twJobs

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
 #include "support/Platform.h"
@@ -33,12 +34,6 @@ EntryResult Unreadable(int index, const std::string& error, const std::string& d
     r.reason = error;
     r.detail = detail;
     return r;
-}
-
-std::string Joined(const std::vector<std::string>& components) {
-    std::string path;
-    for (const std::string& c : components) path += (path.empty() ? "" : "/") + c;
-    return path;
 }
 
 // The results of the items, in order, as JobResult::entries wants them.
@@ -220,7 +215,7 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
 
     // What lies under the folder besides: every non-folder, links included (never followed).
     std::unordered_set<std::string> planned;
-    for (const PlannedFile& f : plan.files) planned.insert(Joined(f.components));
+    for (const PlannedFile& f : plan.files) planned.insert(twVX9::JoinComponents(f.components));
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);

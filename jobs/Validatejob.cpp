@@ -16,7 +16,7 @@ EntryResult Check(twVX9::vxPakFile& archive, int index, const std::function<bool
     EntryResult result;
     result.index = index;
     result.stored = entry.GetChecksum();
-    uint32_t checksum = kChecksumStart;
+    uint32_t checksum = twVX9::kChecksumStart;
     std::string error;
     bool stopped = false;
     const bool read = ReadEntryPieces(
@@ -26,7 +26,7 @@ EntryResult Check(twVX9::vxPakFile& archive, int index, const std::function<bool
                 stopped = true;
                 return false;
             }
-            checksum = UpdateChecksum(checksum, data, size);
+            checksum = twVX9::UpdateChecksum(checksum, data, size);
             result.bytes += size;
             if (counted) counted(size);
             return true;

@@ -1,7 +1,5 @@
 #include "jobs/Workers.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -24,12 +22,6 @@ int WorkerCount(int requested) {
     if (requested > 0) return std::min(requested, 64);
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 8u));
-}
-
-uint32_t UpdateChecksum(uint32_t checksum, const uint8_t* data, size_t size) {
-    // libdeflate's register is inverted before and after each call, so calls chain; starting
-    // from 0xFFFFFFFF gives the archive's initial register of 0 and its inverted result.
-    return size == 0 ? checksum : libdeflate_crc32(checksum, data, size);
 }
 
 struct WorkerState {

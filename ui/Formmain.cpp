@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <unordered_map>
 
 #include "archive/Pakpaths.h"
 #include "images/Assetimage.h"
@@ -53,6 +55,21 @@
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
+
+namespace {
+
+// Where the name starts in an archive path: after the last "/", "\" or ":" (as
+// ExtractPathFileName and GetFolder cut it), without making a string.
+size_t NameStart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\:");
+    return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+std::string_view NameOf(std::string_view path) {
+    return path.substr(NameStart(path));
+}
+
+}  // namespace
 
 // The list's texts and order, made from the archive's entries when a row is drawn or sorted.
 class TFileRowSource : public TListRowSource {
@@ -91,7 +108,7 @@ class TFileRowSource : public TListRowSource {
             case kColumnChecksum:
                 return three(x.GetChecksum(), y.GetChecksum());
             case kColumnFolder: {
-                const int folders = NaturalCompare(x.GetFolder(), y.GetFolder());
+                const int folders = CompareFolders(x.GetPath(), y.GetPath());
                 return folders != 0 ? folders : CompareNames(x.GetPath(), y.GetPath());
             }
             default:
@@ -100,12 +117,21 @@ class TFileRowSource : public TListRowSource {
     }
 
   private:
-    static int CompareNames(const std::string& a, const std::string& b) {
-        const size_t sa = a.find_last_of("/\\:");
-        const size_t sb = b.find_last_of("/\\:");
-        const size_t from = sa == std::string::npos ? 0 : sa + 1;
-        const size_t fromB = sb == std::string::npos ? 0 : sb + 1;
-        return NaturalCompare(a.data() + from, a.size() - from, b.data() + fromB, b.size() - fromB);
+    static int CompareNames(std::string_view a, std::string_view b) {
+        const std::string_view x = NameOf(a);
+        const std::string_view y = NameOf(b);
+        return NaturalCompare(x.data(), x.size(), y.data(), y.size());
+    }
+    // The folders as GetFolder spells them ("\\" read as "/"). Without a "\\" in either, that
+    // is the paths' own prefix up to the name, compared in place.
+    static int CompareFolders(std::string_view a, std::string_view b) {
+        const std::string_view x = a.substr(0, NameStart(a));
+        const std::string_view y = b.substr(0, NameStart(b));
+        if (x.find('\\') == std::string_view::npos && y.find('\\') == std::string_view::npos) {
+            return NaturalCompare(x.data(), x.size(), y.data(), y.size());
+        }
+        return NaturalCompare(ExtractPathFolder(std::string(x), true),
+                              ExtractPathFolder(std::string(y), true));
     }
     const vxPakFile* archive = nullptr;
 };
@@ -126,6 +152,9 @@ class ListUpdate {
 };
 
 constexpr QRgb kGalleryBackground = 0xABABAB;
+// The most a drag writes before it starts.
+constexpr size_t kDragMaxEntries = 1000;
+constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
 constexpr size_t kRecentCount = 10;
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -397,6 +426,7 @@ void TForm_Main::FormClose() {
     nameIndex.Clear();
     archive = std::make_unique<vxPakFile>();
     rowSource->SetArchive(archive.get());
+    jobs->SetArchive(archive.get());
     ImageList_LargeIcons.Clear();
     ImageList_SmallIcons.Clear();
     ImageList_SystemIcons.Clear();
@@ -747,6 +777,8 @@ const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
 }
 
 void TForm_Main::FillFileList(bool preserveState) {
+    // The selection changes below refresh the labels only; the status follows once, at the end.
+    const QScopedValueRollback<bool> fill(filling, true);
     Label_CurrentFilePath->clear();
     Button_CopyPath->hide();
     const std::string folder = GetSelectedFolderPath();
@@ -757,6 +789,7 @@ void TForm_Main::FillFileList(bool preserveState) {
         }
         Label_CurrentPath->clear();
         showingSearch = false;
+        CountShownRows();
         UpdateStatus();
         return;
     }
@@ -784,6 +817,7 @@ void TForm_Main::FillFileList(bool preserveState) {
         }
         FillRows();
     }
+    CountShownRows();
 
     if (state) {
         state->Restore();
@@ -827,8 +861,9 @@ void TForm_Main::ApplyRowFilter() {
         return;
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
-        return filter.Matches(
-            ExtractPathFileName(archive->GetEntry(static_cast<int>(rowData)).GetPath()));
+        const std::string_view name =
+            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
+        return filter.Matches(name.data(), name.size());
     });
 }
 
@@ -850,8 +885,10 @@ void TForm_Main::FilterChanged() {
         return;
     }
     // The folder's rows stay; the proxy shows those the filter lets through.
+    const QScopedValueRollback<bool> fill(filling, true);
     ApplyRowFilter();
     ListView_Files->InvalidateFilter();
+    CountShownRows();
     if (ListView_Files->ItemIndex() < 0 && ListView_Files->Count() > 0) {
         ListView_Files->SetItemIndex(0);
     }
@@ -880,15 +917,13 @@ int TForm_Main::AddThumbnail(const vxPakEntry& entry, const std::string& name) {
 void TForm_Main::LoadSystemIcons() {
     if (!localOptions.useSystemIcons) return;
     fileTypeIcons.Load();
-    ImageList_SystemIcons.Clear();
     for (int i = 0; i < fileTypeIcons.Count(); ++i) {
         const QIcon& icon = fileTypeIcons.Icon(i);
-        ImageList_SystemIcons.AddIcon(icon);
         // Drawn at each list's own size rather than stretched from the small picture.
         ImageList_LargeIcons.AddIcon(icon);
         ImageList_SmallIcons.AddIcon(icon);
     }
-    baseIconCount = ImageList_SystemIcons.Count();
+    baseIconCount = fileTypeIcons.Count();
     LogMessage("Loaded system icons", false);
 }
 
@@ -919,7 +954,7 @@ void TForm_Main::ToolButton_GalleryViewClick() {
 }
 
 void TForm_Main::ListView_FilesChange() {
-    UpdateStatus();
+    if (!filling) UpdateStatus();
     const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
     if (!entry) {
         Label_CurrentFilePath->clear();
@@ -941,14 +976,20 @@ std::vector<int> TForm_Main::SelectedEntries() const {
     return entries;
 }
 
-void TForm_Main::UpdateStatus() {
-    uint64_t folderBytes = 0;
-    const int shownRows = ListView_Files->Count();
-    for (int row = 0; row < shownRows; ++row) {
+void TForm_Main::CountShownRows() {
+    shownBytes = 0;
+    shownCount = ListView_Files->Count();
+    for (int row = 0; row < shownCount; ++row) {
         const int32_t size =
             archive->GetEntry(static_cast<int>(ListView_Files->Data(row))).GetSize();
-        if (size > 0) folderBytes += static_cast<uint64_t>(size);
+        if (size > 0) shownBytes += static_cast<uint64_t>(size);
     }
+}
+
+void TForm_Main::UpdateStatus() {
+    // The shown rows are counted when they are filled or filtered; a list emptied elsewhere
+    // (a closing window) is counted again here.
+    if (ListView_Files->Count() != shownCount) CountShownRows();
     uint64_t selectedBytes = 0;
     const std::vector<int> selected = SelectedEntries();
     for (int i : selected) {
@@ -960,7 +1001,7 @@ void TForm_Main::UpdateStatus() {
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
     ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shownRows)), Q(FormatByteSize(folderBytes))));
+        where.arg(files(static_cast<uint64_t>(shownCount)), Q(FormatByteSize(shownBytes))));
     ui.statusSelection->setText(
         tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
     ui.statusArchive->setText(
@@ -1040,12 +1081,8 @@ void TForm_Main::ClearLog1Click() {
 
 // ---- Entry commands ----------------------------------------------------------------------
 
-std::string TForm_Main::CachePathOf(const vxPakEntry& entry) const {
-    // Names the desktop could not be handed as they are (not UTF-8, control characters,
-    // direction marks) are written under their shown form, so the file written is the file
-    // opened.
-    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator +
-           DisplayText(entry.GetFileName());
+std::string TForm_Main::CacheFolderOfArchive() const {
+    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
@@ -1055,30 +1092,29 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
     const int index = static_cast<int>(ListView_Files->Data(row));
     const vxPakEntry& entry = *selected;
     const std::string name = DisplayText(entry.GetFileName());
+    // The name the file takes: "" for one extraction would not keep (control characters,
+    // ".."), which the cache refuses and Save leaves to the user.
+    const std::string fileName = twJobs::CacheFileName(entry, nullptr);
     std::string destPath;
 
     if (saveAs) {
         SaveDialog_SaveFile.fileName =
-            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + name;
+            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + fileName;
         destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
         if (destPath.empty()) return;
         SaveDialog_SaveFile.fileName = destPath;
     } else {
-        destPath = CachePathOf(entry);
-        // A control byte in a name is refused, as tovrel-cli refuses it, rather than written
-        // under its escaped form.
-        const std::string rawName = entry.GetFileName();
-        if (std::any_of(rawName.begin(), rawName.end(), [](char c) {
-                return twVX9::IsControlByte(static_cast<unsigned char>(c));
-            })) {
-            const std::string error = "Unable to create " + DisplayText(destPath);
+        const std::string folder = CacheFolderOfArchive();
+        // Not checked: a folder that cannot be made shows as a file that cannot be created.
+        twPlatform::CreateFolders(folder);
+        if (fileName.empty()) {
+            const std::string error = "Unable to create " + DisplayText(folder + name);
             services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                                  TMessageIcon::Error);
             LogError(error);
             return;
         }
-        // Not checked: a folder that cannot be made shows as a file that cannot be created.
-        twPlatform::CreateFolders(ExtractPathFolder(destPath, false));
+        destPath = folder + fileName;
     }
 
     // Through a new temporary file renamed into place, never over the open archive.
@@ -1258,10 +1294,6 @@ void TForm_Main::ValidateAll() {
     ValidateEntries(twVX9::AllEntries(*archive), tr("Validate All").toStdString());
 }
 
-void TForm_Main::OpenSelected() {
-    ListView_FilesDblClick();
-}
-
 void TForm_Main::JobStarted(const QString& title, int queued) {
     ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title).arg(queued) : title);
     ui.statusJob->show();
@@ -1286,6 +1318,19 @@ void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
     ui.jobProgress->setTextVisible(true);
 }
 
+void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
+    const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
+                                 ? DisplayText(archive->GetEntry(entry.index).GetPath())
+                                 : std::string();
+    std::string reason = entry.reason;
+    if (entry.status == twJobs::EntryStatus::Mismatch) {
+        reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
+                 std::to_string(entry.stored);
+    }
+    if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
+    LogError(path + ": " + DisplayText(reason));
+}
+
 void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
     if (!jobs->Busy()) {
         ui.statusJob->hide();
@@ -1300,16 +1345,7 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
             continue;
         }
         ++failures;
-        const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
-                                     ? DisplayText(archive->GetEntry(entry.index).GetPath())
-                                     : std::string();
-        std::string reason = entry.reason;
-        if (entry.status == twJobs::EntryStatus::Mismatch) {
-            reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
-                     std::to_string(entry.stored);
-        }
-        if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
-        LogError(path + ": " + DisplayText(reason));
+        LogEntryFailure(entry);
     }
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.2f s", result.seconds);
@@ -1332,17 +1368,60 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
 
 QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     QList<QUrl> urls;
+    if (!archive->IsOpen()) return urls;
+    std::vector<int> entries;
+    uint64_t declared = 0;
     for (intptr_t rowData : rows) {
         const int index = static_cast<int>(rowData);
         if (index < 0 || index >= archive->GetEntryCount()) continue;
-        const vxPakEntry& entry = archive->GetEntry(index);
-        const std::string path = CachePathOf(entry);
-        twPlatform::CreateFolders(ExtractPathFolder(path, false));
-        if (!archive->ExtractEntry(&entry, path)) {
-            LogError(DisplayText(archive->GetLastError()));
+        entries.push_back(index);
+        const int32_t size = archive->GetEntry(index).GetSize();
+        if (size > 0) declared += static_cast<uint64_t>(size);
+    }
+    if (entries.empty()) return urls;
+    // The drop target waits for the files, so the drag writes them before it starts: only as
+    // many as are written in a moment. Larger selections go through the job.
+    if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
+        LogError("Cannot drag " + std::to_string(entries.size()) + " files (" +
+                 FormatByteSize(declared) + "): at most " + std::to_string(kDragMaxEntries) +
+                 " files and " + FormatByteSize(kDragMaxBytes) +
+                 " can be dragged; use Extract To... for more");
+        return urls;
+    }
+
+    // Into the archive's cache folder, keeping the archive's folders: two hits of the same
+    // name in different folders are two files; the plan refuses unsafe paths and clashes, and
+    // each file is written to a new temporary file and renamed into place.
+    const std::string folder = CacheFolderOfArchive();
+    twPlatform::CreateFolders(folder);
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(*archive, entries);
+    for (const twJobs::EntryResult& skipped : plan.skipped) LogEntryFailure(skipped);
+    twJobs::JobControl control;
+    control.reportDone = true;
+    const twJobs::JobResult result = twJobs::RunExtraction(*archive, plan, folder, control);
+    if (!result.fatal.empty()) LogError(DisplayText(result.fatal));
+
+    std::unordered_map<int, const twJobs::PlannedFile*> planned;
+    for (const twJobs::PlannedFile& file : plan.files) planned.emplace(file.index, &file);
+    for (const twJobs::EntryResult& entry : result.entries) {
+        const bool written = entry.status == twJobs::EntryStatus::Done ||
+                             entry.status == twJobs::EntryStatus::Mismatch;
+        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(entry);
+        const auto file = planned.find(entry.index);
+        if (!written || file == planned.end()) continue;
+        std::string path = folder;
+        for (size_t i = 0; i < file->second->components.size(); ++i) {
+            if (i > 0) path += kPathSeparator;
+            path += file->second->components[i];
+        }
+        // A name the desktop's file names cannot carry (not in the system's encoding) cannot
+        // be handed over as a URL that leads back to it.
+        const QString local = QFile::decodeName(QByteArray::fromStdString(path));
+        if (QFile::encodeName(local).toStdString() != path) {
+            LogError(DisplayText(path) + ": the name cannot be handed over by dragging");
             continue;
         }
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        urls.push_back(QUrl::fromLocalFile(local));
     }
     if (!urls.isEmpty()) {
         LogMessage("Extracted " + std::to_string(urls.size()) + " files for dragging", false);

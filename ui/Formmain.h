@@ -142,6 +142,8 @@ class TForm_Main : public QMainWindow {
     // Image lists.
     TImageList ImageList_LargeIcons{128, 128};
     TImageList ImageList_SmallIcons{16, 16};
+    // Stays empty: the file-type icons are drawn straight into the two lists above, and
+    // fileTypeIcons counts them.
     TImageList ImageList_SystemIcons{16, 16};
     TImageList ImageList_FolderIcons{16, 16};
 
@@ -198,23 +200,29 @@ class TForm_Main : public QMainWindow {
     void FillRows();
     void FilterChanged();
     void ApplyRowFilter();
+    // The rows shown and their bytes, counted once when rows are filled or filtered.
+    void CountShownRows();
+    // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
     void AddRecent(const std::string& path);
     void FillRecentMenu();
-    // Where the entry is written in the cache folder, and whether it may be handed to the
-    // desktop to open (false, with the reason, for programs and scripts).
-    std::string CachePathOf(const twVX9::vxPakEntry& entry) const;
+    // The archive's own folder in the cache folder, ending with the separator.
+    std::string CacheFolderOfArchive() const;
     // Entry commands on many entries.
-    void OpenSelected();
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
     void ValidateEntries(std::vector<int> entries, const std::string& title);
     void JobStarted(const QString& title, int queued);
     void JobProgressed(const twJobs::JobProgress& progress);
     void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
+    // One red log line for an entry a job did not do: its path and why.
+    void LogEntryFailure(const twJobs::EntryResult& entry);
     void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
+    // Writes the dragged entries into the archive's cache folder (keeping their folders) and
+    // returns the URLs of the files written; none, with a red log line, for a selection too
+    // large to drag.
     QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
@@ -237,6 +245,9 @@ class TForm_Main : public QMainWindow {
     bool showingSearch = false;  // the list holds whole-archive hits
     std::string lastExtractFolder;
     std::vector<std::string> recent;
+    int shownCount = -1;
+    uint64_t shownBytes = 0;
+    bool filling = false;  // a fill or filter is under way: selection changes skip the status
     uint64_t archiveBytes = 0;
     uint64_t archiveFiles = 0;
     TJobRunner* jobs;

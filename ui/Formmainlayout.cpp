@@ -37,16 +37,6 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("TForm_Main", text);
 }
 
-// The selection stays highlighted while the control does not have the focus.
-void KeepSelectionVisible(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    widget->setPalette(palette);
-}
-
 // A label that shortens a path too long for it in the middle, keeping both ends.
 class TPathLabel : public QLabel {
   public:

@@ -48,10 +48,8 @@ void TJobRunner::StartNext() {
     queue.pop_front();
     Running* job = running.get();
     const twVX9::vxPakFile* source = archive;
-    const int workerCount = workers;
-    thread = QThread::create([job, source, workerCount] {
+    thread = QThread::create([job, source] {
         twJobs::JobControl control;
-        control.workers = workerCount;
         control.cancel = &job->cancel;
         control.progress = [job](const twJobs::JobProgress& p) {
             job->entriesDone = p.entriesDone;

@@ -36,6 +36,7 @@ class TJobRunner : public QObject {
     ~TJobRunner() override;
 
     void SetArchive(const twVX9::vxPakFile* openArchive) { archive = openArchive; }
+    const twVX9::vxPakFile* Archive() const { return archive; }
     // Queues the job; it starts when the jobs before it have ended.
     void Enqueue(TJobRequest request);
     // Stops the running job (its result still arrives, marked cancelled).
@@ -44,8 +45,6 @@ class TJobRunner : public QObject {
     void CancelAll();
     bool Busy() const { return thread != nullptr; }
     int QueuedCount() const { return static_cast<int>(queue.size()); }
-    // Workers per job (0: one per core).
-    void SetWorkers(int count) { workers = count; }
 
   signals:
     void JobStarted(const QString& title, int queued);
@@ -61,7 +60,6 @@ class TJobRunner : public QObject {
     std::deque<TJobRequest> queue;
     QThread* thread = nullptr;
     QTimer* poll;
-    int workers = 0;
     uint64_t jobSerial = 0;
     // Shared with the running job.
     struct Running {

@@ -117,9 +117,6 @@ bool TListSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
 
 // ---- View --------------------------------------------------------------------------------
 
-namespace {
-
-// The selection stays highlighted while the control does not have the focus.
 void KeepSelectionVisible(QWidget* view) {
     QPalette palette = view->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -128,8 +125,6 @@ void KeepSelectionVisible(QWidget* view) {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     view->setPalette(palette);
 }
-
-}  // namespace
 
 TListView::TListView(QWidget* parent) : QWidget(parent) {
     model = new TListViewModel(*this);
@@ -221,12 +216,6 @@ void TListView::AddColumn(const QString& caption, int width, Qt::Alignment align
     model->alignments.push_back(alignment);
     model->endResetModel();
     reportView->setColumnWidth(static_cast<int>(model->columns.size()) - 1, width);
-}
-
-void TListView::SetColumnCaption(int column, const QString& caption) {
-    if (column < 0 || column >= static_cast<int>(model->columns.size())) return;
-    model->columns[static_cast<size_t>(column)] = caption;
-    emit model->headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void TListView::SetColumnHidden(int column, bool hidden) {
@@ -363,10 +352,6 @@ std::vector<int> TListView::SelectedRows() const {
     return rows;
 }
 
-int TListView::SelectedCount() const {
-    return static_cast<int>(reportView->selectionModel()->selectedRows().size());
-}
-
 void TListView::SelectAll() {
     if (multiSelect) ActiveView()->selectAll();
 }
@@ -398,6 +383,27 @@ void TListView::SetSelected(int index, bool selected) {
             QItemSelectionModel::Rows);
 }
 
+void TListView::SelectRows(const std::vector<int>& rows) {
+    std::vector<int> sorted;
+    sorted.reserve(rows.size());
+    const int count = Count();
+    for (int row : rows) {
+        if (row >= 0 && row < count) sorted.push_back(row);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // One range per run of consecutive rows.
+    QItemSelection selection;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t end = i;
+        while (end + 1 < sorted.size() && sorted[end + 1] == sorted[end] + 1) ++end;
+        selection.select(proxy->index(sorted[i], 0), proxy->index(sorted[end], 0));
+        i = end + 1;
+    }
+    reportView->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TListView::SetMultiSelect(bool on) {
     multiSelect = on;
     const auto mode =
@@ -426,7 +432,6 @@ void TListView::HeaderClicked(int column) {
     } else {
         SortBy(column, Qt::AscendingOrder);
     }
-    emit SortChanged();
 }
 
 void TListView::SortBy(int column, Qt::SortOrder order) {

@@ -24,6 +24,9 @@ class TListView;
 
 enum class TViewStyle { vsIcon, vsReport };
 
+// The selection stays highlighted while the control does not have the focus.
+void KeepSelectionVisible(QWidget* view);
+
 constexpr int kListSubItems = 4;
 
 struct TListItem {
@@ -96,7 +99,6 @@ class TListView : public QWidget {
 
     void AddColumn(const QString& caption, int width,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-    void SetColumnCaption(int column, const QString& caption);
     void SetColumnHidden(int column, bool hidden);
     void SetLargeImages(const TImageList* images) { largeImages = images; }
     void SetSmallImages(const TImageList* images) { smallImages = images; }
@@ -125,9 +127,12 @@ class TListView : public QWidget {
     void SetItemIndex(int index);
     bool IsSelected(int index) const;
     void SetSelected(int index, bool selected);
+    // Makes exactly these shown rows (in any order; out of range ones are left out) the
+    // selection, in one change: Change fires once, however many rows there are. The focused
+    // row stays.
+    void SelectRows(const std::vector<int>& rows);
     // The shown rows that are selected, in shown order.
     std::vector<int> SelectedRows() const;
-    int SelectedCount() const;
     void SelectAll();
     bool MultiSelect() const { return multiSelect; }
     void SetMultiSelect(bool on);
@@ -173,8 +178,6 @@ class TListView : public QWidget {
     void Change();
     void DblClick();
     void ContextPopup(const QPoint& globalPos);
-    // The user clicked a column header: the view has already sorted by it.
-    void SortChanged();
     // A drag of the selected rows begins; the handler fills the URLs to hand over.
     void DragStarted(const std::vector<intptr_t>& rowData, QList<QUrl>* urls);
 

@@ -47,7 +47,16 @@ void ListViewState::Restore() {
     }
     if (listView->MultiSelect()) {
         const int n = std::min(count, static_cast<int>(selectedItems.size()));
-        for (int i = 0; i < n; ++i) listView->SetSelected(i, selectedItems[static_cast<size_t>(i)]);
+        std::vector<int> rows;
+        for (int i = 0; i < n; ++i) {
+            if (selectedItems[static_cast<size_t>(i)]) rows.push_back(i);
+        }
+        // Rows past those captured keep what they have.
+        for (int row : listView->SelectedRows()) {
+            if (row >= n) rows.push_back(row);
+        }
+        // One change for the whole selection: each change refreshes the window's status.
+        listView->SelectRows(rows);
         selectedItems.clear();
         QCoreApplication::processEvents();
     }

@@ -41,6 +41,9 @@ TEST_F(NameSearchTest, FindsNamesNotFoldersInDirectoryOrder) {
     EXPECT_EQ(Find("txtui"), std::vector<int>{});
     // With a "/" the pattern is matched against whole paths.
     EXPECT_EQ(Find("docs/*"), std::vector<int>{4});
+    // ... where "\\" separates folders as "/" does.
+    EXPECT_EQ(Find("a/*"), std::vector<int>{5});
+    EXPECT_EQ(Find("A/B:*.png"), std::vector<int>{5});
 }
 
 }  // namespace

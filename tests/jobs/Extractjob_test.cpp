@@ -231,3 +231,35 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
     }
     EXPECT_EQ(failed, 1u);  // the rest did not run, rather than each failing on its own
 }
+
+// The flat cache takes an entry's file name in its shown form; names extraction would not
+// keep come back empty, with the reason.
+TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
+    struct Case {
+        const char* path;
+        const char* expected;  // "" : refused
+    };
+    const Case cases[] = {
+        {"a/plain.txt", "plain.txt"},
+        {"bad\xFF.txt", "bad\\xFF.txt"},
+        {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe"},
+        {"bell\x07.txt", ""},
+        {"del\x7F", ""},
+        {"a/..", ""},
+        {"a/.", ""},
+    };
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    for (const Case& c : cases) writer.Add(c.path, Bytes("x"));
+    ASSERT_TRUE(writer.WriteTo(dir.File("data.pak")));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(dir.File("data.pak")));
+    ASSERT_EQ(archive.GetEntryCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < archive.GetEntryCount(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        std::string reason = "unchanged";
+        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), c.expected);
+        EXPECT_EQ(reason.empty(), *c.expected != '\0') << reason;
+    }
+}

@@ -1,13 +1,18 @@
 // Regression tests of the window's writes for faults found by the hostile-input probe.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Formmain.h"
+#include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 
 namespace {
@@ -22,6 +27,17 @@ class WindowFaults : public ::testing::Test {
         const int row = RowOf(*form, name);
         ASSERT_GE(row, 0) << name;
         form->ListView_Files->SetItemIndex(row);
+    }
+    // What a drag of the selected rows hands over: the list's own mime data, as a drag asks
+    // for it.
+    std::vector<std::string> DragSelected() {
+        QAbstractItemView* view = form->ListView_Files->ReportView();
+        const std::unique_ptr<QMimeData> mime(
+            view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+        std::vector<std::string> paths;
+        if (!mime) return paths;
+        for (const QUrl& url : mime->urls()) paths.push_back(url.toLocalFile().toStdString());
+        return paths;
     }
     LogLine LastLine() const {
         const auto lines = LogLines(form->RichEdit_Log);
@@ -110,4 +126,56 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     EXPECT_NE(mismatch.text.find("does not match PAK checksum (42)"), std::string::npos)
         << mismatch.text;
     EXPECT_EQ(LastLine().text, "Extracted sum.txt to " + target + " and opened file");
+}
+
+// Closing the window replaces its archive object: the job runner follows it rather than keep
+// pointing at the one that is gone.
+TEST_F(WindowFaults, CloseHandsTheJobRunnerTheNewArchive) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
+    ASSERT_EQ(form->Jobs().Archive(), &form->Archive());
+    form->close();
+    EXPECT_EQ(form->Jobs().Archive(), &form->Archive());
+}
+
+// A drag writes through the core's extraction into the archive's cache folder, keeping the
+// archive's folders: a link planted there is replaced, never written through, and two hits of
+// one name in two folders are two files, each with its own bytes.
+TEST_F(WindowFaults, DragReplacesPlantedLinksAndKeepsSameNamedHitsApart) {
+    Open(WritePak(
+        sandbox.Work(), "data.pak",
+        {{"a/x.txt", Bytes("first")}, {"b/x.txt", Bytes("second")}, {"soft.txt", Bytes("new")}}));
+    const std::string cache = sandbox.CacheFolder() + "data.pak/";
+    fs::create_directories(cache);
+    const std::string victim = sandbox.Work().Write("victim.txt", "keep");
+    fs::create_symlink(victim, cache + "soft.txt");
+
+    Select("/", "soft.txt");
+    EXPECT_EQ(DragSelected(), std::vector<std::string>{cache + "soft.txt"});
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(cache + "soft.txt")));
+    EXPECT_EQ(ReadFile(cache + "soft.txt"), "new");
+    EXPECT_EQ(ReadFile(victim), "keep");
+
+    form->SetFilter("x.txt", true);
+    ASSERT_EQ(form->ListView_Files->Count(), 2);
+    form->ListView_Files->SelectAll();
+    std::vector<std::string> dragged = DragSelected();
+    std::sort(dragged.begin(), dragged.end());
+    ASSERT_EQ(dragged, (std::vector<std::string>{cache + "a/x.txt", cache + "b/x.txt"}));
+    EXPECT_EQ(ReadFile(dragged[0]), "first");
+    EXPECT_EQ(ReadFile(dragged[1]), "second");
+    EXPECT_FALSE(LastLine().red) << LastLine().text;
+}
+
+// A selection too large to write before the drag starts starts no drag and points to
+// Extract To...
+TEST_F(WindowFaults, DragOfTooManyFilesStartsNoDragAndPointsToExtractTo) {
+    std::vector<ArchiveFile> files;
+    for (int i = 0; i < 1001; ++i) files.push_back({"f" + std::to_string(i), Bytes("x")});
+    Open(WritePak(sandbox.Work(), "data.pak", files));
+    ASSERT_TRUE(SelectFolder(*form, "/"));
+    form->ListView_Files->SelectAll();
+    EXPECT_TRUE(DragSelected().empty());
+    EXPECT_TRUE(LastLine().red);
+    EXPECT_NE(LastLine().text.find("Extract To..."), std::string::npos) << LastLine().text;
+    EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak/f0"));
 }

@@ -119,4 +119,23 @@ TEST_F(ListViewStateTest, MultiSelectListGetsBackEveryRowsFlag) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(list.IsSelected(i), i == 1 || i == 3) << i;
 }
 
+// Restoring a large selection changes it in one step, not once per row: every change makes
+// the window sum up its status again.
+TEST_F(ListViewStateTest, RestoringTenThousandSelectedRowsFiresAtMostTwoChanges) {
+    list.SetMultiSelect(true);
+    Refill(10000);
+    list.SelectAll();
+    list.SetSelected(5000, false);
+    ListViewState state(&list);
+    state.Capture();
+    Refill(10000);
+    int changes = 0;
+    QObject::connect(&list, &TListView::Change, [&changes] { ++changes; });
+    state.Restore();
+    EXPECT_LE(changes, 2);
+    EXPECT_EQ(list.SelectedRows().size(), 9999u);
+    EXPECT_FALSE(list.IsSelected(5000));
+    EXPECT_TRUE(list.IsSelected(9999));
+}
+
 }  // namespace
