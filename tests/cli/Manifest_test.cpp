@@ -1,7 +1,10 @@
 // manifest against the real sha256sum, and verify-tree on an extracted folder that was
 // changed afterwards, on archives with hostile names and a damaged entry.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +74,7 @@ TEST(CliManifest, Sha256sumAcceptsItOnTheExtractedTree) {
     const std::string out = dir.File("out");
     RunCli({"extract", pak, "-o", out});
     std::ofstream(dir.File("manifest.sha256"), std::ios::binary) << m.out;
+#ifndef _WIN32  // sha256sum and a POSIX shell
     std::string said;
     const int status = Shell(
         "cd '" + out + "' && sha256sum --strict -c '" + dir.File("manifest.sha256") + "'", &said);
@@ -80,6 +84,7 @@ TEST(CliManifest, Sha256sumAcceptsItOnTheExtractedTree) {
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("textures/ui/big.dds: OK"), std::string::npos) << said;
     EXPECT_NE(said.find("sp ace/name with  spaces.txt: OK"), std::string::npos) << said;
+#endif
 
     const CliResult folder = RunCli({"manifest", pak, "--folder", "TEXTURES"});
     EXPECT_EQ(folder.code, 0) << folder.err;
