@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <system_error>
 
 #if defined(__GLIBC__)
@@ -447,6 +449,43 @@ bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
     if (!file || ::fstat(fileno(file), &info) != 0) return false;
     IdentityOfStat(info, identity);
     return true;
+}
+
+namespace {
+
+// The wide-character lower-case mapping of the first locale that really maps beyond ASCII.
+class LocaleLowerCase {
+  public:
+    LocaleLowerCase() {
+        for (const char* name : {"C.UTF-8", "C.utf8", ""}) {
+            try {
+                std::locale candidate(name);
+                const auto& facet = std::use_facet<std::ctype<wchar_t>>(candidate);
+                if (facet.tolower(static_cast<wchar_t>(0xC9)) == static_cast<wchar_t>(0xE9)) {
+                    locale = candidate;
+                    ctype = &std::use_facet<std::ctype<wchar_t>>(locale);
+                    return;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    uint32_t Lower(uint32_t c) const {
+        if (!ctype || c > 0x10FFFF) return c;
+        return static_cast<uint32_t>(ctype->tolower(static_cast<wchar_t>(c)));
+    }
+
+  private:
+    std::locale locale = std::locale::classic();
+    const std::ctype<wchar_t>* ctype = nullptr;
+};
+
+}  // namespace
+
+uint32_t LowerCaseCodePoint(uint32_t c) {
+    static const LocaleLowerCase lowerCase;
+    return lowerCase.Lower(c);
 }
 
 struct Sha256Digest::State {

@@ -80,6 +80,10 @@ bool StandardErrorIsTerminal();
 // stays whole until the new one is complete. False (nothing left behind) on any failure.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
+// The lower-case form of a Unicode code point by the system's tables (a UTF-8 locale's on
+// POSIX, the invariant locale's on Windows); c itself when it has none or there are none.
+uint32_t LowerCaseCodePoint(uint32_t c);
+
 // SHA-256 of data given in pieces, by the system's implementation: libcrypto on POSIX,
 // Windows' CNG (BCrypt) there. Usable by one thread at a time; one object per digest.
 class Sha256Digest {

@@ -613,6 +613,18 @@ bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
     return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity);
 }
 
+uint32_t LowerCaseCodePoint(uint32_t c) {
+    // One UTF-16 unit: the invariant locale's table covers the Basic Multilingual Plane.
+    if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return c;
+    const wchar_t unit = static_cast<wchar_t>(c);
+    wchar_t lower = 0;
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, &unit, 1, &lower, 1, nullptr, nullptr,
+                      0) != 1) {
+        return c;
+    }
+    return static_cast<uint16_t>(lower);
+}
+
 struct Sha256Digest::State {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;

@@ -14,6 +14,7 @@
 
 #include "archive/Pakwriter.h"
 #include "tests/cli/Clirun.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -110,9 +111,13 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
     std::ofstream(fs::path(out) / "readme.txt", std::ios::binary) << "hellO\n";
     std::ofstream(fs::path(out) / "extra.txt") << "mine";
     fs::remove(fs::path(out) / "sounds/broken.wav");
-    fs::remove(fs::path(out) / "sp ace/name with  spaces.txt");
-    fs::create_symlink(fs::path(out) / "readme.txt",
-                       fs::path(out) / "sp ace/name with  spaces.txt");
+    // A link in place of a file (symbolic links need rights on Windows, and Wine has none).
+    const bool link = !kOnWindows;
+    if (link) {
+        fs::remove(fs::path(out) / "sp ace/name with  spaces.txt");
+        fs::create_symlink(fs::path(out) / "readme.txt",
+                           fs::path(out) / "sp ace/name with  spaces.txt");
+    }
     {
         std::ofstream big(fs::path(out) / "textures/ui/big.dds", std::ios::app);
         big << "more";
@@ -121,18 +126,19 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
     const CliResult r = RunCli({"verify-tree", pak, out});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out,
-              "missing\tempty.bin\n"
-              "missing\tsounds/broken.wav\n"
-              "different\treadme.txt\tcontent differs from byte 4\n"
-              "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n"
-              "different\tsp ace/name with  spaces.txt\ta link\n"
-              "extra\textra.txt\n"
-              "checked 5 files: 2 missing, 3 different, 1 extra\n");
+              std::string("missing\tempty.bin\n"
+                          "missing\tsounds/broken.wav\n"
+                          "different\treadme.txt\tcontent differs from byte 4\n"
+                          "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n") +
+                  (link ? "different\tsp ace/name with  spaces.txt\ta link\n" : "") +
+                  "extra\textra.txt\n" +
+                  (link ? "checked 5 files: 2 missing, 3 different, 1 extra\n"
+                        : "checked 5 files: 2 missing, 2 different, 1 extra\n"));
 
     const CliResult json = RunCli({"verify-tree", pak, out, "--json"});
     const auto doc = nlohmann::json::parse(json.out);
     EXPECT_EQ(doc["missing"][0], "empty.bin");
-    EXPECT_EQ(doc["different"].size(), 3u);
+    EXPECT_EQ(doc["different"].size(), link ? 3u : 2u);
     EXPECT_EQ(doc["extra"][0], "extra.txt");
 
     EXPECT_EQ(RunCli({"verify-tree", pak, dir.File("nowhere")}).code, 2);

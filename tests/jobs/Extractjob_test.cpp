@@ -264,8 +264,11 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.path);
+        // On Windows "\" ends a folder: a shown form with an escape is no file name there.
+        const std::string expected =
+            kOnWindows && std::string(c.expected).find('\\') != std::string::npos ? "" : c.expected;
         std::string reason = "unchanged";
-        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), c.expected);
-        EXPECT_EQ(reason.empty(), *c.expected != '\0') << reason;
+        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), expected);
+        EXPECT_EQ(reason.empty(), !expected.empty()) << reason;
     }
 }
