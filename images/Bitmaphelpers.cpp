@@ -193,39 +193,38 @@ bool MakeThumbnailBitmap(const Bitmap& src, Bitmap& dst, int box) {
     }
     const int64_t left = (box - tw) / 2;
     const int64_t top = (box - th) / 2;
-    // Source columns [x0, x1) of each thumbnail column: one column when enlarging.
+    // Each thumbnail pixel covers source columns [x0, x1) and rows [y0, y1) (one of each when
+    // enlarging). At most kSamples x kSamples of them, evenly spread, are averaged: a picture
+    // shrunk 16 times costs a sixteenth of its pixels, and still shows no stair-steps.
+    constexpr int64_t kSamples = 4;
     std::vector<int64_t> columnStart(static_cast<size_t>(tw) + 1);
     for (int64_t x = 0; x <= tw; ++x) columnStart[static_cast<size_t>(x)] = x * sw / tw;
     for (int64_t y = 0; y < th; ++y) {
         const int64_t y0 = y * sh / th;
         const int64_t y1 = std::max(y0 + 1, (y + 1) * sh / th);
+        const int64_t stepY = std::max<int64_t>(1, (y1 - y0) / kSamples);
         uint8_t* out = dst.ScanLine(static_cast<int>(top + y)) + left * 4;
         for (int64_t x = 0; x < tw; ++x, out += 4) {
             const int64_t x0 = columnStart[static_cast<size_t>(x)];
             const int64_t x1 = std::max(x0 + 1, columnStart[static_cast<size_t>(x) + 1]);
-            uint64_t b = 0, g = 0, r = 0, a = 0, pb = 0, pg = 0, pr = 0;
-            for (int64_t sy = y0; sy < y1; ++sy) {
-                const uint8_t* in = src.ScanLine(static_cast<int>(sy)) + x0 * 4;
-                for (int64_t sx = x0; sx < x1; ++sx, in += 4) {
-                    b += in[0];
-                    g += in[1];
-                    r += in[2];
+            const int64_t stepX = std::max<int64_t>(1, (x1 - x0) / kSamples);
+            // Colours weighted by alpha, so that transparent pixels lend no colour.
+            uint64_t b = 0, g = 0, r = 0, a = 0, n = 0;
+            for (int64_t sy = y0; sy < y1; sy += stepY) {
+                const uint8_t* row = src.ScanLine(static_cast<int>(sy));
+                for (int64_t sx = x0; sx < x1; sx += stepX) {
+                    const uint8_t* in = row + sx * 4;
+                    b += static_cast<uint64_t>(in[0]) * in[3];
+                    g += static_cast<uint64_t>(in[1]) * in[3];
+                    r += static_cast<uint64_t>(in[2]) * in[3];
                     a += in[3];
-                    pb += static_cast<uint64_t>(in[0]) * in[3];
-                    pg += static_cast<uint64_t>(in[1]) * in[3];
-                    pr += static_cast<uint64_t>(in[2]) * in[3];
+                    ++n;
                 }
             }
-            const uint64_t n = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
-            if (a > 0) {
-                out[0] = static_cast<uint8_t>((pb + a / 2) / a);
-                out[1] = static_cast<uint8_t>((pg + a / 2) / a);
-                out[2] = static_cast<uint8_t>((pr + a / 2) / a);
-            } else {
-                out[0] = static_cast<uint8_t>((b + n / 2) / n);
-                out[1] = static_cast<uint8_t>((g + n / 2) / n);
-                out[2] = static_cast<uint8_t>((r + n / 2) / n);
-            }
+            if (a == 0) continue;  // wholly transparent: stays transparent black
+            out[0] = static_cast<uint8_t>((b + a / 2) / a);
+            out[1] = static_cast<uint8_t>((g + a / 2) / a);
+            out[2] = static_cast<uint8_t>((r + a / 2) / a);
             out[3] = static_cast<uint8_t>((a + n / 2) / n);
         }
     }

@@ -16,8 +16,9 @@ bool ScaleBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
 int Clamp(int value, int low, int high);
 // A thumbnail of src in dst: box x box pixels, transparent, with src fitted inside and centred,
 // its aspect ratio kept (each side at least 1 pixel). Shrinking averages the pixels each
-// thumbnail pixel covers, weighted by their alpha (so transparent pixels lend no colour);
-// enlarging repeats pixels. False when src is not 32-bit or box is below 1.
+// thumbnail pixel covers (at most 4 x 4 of them, evenly spread), weighted by their alpha (so
+// transparent pixels lend no colour); enlarging repeats pixels. False when src is not 32-bit
+// or box is below 1.
 bool MakeThumbnailBitmap(const Bitmap& src, Bitmap& dst, int box);
 
 // The one rule for pictures without alpha: a decoded 32-bit picture whose alpha is 0 in

@@ -39,8 +39,9 @@ std::shared_ptr<const Thumbnail> MakeThumbnail(twVX9::vxPakFile& archive, int en
     }
     // A picture without alpha shows opaque; the margins of the square stay transparent.
     MakeOpaqueWithoutAlpha(*preview.bitmap);
+    // The small one from the large one: a square into a square, and a fraction of the work.
     if (!MakeThumbnailBitmap(*preview.bitmap, thumbnail->large, options.box) ||
-        !MakeThumbnailBitmap(*preview.bitmap, thumbnail->small, options.smallBox)) {
+        !MakeThumbnailBitmap(thumbnail->large, thumbnail->small, options.smallBox)) {
         thumbnail->large = Bitmap();
         thumbnail->small = Bitmap();
         thumbnail->reason =
