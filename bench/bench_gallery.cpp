@@ -29,6 +29,7 @@
 #include "archive/Vx9pakfile.h"
 #include "images/Assetimage.h"
 #include "support/Options.h"
+#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Formmain.h"
@@ -154,8 +155,10 @@ void BM_GalleryFill(benchmark::State& state) {
         clock.start();
         tick.start();
         form.FillFileList(false);
+        // Sleeps until an event comes, as the window's own loop does (the tick wakes it at
+        // least every 10 ms); processEvents with a time would spin and take a core.
         while (form.Gallery().Pending()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (screen < 0 && form.ImageList_LargeIcons.Count() >= screenful)
                 screen = clock.elapsed();
         }
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
     // The window reads and writes its options: keep them away from the user's own.
     TempDir config;
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    // As the program does at start (ui/Main.cpp): picture-sized buffers come from the heap.
+    twPlatform::TuneAllocatorForPictures();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tovrel");
     // The two benchmarks take turns, so that a busy machine slows both alike.
