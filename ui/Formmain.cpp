@@ -52,6 +52,7 @@
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
 #include "ui/Uiservices.h"
+#include "ui/Validationresults.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
@@ -245,7 +246,8 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       services(uiServices),
       commandLine(std::move(args)),
       rowSource(std::make_unique<TFileRowSource>()),
-      jobs(new TJobRunner(this)) {
+      jobs(new TJobRunner(this)),
+      lastResult(std::make_shared<const twJobs::JobResult>()) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
@@ -264,7 +266,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 }
 
 TForm_Main::~TForm_Main() {
-    jobs->CancelAll();
+    StopJobs();
     if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
 }
 
@@ -282,6 +284,7 @@ void TForm_Main::ConnectActions() {
     connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
+    connect(a.validationResults, &QAction::triggered, this, &TForm_Main::ShowValidationResults);
     connect(a.find, &QAction::triggered, this, [this] {
         ui.filter->setFocus(Qt::ShortcutFocusReason);
         ui.filter->selectAll();
@@ -401,7 +404,8 @@ void TForm_Main::FormShow() {
 }
 
 void TForm_Main::FormClose() {
-    jobs->CancelAll();
+    StopJobs();
+    if (validationResults) validationResults->close();
     setAcceptDrops(false);
     auto& placement = localOptions.mainForm;
     const Qt::WindowStates state = windowState();
@@ -425,6 +429,7 @@ void TForm_Main::FormClose() {
     folderIndex.Clear();
     nameIndex.Clear();
     archive = std::make_unique<vxPakFile>();
+    ++archiveSerial;
     rowSource->SetArchive(archive.get());
     jobs->SetArchive(archive.get());
     ImageList_LargeIcons.Clear();
@@ -548,11 +553,12 @@ bool TForm_Main::OpenArchive(std::string path) {
     }
 
     // Jobs read the archive that is about to go.
-    jobs->CancelAll();
+    StopJobs();
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     ListView_Files->Clear();
     archive = std::move(opened);
+    ++archiveSerial;
     rowSource->SetArchive(archive.get());
     jobs->SetArchive(archive.get());
     folderIndex.Build(*archive);
@@ -593,10 +599,11 @@ void TForm_Main::SetArchiveButtonsEnabled(bool on) {
 }
 
 void TForm_Main::CloseArchive() {
-    jobs->CancelAll();
+    StopJobs();
     SetArchiveButtonsEnabled(false);
     ListView_Files->Clear();
     archive->Close();
+    ++archiveSerial;
     folderIndex.Clear();
     nameIndex.Clear();
     archiveBytes = 0;
@@ -1361,7 +1368,48 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     } else {
         LogMessage(summary, false);
     }
-    lastResult = result;
+    lastResult = std::make_shared<const twJobs::JobResult>(result);
+    // The results open beside the log, unless the job was stopped because its archive goes.
+    if (!extract && !stoppingJobs && archive->IsOpen()) {
+        lastReport = MakeValidationReport(*archive, archiveSerial, request.title,
+                                          request.entries.size(), lastResult);
+        ui.actions.validationResults->setEnabled(true);
+        ShowValidationResults();
+    }
+}
+
+void TForm_Main::StopJobs() {
+    const QScopedValueRollback<bool> stopping(stoppingJobs, true);
+    jobs->CancelAll();
+}
+
+void TForm_Main::ShowValidationResults() {
+    if (!lastReport) return;
+    if (!validationResults) {
+        validationResults = new TForm_ValidationResults(this);
+        connect(validationResults, &TForm_ValidationResults::EntryChosen, this,
+                &TForm_Main::ShowValidatedEntry);
+    }
+    // The same report shown again keeps its filter, order and current row.
+    if (validationResults->Report() != lastReport.get()) validationResults->ShowReport(lastReport);
+    validationResults->show();
+    validationResults->raise();
+}
+
+bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
+    if (serial != archiveSerial || !archive->IsOpen() || entryIndex < 0 ||
+        entryIndex >= archive->GetEntryCount()) {
+        LogError(
+            "Cannot select the entry: the archive it was validated in has been closed or "
+            "replaced since");
+        return false;
+    }
+    if (!ShowEntryInFolder(entryIndex)) {
+        LogError(DisplayText(archive->GetEntry(entryIndex).GetPath()) +
+                 ": cannot be selected in the list");
+        return false;
+    }
+    return true;
 }
 
 // ---- Dragging entries out ----------------------------------------------------------------

@@ -134,6 +134,8 @@ void BuildActions(QMainWindow& window, const TImageList& images, TFormMainAction
     a.galleryView->setIcon(icon(5));
     a.galleryView->setCheckable(true);
     a.find = MakeAction(window, "Find1", Tr("&Find..."), QKeySequence::Find);
+    a.validationResults = MakeAction(window, "ValidationResults1", Tr("Validation &Results"));
+    a.validationResults->setEnabled(false);  // until a validation has ended
 
     a.about = MakeAction(window, "About1", Tr("&About"));
     a.about->setMenuRole(QAction::AboutRole);
@@ -319,6 +321,7 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.viewMenu->addAction(a.galleryView);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.find);
+    l.viewMenu->addAction(a.validationResults);
 
     l.helpMenu = bar->addMenu(Tr("&Help"));
     l.helpMenu->setObjectName("Help1");

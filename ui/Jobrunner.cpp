@@ -67,6 +67,8 @@ void TJobRunner::StartNext() {
                 job->result.entries.insert(job->result.entries.begin(), plan.skipped.begin(),
                                            plan.skipped.end());
             } else {
+                // The results window lists every entry checked, the good ones too.
+                control.reportDone = true;
                 job->result = twJobs::RunValidation(*source, job->request.entries, control);
             }
         } catch (const std::exception& error) {
