@@ -1389,6 +1389,9 @@ void TForm_Main::ShowValidationResults() {
         validationResults = new TForm_ValidationResults(this);
         connect(validationResults, &TForm_ValidationResults::EntryChosen, this,
                 &TForm_Main::ShowValidatedEntry);
+        if (const QScreen* screen = this->screen()) {
+            validationResults->PlaceBeside(frameGeometry(), screen->availableGeometry());
+        }
     }
     // The same report shown again keeps its filter, order and current row.
     if (validationResults->Report() != lastReport.get()) validationResults->ShowReport(lastReport);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -103,6 +104,18 @@ int StatusRank(EntryStatus status) {
     }
     return 4;
 }
+
+// Paths lose their middle when they do not fit, so that the folder's start and the name show.
+class ElideMiddleDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 }  // namespace
 
@@ -284,31 +297,30 @@ TForm_ValidationResults::TForm_ValidationResults(QWidget* parent)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTextElideMode(Qt::ElideMiddle);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setItemDelegateForColumn(kResultColumnPath, new ElideMiddleDelegate(view));
     QHeaderView* header = view->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
-    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     const int em = fontMetrics().horizontalAdvance('M');
-    header->resizeSection(kResultColumnPath, 36 * em);
-    header->resizeSection(kResultColumnStatus, 30 * em);
-    header->resizeSection(kResultColumnSize, 8 * em);
+    header->resizeSection(kResultColumnPath, 32 * em);
+    header->resizeSection(kResultColumnSize, 6 * em);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         // Up, then down, then back to the job's order.
+        // The header has turned its indicator already; the model's order decides.
         KeepCurrentRow([&] {
-            if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != column) {
-                header->setSortIndicator(column, Qt::AscendingOrder);
-                header->setSortIndicatorShown(true);
+            if (model->SortColumn() != column) {
                 model->sort(column, Qt::AscendingOrder);
-            } else if (header->sortIndicatorOrder() == Qt::AscendingOrder) {
-                header->setSortIndicator(column, Qt::DescendingOrder);
+            } else if (model->SortOrder() == Qt::AscendingOrder) {
                 model->sort(column, Qt::DescendingOrder);
             } else {
-                header->setSortIndicatorShown(false);
                 model->sort(-1, Qt::AscendingOrder);
             }
         });
+        header->setSortIndicatorShown(model->SortColumn() >= 0);
+        if (model->SortColumn() >= 0) header->setSortIndicator(column, model->SortOrder());
     });
     connect(view, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { ActivateRow(index.row()); });
@@ -331,7 +343,7 @@ TForm_ValidationResults::TForm_ValidationResults(QWidget* parent)
     bottom->addWidget(Label_Count, 1);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
-    resize(80 * em, 30 * fontMetrics().height());
+    resize(72 * em, 24 * fontMetrics().height());
 }
 
 bool TForm_ValidationResults::eventFilter(QObject* watched, QEvent* event) {
@@ -410,4 +422,24 @@ void TForm_ValidationResults::ActivateRow(int row) {
     const TValidationReport::Row* r = model->RowAt(row);
     if (!r) return;
     emit EntryChosen(model->Report()->archiveSerial, model->Report()->Entry(*r).index);
+}
+
+void TForm_ValidationResults::PlaceBeside(const QRect& ownerFrame, const QRect& screen) {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const int width = std::min(size().width() + frame.width(), screen.width());
+    const int height = std::min(size().height() + frame.height(), screen.height());
+    int x = 0;
+    int y = std::clamp(ownerFrame.top(), screen.top(), screen.bottom() + 1 - height);
+    if (screen.right() - ownerFrame.right() >= width) {
+        x = ownerFrame.right() + 1;
+    } else if (ownerFrame.left() - screen.left() >= width) {
+        x = ownerFrame.left() - width;
+    } else {
+        x = ownerFrame.right() + 1 - width;
+        y = ownerFrame.bottom() + 1 - height;
+    }
+    x = std::clamp(x, screen.left(), screen.right() + 1 - width);
+    y = std::clamp(y, screen.top(), screen.bottom() + 1 - height);
+    resize(width - frame.width(), height - frame.height());
+    move(x, y);
 }

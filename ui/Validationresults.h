@@ -58,7 +58,8 @@ std::shared_ptr<const TValidationReport> MakeValidationReport(
 // True for a status the list counts as a failure.
 bool IsValidationFailure(twJobs::EntryStatus status);
 
-enum TValidationColumn { kResultColumnPath, kResultColumnStatus, kResultColumnSize };
+// The status last: it takes the width that is left.
+enum TValidationColumn { kResultColumnPath, kResultColumnSize, kResultColumnStatus };
 
 // The rows of one report, as shown: sorted by a column and filtered to failures when asked.
 // The model keeps two index vectors over the report's rows; texts are made only when a row is
@@ -84,6 +85,8 @@ class TValidationResultsModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // Column -1 is the job's order.
     void sort(int column, Qt::SortOrder order) override;
+    int SortColumn() const { return sortColumn; }
+    Qt::SortOrder SortOrder() const { return sortOrder; }
 
   private:
     void Refilter();
@@ -111,6 +114,9 @@ class TForm_ValidationResults : public QDialog {
     int RowOfPath(const std::string& path) const;
     // What double-click and Enter do on a row.
     void ActivateRow(int row);
+    // Puts the window beside the owner's frame where the screen has room, else over the
+    // owner's lower right part, so that the owner's tree and list stay in sight.
+    void PlaceBeside(const QRect& ownerFrame, const QRect& screen);
 
     QCheckBox* const CheckBox_FailuresOnly;
     QTreeView* const ListView_Results;

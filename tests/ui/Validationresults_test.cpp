@@ -73,6 +73,20 @@ class ValidationResults : public ::testing::Test {
         send(QEvent::MouseButtonDblClick, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
     }
+    // A real click on the header, as the mouse makes it: the header turns its own indicator
+    // before it tells of the click.
+    void ClickHeader(int column) {
+        QHeaderView* header = Results()->ListView_Results->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QWidget* target = header->viewport();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &event);
+        }
+    }
     void PressEnterOn(int row) {
         QTreeView* view = Results()->ListView_Results;
         view->setCurrentIndex(view->model()->index(row, 0));
@@ -120,22 +134,21 @@ TEST_F(ValidationResults, ListEveryCheckedEntryAndFilterToTheFailures) {
         << Results()->Label_Summary->text().toStdString();
 
     // Headers sort up, down, then back to the job's order; the current row stays current.
-    QHeaderView* header = Results()->ListView_Results->header();
     Results()->ListView_Results->setCurrentIndex(
         Results()->ListView_Results->model()->index(Results()->RowOfPath("textures/good.dds"), 0));
-    emit header->sectionClicked(kResultColumnPath);
+    ClickHeader(kResultColumnPath);
     EXPECT_EQ(Column(kResultColumnPath),
               (std::vector<std::string>{"levels/one/bad.bin", kBrokenShown, "textures/good.dds"}));
     EXPECT_EQ(Results()->ListView_Results->currentIndex().row(), 2);
-    emit header->sectionClicked(kResultColumnPath);
+    ClickHeader(kResultColumnPath);
     EXPECT_EQ(Column(kResultColumnPath).front(), "textures/good.dds");
-    emit header->sectionClicked(kResultColumnPath);
+    ClickHeader(kResultColumnPath);
     EXPECT_EQ(Column(kResultColumnPath),
               (std::vector<std::string>{"textures/good.dds", "levels/one/bad.bin", kBrokenShown}));
-    emit header->sectionClicked(kResultColumnStatus);
+    ClickHeader(kResultColumnStatus);
     EXPECT_EQ(Column(kResultColumnPath),
               (std::vector<std::string>{kBrokenShown, "levels/one/bad.bin", "textures/good.dds"}));
-    emit header->sectionClicked(kResultColumnSize);
+    ClickHeader(kResultColumnSize);
     EXPECT_EQ(Column(kResultColumnSize), (std::vector<std::string>{"3", "10", "10"}));
 
     // Closed and opened again from the View menu, it keeps its state.
