@@ -9,6 +9,7 @@
 #include "archive/Vx9pakfile.h"
 #include "cli/Selection.h"
 #include "jobs/Job.h"
+#include "jobs/Listjob.h"
 #include "jobs/Workers.h"
 
 namespace twCli {
@@ -56,7 +57,7 @@ int RunList(const ListOptions& options, CommandIo& io) {
     if (options.folder) {
         twVX9::FolderIndex index;
         index.Build(archive);
-        rows = index.FilesOf(NormaliseFolderPath(*options.folder));
+        rows = twJobs::FolderRows(index, *options.folder);
     } else {
         rows = AllEntries(archive);
     }

@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "support/Tempfile.h"
+
 namespace fs = std::filesystem;
 
 // The calls that are the same everywhere; the POSIX ones follow, the Windows ones are in
@@ -320,7 +322,9 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     }
     // Walk down folder by folder; O_NOFOLLOW refuses a link at every step.
     int current = fd;
+    SignalRemoval removal;  // the temporary, while it exists, for Ctrl-C and kill
     const auto closeCurrent = [&]() {
+        removal.Release();
         if (current != fd) close(current);
     };
     for (size_t i = 0; i + 1 < components.size(); ++i) {
@@ -361,6 +365,7 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
         closeCurrent();
         return false;
     }
+    removal.Track(current, temporary);
     int writeError = 0;
     const PieceWriter writePiece = [&](const uint8_t* data, size_t size) {
         size_t done = 0;

@@ -142,6 +142,19 @@ TempFile::~TempFile() {
     Discard();
 }
 
+void SignalRemoval::Track(int folderFd, const std::string& name) {
+    Release();
+#ifndef _WIN32
+    InstallHandlers();
+#endif
+    slot = Register(folderFd, name);
+}
+
+void SignalRemoval::Release() {
+    Unregister(slot);
+    slot = -1;
+}
+
 int TempFile::LiveCount() {
     int n = 0;
     for (const Slot& s : slots) n += s.state.load() == 2 ? 1 : 0;

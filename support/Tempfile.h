@@ -57,4 +57,21 @@ class TempFile {
     FileIdentity identity;
 };
 
+// Puts a temporary file that other code creates (in an open folder, by name) on the list that
+// SIGINT and SIGTERM remove, as TempFile's own are: until Release(), which must come before
+// the folder is closed, or the end of the object.
+class SignalRemoval {
+  public:
+    SignalRemoval() = default;
+    ~SignalRemoval() { Release(); }
+    SignalRemoval(const SignalRemoval&) = delete;
+    SignalRemoval& operator=(const SignalRemoval&) = delete;
+
+    void Track(int folderFd, const std::string& name);
+    void Release();
+
+  private:
+    int slot = -1;
+};
+
 }  // namespace twPlatform

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "tests/fixtures/Environment.h"
@@ -107,37 +108,68 @@ TEST(TempFile, MissingFolderIsAnError) {
     EXPECT_EQ(error.rfind("Unable to create " + dir.File("none/out.pak") + ": ", 0), 0u) << error;
 }
 
-// Ctrl-C or a kill during a pack left the temporary behind.
+// Ctrl-C or a kill during a pack, or during an extraction, left the temporary behind.
 TEST(TempFile, RemovedOnSigintAndSigtermPosix) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX signals (on Windows the temporary is removed by its destructor only)";
 #else
-    for (int signal : {SIGINT, SIGTERM}) {
-        TempDir dir;
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+    // Each writer writes a piece, says so on the pipe, and waits for the signal.
+    const struct {
+        const char* name;
+        std::function<void(const TempDir&, int ready)> write;
+    } writers[] = {
+        {"TempFile",
+         [](const TempDir& dir, int ready) {
+             TempFile temp;
+             std::string error;
+             if (!temp.Create(dir.File("out.pak"), &error)) _exit(3);
+             temp.Write("partial", 7, &error);
+             if (write(ready, "r", 1) != 1) _exit(4);
+             for (;;) pause();
+         }},
+        {"ConfinedFolder",
+         [](const TempDir& dir, int ready) {
+             twPlatform::ConfinedFolder folder;
+             std::string error;
+             int errorNumber = 0;
+             if (!folder.Open(dir.Path(), &error)) _exit(3);
+             folder.WriteFileFrom(
+                 {"out"},
+                 [&](const twPlatform::ConfinedFolder::PieceWriter& piece) {
+                     piece(reinterpret_cast<const uint8_t*>("partial"), 7);
+                     if (write(ready, "r", 1) != 1) _exit(4);
+                     for (;;) pause();
+                     return true;
+                 },
+                 &error, &errorNumber);
+             _exit(5);
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(writer.name) + ", signal " + std::to_string(signal));
+            TempDir dir;
+            int pipeFds[2];
+            ASSERT_EQ(pipe(pipeFds), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(pipeFds[0]);
+                writer.write(dir, pipeFds[1]);
+                _exit(6);
+            }
+            close(pipeFds[1]);
+            char ready = 0;
+            ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
             close(pipeFds[0]);
-            TempFile temp;
-            std::string error;
-            if (!temp.Create(dir.File("out.pak"), &error)) _exit(3);
-            temp.Write("partial", 7, &error);
-            const char ready = 'r';
-            if (write(pipeFds[1], &ready, 1) != 1) _exit(4);
-            for (;;) pause();
+            EXPECT_EQ(FilesIn(dir.Path()), 1u);  // the temporary is there
+            kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            // Ended as the signal ends it, with nothing left behind.
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+            EXPECT_EQ(FilesIn(dir.Path()), 0u);
         }
-        close(pipeFds[1]);
-        char ready = 0;
-        ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-        close(pipeFds[0]);
-        EXPECT_EQ(FilesIn(dir.Path()), 1u);  // the temporary is there
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);  // ended as the signal does
-        EXPECT_EQ(FilesIn(dir.Path()), 0u) << "signal " << signal;
     }
 #endif
 }
