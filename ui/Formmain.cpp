@@ -1368,7 +1368,9 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     } else {
         LogMessage(summary, false);
     }
-    lastResult = std::make_shared<const twJobs::JobResult>(result);
+    // Kept as the runner shares it: a validation's result lists every entry checked.
+    lastResult = jobs->FinishedResult();
+    if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
     // The results open beside the log, unless the job was stopped because its archive goes.
     if (!extract && !stoppingJobs && archive->IsOpen()) {
         lastReport = MakeValidationReport(*archive, archiveSerial, request.title,

@@ -104,6 +104,8 @@ void TJobRunner::ThreadEnded() {
     delete thread;
     thread = nullptr;
     const std::unique_ptr<Running> ended = std::move(running);
-    emit JobFinished(ended->request, ended->result);
+    finished = std::make_shared<const twJobs::JobResult>(std::move(ended->result));
+    emit JobFinished(ended->request, *finished);
+    finished.reset();
     StartNext();
 }
