@@ -1371,7 +1371,8 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     // Kept as the runner shares it: a validation's result lists every entry checked.
     lastResult = jobs->FinishedResult();
     if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
-    // The results open beside the log, unless the job was stopped because its archive goes.
+    // The results open in their own window, unless the job was stopped because its archive
+    // goes (the log has its summary either way).
     if (!extract && !stoppingJobs && archive->IsOpen()) {
         lastReport = MakeValidationReport(*archive, archiveSerial, request.title,
                                           request.entries.size(), lastResult);
