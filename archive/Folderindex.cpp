@@ -1,12 +1,11 @@
 #include "archive/Folderindex.h"
 
 #include <algorithm>
-#include <exception>
-#include <locale>
 #include <set>
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 
@@ -15,46 +14,10 @@ namespace {
 // Case folding ---------------------------------------------------------------------------
 //
 // ASCII letters always fold as ASCII (so a Turkish locale cannot turn "I" into a dotless i and
-// give the tree a different shape); other characters use the lower-case mapping of a UTF-8
-// locale. Bytes that do not form valid UTF-8 stand for themselves.
+// give the tree a different shape); other characters use the system's lower-case mapping.
+// Bytes that do not form valid UTF-8 stand for themselves.
 
 constexpr uint32_t kInvalidByteBase = 0x110000;  // above every code point
-
-class NonAsciiFolder {
-  public:
-    NonAsciiFolder() {
-        for (const char* name : {"C.UTF-8", "C.utf8", ""}) {
-            try {
-                std::locale candidate(name);
-                const auto& facet = std::use_facet<std::ctype<wchar_t>>(candidate);
-                // Only a locale that really maps beyond ASCII is worth using.
-                if (facet.tolower(static_cast<wchar_t>(0xC9)) == static_cast<wchar_t>(0xE9)) {
-                    locale = candidate;
-                    ctype = &std::use_facet<std::ctype<wchar_t>>(locale);
-                    return;
-                }
-            } catch (const std::exception&) {
-            }
-        }
-    }
-
-    uint32_t Fold(uint32_t c) const {
-        if (!ctype || c >= kInvalidByteBase) return c;
-        if (sizeof(wchar_t) < 4 && c > 0xFFFF) return c;
-        const wchar_t lower = ctype->tolower(static_cast<wchar_t>(c));
-        const uint32_t result = static_cast<uint32_t>(lower);
-        return result >= kInvalidByteBase ? c : result;
-    }
-
-  private:
-    std::locale locale = std::locale::classic();
-    const std::ctype<wchar_t>* ctype = nullptr;
-};
-
-const NonAsciiFolder& Folder() {
-    static const NonAsciiFolder folder;
-    return folder;
-}
 
 inline unsigned char AsciiLower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -96,7 +59,9 @@ uint32_t DecodeOne(const std::string& s, size_t& pos) {
 }
 
 uint32_t FoldNonAscii(uint32_t c) {
-    return Folder().Fold(c);
+    if (c >= kInvalidByteBase) return c;
+    const uint32_t lower = twPlatform::LowerCaseCodePoint(c);
+    return lower >= kInvalidByteBase ? c : lower;
 }
 
 void AppendKey(std::string& key, uint32_t c) {

@@ -160,6 +160,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         ->check(CLI::Range(0, 64));
     grepCommand->callback([&] { command = [&] { return RunGrep(grep, io); }; });
 
+#ifndef _WIN32
+    // mount is FUSE: POSIX only; Windows builds have no such command.
     MountOptions mount;
     auto* mountCommand = app.add_subcommand(
         "mount", "Serves the archive read-only as a folder (FUSE); fusermount3 -u DIR ends it");
@@ -167,6 +169,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     mountCommand->add_option("DIR", mount.folder, "The folder to mount it on")->required();
     mountCommand->add_flag("--foreground", mount.foreground, "Stay in the foreground");
     mountCommand->callback([&] { command = [&] { return RunMount(mount, io); }; });
+#endif
 
     try {
         app.parse(argc, argv);

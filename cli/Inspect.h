@@ -65,6 +65,7 @@ struct GrepOptions {
 // be read, 1 otherwise.
 int RunGrep(const GrepOptions& options, CommandIo& io);
 
+#ifndef _WIN32
 struct MountOptions {
     std::string archive;
     std::string folder;
@@ -72,5 +73,6 @@ struct MountOptions {
 };
 // Serves the archive read-only at the folder until `fusermount3 -u` ends it.
 int RunMount(const MountOptions& options, CommandIo& io);
+#endif
 
 }  // namespace twCli

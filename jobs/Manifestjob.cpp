@@ -1,7 +1,5 @@
 #include "jobs/Manifestjob.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,16 +10,13 @@
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
+#include "support/Platform.h"
 
 namespace fs = std::filesystem;
 
 namespace twJobs {
 
 namespace {
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
 
 uint64_t PlannedBytes(const twVX9::vxPakFile& archive, const ExtractPlan& plan) {
     uint64_t total = 0;
@@ -79,8 +74,8 @@ JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& pl
             const size_t i = static_cast<size_t>(item);
             const int index = plan.files[i].index;
             EntryResult& outcome = outcomes[i];
-            std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> sha(EVP_MD_CTX_new());
-            if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
+            twPlatform::Sha256Digest sha;
+            if (!sha.Ready()) {
                 context.StopJob("SHA-256 is not available");
                 return;
             }
@@ -90,15 +85,17 @@ JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& pl
                 [&](const uint8_t* data, size_t size) {
                     if (context.Stopping()) return false;
                     context.AddBytes(size);
-                    return EVP_DigestUpdate(sha.get(), data, size) == 1;
+                    return sha.Update(data, size);
                 },
                 &error, &detail);
             if (!read) {
                 if (!error.empty()) outcome = Unreadable(index, error, detail);
                 return;
             }
-            unsigned int length = 0;
-            EVP_DigestFinal_ex(sha.get(), (*digests)[i].data(), &length);
+            if (!sha.Finish(&(*digests)[i])) {
+                context.StopJob("SHA-256 is not available");
+                return;
+            }
             outcome.status = EntryStatus::Done;
         },
         &result, &ran);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `./dev windows`: cross-builds the core, tovrel-cli and their tests for 64-bit Windows with
 # Debian's MinGW-w64 and runs them under Wine. Everything it makes stays in build-windows/:
-#   src/     the Debian source packages of libdeflate and LodePNG, and of zlib and libspng
+#   src/     the Debian source packages of libdeflate, LodePNG and RE2, and of zlib and libspng
 #            that only the tests use (the second encoder and decoder they compare against)
 #   prefix/  those built for Windows, and the header-only libraries' headers
 #   build/   the CMake build (cmake/mingw-w64.cmake)
@@ -48,11 +48,12 @@ build_dependencies() {
   enable_sources
   rm -rf "$OUT/src" "$PREFIX"
   mkdir -p "$OUT/src" "$PREFIX/include" "$PREFIX/lib/pkgconfig" "$PREFIX/share/cmake"
-  (cd "$OUT/src" && apt-get source -qq libdeflate lodepng zlib libspng 2>&1 | grep -v -e '^gpgv:' -e 'cannot verify' -e 'unsandboxed' || true)
+  (cd "$OUT/src" && apt-get source -qq libdeflate lodepng re2 zlib libspng 2>&1 | grep -v -e '^gpgv:' -e 'cannot verify' -e 'unsandboxed' || true)
 
-  local deflate lodepng zlib spng
+  local deflate lodepng re2 zlib spng
   deflate=$(source_folder 'libdeflate-*')
   lodepng=$(source_folder 'lodepng-*')
+  re2=$(source_folder 're2-*')
   zlib=$(source_folder 'zlib-*')
   spng=$(source_folder 'libspng-*')
 
@@ -70,6 +71,17 @@ build_dependencies() {
   "$HOST-g++-posix" -O2 -c "$lodepng/lodepng.cpp" -o "$OUT/src/lodepng.o"
   "$HOST-ar" rcs "$PREFIX/lib/liblodepng.a" "$OUT/src/lodepng.o"
   install -m644 "$lodepng/lodepng.h" "$PREFIX/include/"
+
+  # RE2's Unicode and Perl class tables are generated (Debian's source leaves them out):
+  # REBUILD_TABLES makes them from unicode-data with python3-six and perl.
+  echo "Building RE2 for Windows ($(basename "$re2"))"
+  make -C "$re2" -s -j "$JOBS" REBUILD_TABLES=1 CXX="$HOST-g++-posix" AR="$HOST-ar" \
+    CXXFLAGS="-O2" obj/libre2.a >/dev/null
+  install -m644 "$re2/obj/libre2.a" "$PREFIX/lib/"
+  install -d "$PREFIX/include/re2"
+  install -m644 "$re2"/re2/{filtered_re2,re2,set,stringpiece}.h "$PREFIX/include/re2/"
+  sed -e "s|@includedir@|$PREFIX/include|" -e "s|@libdir@|$PREFIX/lib|" "$re2/re2.pc" \
+    >"$PREFIX/lib/pkgconfig/re2.pc"
 
   echo "Building zlib and libspng for Windows, for the tests"
   local objects=()

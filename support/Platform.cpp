@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <system_error>
 
 #if defined(__GLIBC__)
@@ -14,6 +16,7 @@
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -446,6 +449,76 @@ bool GetOpenFileIdentity(std::FILE* file, FileIdentity* identity) {
     if (!file || ::fstat(fileno(file), &info) != 0) return false;
     IdentityOfStat(info, identity);
     return true;
+}
+
+namespace {
+
+// The wide-character lower-case mapping of the first locale that really maps beyond ASCII.
+class LocaleLowerCase {
+  public:
+    LocaleLowerCase() {
+        for (const char* name : {"C.UTF-8", "C.utf8", ""}) {
+            try {
+                std::locale candidate(name);
+                const auto& facet = std::use_facet<std::ctype<wchar_t>>(candidate);
+                if (facet.tolower(static_cast<wchar_t>(0xC9)) == static_cast<wchar_t>(0xE9)) {
+                    locale = candidate;
+                    ctype = &std::use_facet<std::ctype<wchar_t>>(locale);
+                    return;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    uint32_t Lower(uint32_t c) const {
+        if (!ctype || c > 0x10FFFF) return c;
+        return static_cast<uint32_t>(ctype->tolower(static_cast<wchar_t>(c)));
+    }
+
+  private:
+    std::locale locale = std::locale::classic();
+    const std::ctype<wchar_t>* ctype = nullptr;
+};
+
+}  // namespace
+
+uint32_t LowerCaseCodePoint(uint32_t c) {
+    static const LocaleLowerCase lowerCase;
+    return lowerCase.Lower(c);
+}
+
+struct Sha256Digest::State {
+    EVP_MD_CTX* context = nullptr;
+    ~State() { EVP_MD_CTX_free(context); }
+};
+
+Sha256Digest::Sha256Digest() : state_(std::make_unique<State>()) {
+    state_->context = EVP_MD_CTX_new();
+    if (state_->context && EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(state_->context);
+        state_->context = nullptr;
+    }
+}
+
+Sha256Digest::~Sha256Digest() = default;
+
+bool Sha256Digest::Ready() const {
+    return state_->context != nullptr;
+}
+
+bool Sha256Digest::Update(const void* data, size_t size) {
+    return state_->context && EVP_DigestUpdate(state_->context, data, size) == 1;
+}
+
+bool Sha256Digest::Finish(std::array<uint8_t, 32>* digest) {
+    if (!state_->context) return false;
+    unsigned int length = 0;
+    const bool done = EVP_DigestFinal_ex(state_->context, digest->data(), &length) == 1 &&
+                      length == digest->size();
+    EVP_MD_CTX_free(state_->context);
+    state_->context = nullptr;
+    return done;
 }
 
 #endif  // !_WIN32

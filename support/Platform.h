@@ -3,12 +3,14 @@
 // reach only the wide-character calls, so every name the file system can hold is usable.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,30 @@ bool StandardErrorIsTerminal();
 // new temporary file beside it, reach the disk, and are renamed over path, so the old file
 // stays whole until the new one is complete. False (nothing left behind) on any failure.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// The lower-case form of a Unicode code point by the system's tables (a UTF-8 locale's on
+// POSIX, the invariant locale's on Windows); c itself when it has none or there are none.
+uint32_t LowerCaseCodePoint(uint32_t c);
+
+// SHA-256 of data given in pieces, by the system's implementation: libcrypto on POSIX,
+// Windows' CNG (BCrypt) there. Usable by one thread at a time; one object per digest.
+class Sha256Digest {
+  public:
+    Sha256Digest();
+    ~Sha256Digest();
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
+
+    // False when the system's SHA-256 cannot be set up; Update and Finish then fail too.
+    bool Ready() const;
+    bool Update(const void* data, size_t size);
+    // The digest of everything given; the object takes no more data afterwards.
+    bool Finish(std::array<uint8_t, 32>* digest);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Opens an existing regular file for reading without following a symbolic link in its last
 // component; null when it cannot be opened, is a link or is not a regular file.

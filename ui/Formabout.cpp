@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
-#include <algorithm>
+#include <QVBoxLayout>
 
 #include "support/App.h"
 #include "support/Appinfo.h"
@@ -46,18 +47,19 @@ TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
     : QDialog(parent), services(uiServices) {
     InitAboutResources();
     setObjectName("Form_About");
-    setWindowTitle("About");
+    setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(712, 457);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFont(PixelFont(font(), 11));
 
     Image2 = new QLabel(this);
     Image2->setObjectName("Image2");
-    Image2->setGeometry(0, 0, 712, 69);
+    Image2->setFixedHeight(69);
+    Image2->setMinimumWidth(1);
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Image2->setScaledContents(true);
     Image2->setPixmap(QPixmap(":/tovrel/banner.png"));
 
@@ -65,17 +67,14 @@ TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
     Label_AppTitle->setObjectName("Label_AppTitle");
     Label_AppTitle->setTextFormat(Qt::PlainText);
     Label_AppTitle->setFont(PixelFont(font(), 17, true));
-    Label_AppTitle->move(8, 75);
 
     Label_AppVersion = new QLabel(this);
     Label_AppVersion->setObjectName("Label_AppVersion");
     Label_AppVersion->setTextFormat(Qt::PlainText);
-    Label_AppVersion->move(8, 102);
 
     Label_Copyright = new QLabel(this);
     Label_Copyright->setObjectName("Label_Copyright");
     Label_Copyright->setTextFormat(Qt::PlainText);
-    Label_Copyright->move(8, 121);
 
     Label_WebLink = new QLabel(this);
     Label_WebLink->setObjectName("Label_WebLink");
@@ -91,52 +90,81 @@ TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
     Label_WebLink->setCursor(Qt::PointingHandCursor);
     Label_WebLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_WebLink->setToolTip(AppWebLink);
-    // Right-justified with its right edge at 700, however long the address is.
-    const int linkWidth = std::max(96, Label_WebLink->sizeHint().width());
-    Label_WebLink->setGeometry(700 - linkWidth, 121, linkWidth,
-                               std::max(16, Label_WebLink->sizeHint().height()));
+    Label_WebLink->setMinimumSize(96, 16);
+    Label_WebLink->setAccessibleName(tr("Web site"));
     Label_WebLink->installEventFilter(this);
 
     RichEdit_Licence = new QTextEdit(this);
     RichEdit_Licence->setObjectName("RichEdit_Licence");
-    RichEdit_Licence->setGeometry(8, 143, 696, 208);
+    RichEdit_Licence->setMinimumHeight(120);
     RichEdit_Licence->setReadOnly(true);
     RichEdit_Licence->setAcceptRichText(false);
     RichEdit_Licence->setTabChangesFocus(true);
     RichEdit_Licence->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit_Licence->setPlainText(LicenceText());
+    RichEdit_Licence->setAccessibleName(tr("Terms of use"));
 
-    Button_PrintLicence = new QPushButton("Print Licence", this);
+    Button_PrintLicence = new QPushButton(tr("Print Licence"), this);
     Button_PrintLicence->setObjectName("Button_PrintLicence");
-    Button_PrintLicence->setGeometry(8, 357, 85, 34);
+    Button_PrintLicence->setMinimumSize(85, 34);
     Button_PrintLicence->setAutoDefault(false);
+    Button_PrintLicence->setAccessibleName(tr("Print Licence"));
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setTextFormat(Qt::PlainText);
-    Label1->setText(QString("Parts of this program come from the Qt toolkit; its source code can "
-                            "be obtained from ") +
-                    kQtSourceAddress);
-    Label1->move(8, 397);
-    Label1->adjustSize();
+    Label1->setText(tr("Parts of this program come from the Qt toolkit; its source code can be "
+                       "obtained from %1")
+                        .arg(QString::fromLatin1(kQtSourceAddress)));
 
     Logo_PoweredByQt = new QToolButton(this);
     Logo_PoweredByQt->setObjectName("Logo_PoweredByQt");
     Logo_PoweredByQt->setIcon(QIcon(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
     Logo_PoweredByQt->setIconSize(QSize(24, 24));
-    Logo_PoweredByQt->setText("Powered by Qt");
+    Logo_PoweredByQt->setText(tr("Powered by Qt"));
     Logo_PoweredByQt->setToolTip(kQtSourceAddress);
     Logo_PoweredByQt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Logo_PoweredByQt->setAutoRaise(true);
     Logo_PoweredByQt->setCursor(Qt::PointingHandCursor);
     Logo_PoweredByQt->setFocusPolicy(Qt::NoFocus);
-    Logo_PoweredByQt->move(4, 418);
-    Logo_PoweredByQt->resize(Logo_PoweredByQt->sizeHint());
+    Logo_PoweredByQt->setAccessibleName(tr("Powered by Qt"));
 
-    Button_Close = new QPushButton("Ok", this);
+    Button_Close = new QPushButton(tr("Ok"), this);
     Button_Close->setObjectName("Button_Close");
-    Button_Close->setGeometry(625, 424, 75, 25);
+    Button_Close->setMinimumSize(75, 25);
     Button_Close->setDefault(true);
+    Button_Close->setAccessibleName(tr("Ok"));
+
+    // Laid out rather than placed, so that longer texts (a translation, a larger font) widen
+    // the box instead of being cut off; at the program's own texts it is 712 x 457.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(Image2);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 12, 8);
+    body->setSpacing(4);
+    outer->addLayout(body, 1);
+    body->addWidget(Label_AppTitle);
+    body->addWidget(Label_AppVersion);
+    auto* copyrightRow = new QHBoxLayout;
+    copyrightRow->addWidget(Label_Copyright);
+    copyrightRow->addStretch(1);
+    copyrightRow->addWidget(Label_WebLink);
+    body->addLayout(copyrightRow);
+    body->addWidget(RichEdit_Licence, 1);
+    auto* printRow = new QHBoxLayout;
+    printRow->addWidget(Button_PrintLicence);
+    printRow->addStretch(1);
+    body->addLayout(printRow);
+    body->addWidget(Label1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->setContentsMargins(-4, 0, 0, 0);
+    bottomRow->addWidget(Logo_PoweredByQt);
+    bottomRow->addStretch(1);
+    bottomRow->addWidget(Button_Close, 0, Qt::AlignBottom);
+    body->addLayout(bottomRow);
+    FitToContents();
 
     setTabOrder(Button_Close, RichEdit_Licence);
     setTabOrder(RichEdit_Licence, Button_PrintLicence);
@@ -145,6 +173,11 @@ TForm_About::TForm_About(UiServices& uiServices, QWidget* parent)
     connect(Button_PrintLicence, &QPushButton::clicked, this,
             &TForm_About::Button_PrintLicenceClick);
     connect(Logo_PoweredByQt, &QToolButton::clicked, this, &TForm_About::Logo_PoweredByQtClick);
+}
+
+void TForm_About::FitToContents() {
+    layout()->activate();
+    setFixedSize(layout()->minimumSize().expandedTo(QSize(712, 457)));
 }
 
 void TForm_About::showEvent(QShowEvent* event) {
@@ -176,17 +209,17 @@ void TForm_About::Logo_PoweredByQtClick() {
 
 void TForm_About::Button_PrintLicenceClick() {
     if (!services.PrintDocument(this, *RichEdit_Licence->document(), kLicencePrintTitle)) {
-        services.ShowMessage(this, "Unable to print the licence because no printer is available",
-                             "Print Licence", TMessageIcon::Error);
+        services.ShowMessage(
+            this, tr("Unable to print the licence because no printer is available").toStdString(),
+            tr("Print Licence").toStdString(), TMessageIcon::Error);
     }
 }
 
 void FillAboutLabels(TForm_About& form) {
     form.Label_AppTitle->setText(QApplication::applicationName());
     form.Label_AppVersion->setText(
-        Q(std::string("Version ") + AppVersion + " (build: " + GetBuildStamp() + ")"));
+        TForm_About::tr("Version %1 (build: %2)").arg(Q(AppVersion), Q(GetBuildStamp())));
     form.Label_Copyright->setText(AppCopyright);
-    form.Label_AppTitle->adjustSize();
-    form.Label_AppVersion->adjustSize();
-    form.Label_Copyright->adjustSize();
+    // The labels size themselves to their texts, and the box to them.
+    form.FitToContents();
 }

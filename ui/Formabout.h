@@ -31,6 +31,9 @@ class TForm_About : public QDialog {
     void Label_WebLinkClick();
     void Button_PrintLicenceClick();
     void Logo_PoweredByQtClick();
+    // Gives the box the size its laid-out texts need: 712 x 457 at the least, wider or taller
+    // for longer texts.
+    void FitToContents();
 
   protected:
     void showEvent(QShowEvent* event) override;

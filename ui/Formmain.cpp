@@ -200,7 +200,12 @@ QIcon ProgramIcon() {
 // "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
 static std::string FormatByteSize(uint64_t bytes) {
     const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 1024) {
+        const QString text = bytes == 1 ? QCoreApplication::translate("TForm_Main", "1 byte")
+                                        : QCoreApplication::translate("TForm_Main", "%1 bytes")
+                                              .arg(static_cast<qulonglong>(bytes));
+        return text.toStdString();
+    }
     double value = static_cast<double>(bytes);
     int unit = 0;
     while (value >= 1024 && unit < 4) {
@@ -523,11 +528,12 @@ void TForm_Main::DropFiles(const std::vector<std::string>& paths) {
     std::string upper = extension;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper != ".PAK") {
-        LogError(DisplayText("Cannot open dropped file " + path + " (" + extension +
-                             " files are not supported)"));
+        LogError(tr("Cannot open dropped file %1 (%2 files are not supported)")
+                     .arg(Shown(path), Shown(extension))
+                     .toStdString());
         return;
     }
-    LogMessage(DisplayText("Opening dropped file " + path + "..."), false);
+    LogMessage(tr("Opening dropped file %1...").arg(Shown(path)).toStdString(), false);
     OpenArchive(path);
 }
 
@@ -565,13 +571,16 @@ bool TForm_Main::OpenArchive(std::string path) {
     nameIndex.Clear();
 
     const std::string p = DisplayText(archive->GetFilePath());
-    LogMessage("Loaded " + p, true);
-    LogMessage(p + (archive->IsCompressed() ? " is compressed" : " is uncompressed"), false);
+    LogMessage(tr("Loaded %1").arg(Q(p)).toStdString(), true);
+    LogMessage((archive->IsCompressed() ? tr("%1 is compressed") : tr("%1 is uncompressed"))
+                   .arg(Q(p))
+                   .toStdString(),
+               false);
     const int n = archive->GetEntryCount();
     if (n == 1) {
-        LogMessage(p + " contains 1 entry", false);
+        LogMessage(tr("%1 contains 1 entry").arg(Q(p)).toStdString(), false);
     } else {
-        LogMessage(p + " contains " + std::to_string(n) + " entries", false);
+        LogMessage(tr("%1 contains %2 entries").arg(Q(p), QString::number(n)).toStdString(), false);
     }
 
     archiveBytes = 0;
@@ -615,7 +624,7 @@ void TForm_Main::CloseArchive() {
 
 void TForm_Main::ReloadArchive() {
     if (!archive->IsOpen()) {
-        LogError("Cannot reload PAK file becase no file is open");
+        LogError(tr("Cannot reload PAK file becase no file is open").toStdString());
         return;
     }
     const int selected = SelectedNodeIndex();
@@ -634,8 +643,8 @@ void TForm_Main::ReloadArchive() {
 
 void TForm_Main::UpdateTitle() {
     setWindowTitle(
-        Shown(archive->GetFileName()) +
-        Q(std::string(" - ") + AppTitle + " v" + AppVersion + " (build: " + GetBuildStamp() + ")"));
+        tr("%1 - %2 v%3 (build: %4)")
+            .arg(Shown(archive->GetFileName()), Q(AppTitle), Q(AppVersion), Q(GetBuildStamp())));
 }
 
 // ---- Recent archives ---------------------------------------------------------------------
@@ -672,7 +681,9 @@ void TForm_Main::FillRecentMenu() {
 
 void TForm_Main::OpenRecent(const std::string& path) {
     if (!twPlatform::PathExists(path)) {
-        LogError(DisplayText(path) + " no longer exists; removed from the recent archives");
+        LogError(tr("%1 no longer exists; removed from the recent archives")
+                     .arg(Shown(path))
+                     .toStdString());
         recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
         localOptions.recentArchives = JoinLines(recent);
         FillRecentMenu();
@@ -931,7 +942,7 @@ void TForm_Main::LoadSystemIcons() {
         ImageList_SmallIcons.AddIcon(icon);
     }
     baseIconCount = fileTypeIcons.Count();
-    LogMessage("Loaded system icons", false);
+    LogMessage(tr("Loaded system icons").toStdString(), false);
 }
 
 void TForm_Main::ApplyViewStyle(bool gallery) {
@@ -1115,7 +1126,8 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         // Not checked: a folder that cannot be made shows as a file that cannot be created.
         twPlatform::CreateFolders(folder);
         if (fileName.empty()) {
-            const std::string error = "Unable to create " + DisplayText(folder + name);
+            const std::string error =
+                tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
             services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                                  TMessageIcon::Error);
             LogError(error);
@@ -1136,18 +1148,20 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         return;
     }
     if (result.status == twJobs::EntryStatus::Mismatch) {
-        LogError("File checksum (" + std::to_string(result.computed) +
-                 ") does not match PAK checksum (" + std::to_string(result.stored) + ") for " +
-                 DisplayText(destPath));
+        LogError(tr("File checksum (%1) does not match PAK checksum (%2) for %3")
+                     .arg(QString::number(result.computed), QString::number(result.stored),
+                          Shown(destPath))
+                     .toStdString());
     }
     if (!openAfterExtract) {
-        LogMessage("Extracted " + name + " to " + DisplayText(destPath), false);
+        LogMessage(tr("Extracted %1 to %2").arg(Q(name), Shown(destPath)).toStdString(), false);
         return;
     }
     const std::string refusal = ReasonNotToOpen(entry.GetFileName(), destPath);
     if (!refusal.empty()) {
-        LogError("Extracted " + name + " to " + DisplayText(destPath) +
-                 " but did not open it: " + refusal);
+        LogError(tr("Extracted %1 to %2 but did not open it: %3")
+                     .arg(Q(name), Shown(destPath), Q(refusal))
+                     .toStdString());
         if (services.Confirm(this,
                              tr("%1 was not opened: %2. Opening it would run it.\n\n"
                                 "Save it to a file instead?")
@@ -1159,11 +1173,13 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         return;
     }
     if (services.OpenLocalPath(destPath)) {
-        LogMessage("Extracted " + name + " to " + DisplayText(destPath) + " and opened file",
-                   false);
+        LogMessage(
+            tr("Extracted %1 to %2 and opened file").arg(Q(name), Shown(destPath)).toStdString(),
+            false);
     } else {
-        LogError("Extracted " + name + " to " + DisplayText(destPath) +
-                 " but the desktop could not open it");
+        LogError(tr("Extracted %1 to %2 but the desktop could not open it")
+                     .arg(Q(name), Shown(destPath))
+                     .toStdString());
     }
 }
 
@@ -1184,11 +1200,13 @@ void TForm_Main::Popup_SaveFile1Click() {
 void TForm_Main::Button_CopyPathClick() {
     const std::string path = Label_CurrentFilePath->text().toStdString();
     if (path.empty()) {
-        LogError("Cannot copy file to clipboard path because no file is selected");
+        LogError(
+            tr("Cannot copy file to clipboard path because no file is selected").toStdString());
         return;
     }
     services.SetClipboardText(path);
-    LogMessage("Copied '" + DisplayText(services.GetClipboardText()) + "' to clipboard", true);
+    LogMessage(tr("Copied '%1' to clipboard").arg(Shown(services.GetClipboardText())).toStdString(),
+               true);
 }
 void TForm_Main::Popup_CopyPathClick() {
     Button_CopyPathClick();
@@ -1197,7 +1215,7 @@ void TForm_Main::Popup_CopyPathClick() {
 void TForm_Main::ValidateFile1Click() {
     const vxPakEntry* selected = EntryOfRow(ListView_Files->ItemIndex());
     if (!selected) {
-        LogError("Cannot validate file because no file is selected");
+        LogError(tr("Cannot validate file because no file is selected").toStdString());
         return;
     }
     // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
@@ -1214,13 +1232,15 @@ void TForm_Main::ValidateFile1Click() {
     const uint32_t stored = result.stored;
     if (computed == stored) {
         services.ShowMessage(this,
-                             "File checksum (" + std::to_string(computed) +
-                                 ") matches PAK checksum (" + std::to_string(stored) + ")",
+                             tr("File checksum (%1) matches PAK checksum (%2)")
+                                 .arg(QString::number(computed), QString::number(stored))
+                                 .toStdString(),
                              tr("Validate Successful").toStdString(), TMessageIcon::Information);
     } else {
         services.ShowMessage(this,
-                             "File checksum (" + std::to_string(computed) +
-                                 ") does not match PAK checksum (" + std::to_string(stored) + ")",
+                             tr("File checksum (%1) does not match PAK checksum (%2)")
+                                 .arg(QString::number(computed), QString::number(stored))
+                                 .toStdString(),
                              tr("Validate Failed").toStdString(), TMessageIcon::Error);
     }
 }
@@ -1302,13 +1322,14 @@ void TForm_Main::ValidateAll() {
 }
 
 void TForm_Main::JobStarted(const QString& title, int queued) {
-    ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title).arg(queued) : title);
+    ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title, QString::number(queued))
+                                     : title);
     ui.statusJob->show();
     ui.jobProgress->setValue(0);
     ui.jobProgress->setFormat(QString());
     ui.jobProgress->show();
     ui.jobCancel->show();
-    LogMessage(title.toStdString() + "...", true);
+    LogMessage(tr("%1...").arg(title).toStdString(), true);
 }
 
 void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
@@ -1331,8 +1352,9 @@ void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
                                  : std::string();
     std::string reason = entry.reason;
     if (entry.status == twJobs::EntryStatus::Mismatch) {
-        reason = "checksum " + std::to_string(entry.computed) + " does not match stored " +
-                 std::to_string(entry.stored);
+        reason = tr("checksum %1 does not match stored %2")
+                     .arg(QString::number(entry.computed), QString::number(entry.stored))
+                     .toStdString();
     }
     if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
     LogError(path + ": " + DisplayText(reason));
@@ -1355,18 +1377,19 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
         LogEntryFailure(entry);
     }
     char seconds[32];
-    std::snprintf(seconds, sizeof(seconds), "%.2f s", result.seconds);
-    std::string summary = request.title + ": " + std::to_string(result.entriesDone) + " of " +
-                          std::to_string(request.entries.size()) + " files, " +
-                          FormatByteSize(result.bytesDone) + " in " + seconds;
-    if (extract) summary += " into " + DisplayText(request.outputFolder);
-    if (failures > 0) summary += ", " + std::to_string(failures) + " failed";
-    if (result.cancelled) summary += ", cancelled";
-    if (!result.fatal.empty()) summary += ", stopped: " + DisplayText(result.fatal);
+    std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
+    QString summary = tr("%1: %2 of %3 files, %4 in %5 s")
+                          .arg(Q(request.title), QString::number(result.entriesDone),
+                               QString::number(request.entries.size()),
+                               Q(FormatByteSize(result.bytesDone)), QString::fromLatin1(seconds));
+    if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
+    if (failures > 0) summary += tr(", %1 failed").arg(failures);
+    if (result.cancelled) summary += tr(", cancelled");
+    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(Shown(result.fatal));
     if (failures > 0 || result.cancelled || !result.fatal.empty()) {
-        LogError(summary);
+        LogError(summary.toStdString());
     } else {
-        LogMessage(summary, false);
+        LogMessage(summary.toStdString(), false);
     }
     // Kept as the runner shares it: a validation's result lists every entry checked.
     lastResult = jobs->FinishedResult();
@@ -1405,14 +1428,15 @@ void TForm_Main::ShowValidationResults() {
 bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
     if (serial != archiveSerial || !archive->IsOpen() || entryIndex < 0 ||
         entryIndex >= archive->GetEntryCount()) {
-        LogError(
-            "Cannot select the entry: the archive it was validated in has been closed or "
-            "replaced since");
+        LogError(tr("Cannot select the entry: the archive it was validated in has been closed or "
+                    "replaced since")
+                     .toStdString());
         return false;
     }
     if (!ShowEntryInFolder(entryIndex)) {
-        LogError(DisplayText(archive->GetEntry(entryIndex).GetPath()) +
-                 ": cannot be selected in the list");
+        LogError(tr("%1: cannot be selected in the list")
+                     .arg(Shown(archive->GetEntry(entryIndex).GetPath()))
+                     .toStdString());
         return false;
     }
     return true;
@@ -1436,10 +1460,11 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     // The drop target waits for the files, so the drag writes them before it starts: only as
     // many as are written in a moment. Larger selections go through the job.
     if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
-        LogError("Cannot drag " + std::to_string(entries.size()) + " files (" +
-                 FormatByteSize(declared) + "): at most " + std::to_string(kDragMaxEntries) +
-                 " files and " + FormatByteSize(kDragMaxBytes) +
-                 " can be dragged; use Extract To... for more");
+        LogError(tr("Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use "
+                    "Extract To... for more")
+                     .arg(QString::number(entries.size()), Q(FormatByteSize(declared)),
+                          QString::number(kDragMaxEntries), Q(FormatByteSize(kDragMaxBytes)))
+                     .toStdString());
         return urls;
     }
 
@@ -1472,13 +1497,15 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
         // be handed over as a URL that leads back to it.
         const QString local = QFile::decodeName(QByteArray::fromStdString(path));
         if (QFile::encodeName(local).toStdString() != path) {
-            LogError(DisplayText(path) + ": the name cannot be handed over by dragging");
+            LogError(tr("%1: the name cannot be handed over by dragging")
+                         .arg(Shown(path))
+                         .toStdString());
             continue;
         }
         urls.push_back(QUrl::fromLocalFile(local));
     }
     if (!urls.isEmpty()) {
-        LogMessage("Extracted " + std::to_string(urls.size()) + " files for dragging", false);
+        LogMessage(tr("Extracted %1 files for dragging").arg(urls.size()).toStdString(), false);
     }
     return urls;
 }

@@ -1,5 +1,6 @@
 #include "ui/Formmainlayout.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,9 +35,13 @@
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("TForm_Main", text);
-}
+// Makes the controls; their texts are translated in the main window's context.
+class TLayoutBuilder {
+    Q_DECLARE_TR_FUNCTIONS(TForm_Main)
+  public:
+    static void BuildActions(QMainWindow& window, const TImageList& images, TFormMainActions& a);
+    static TFormMainLayout Build(QMainWindow& window, TImageList& toolbarImages);
+};
 
 // A label that shortens a path too long for it in the middle, keeping both ends.
 class TPathLabel : public QLabel {
@@ -89,6 +95,8 @@ QToolButton* AddToolButton(QToolBar* bar, QAction* action, const char* name, boo
     auto* button = new QToolButton(bar);
     button->setObjectName(name);
     button->setDefaultAction(action);
+    // Its name for screen readers: the action's text without the mnemonic and the dots.
+    button->setAccessibleName(action->iconText());
     button->setIconSize(QSize(32, 32));
     button->setAutoRaise(true);
     if (showText) {
@@ -103,60 +111,65 @@ QToolButton* AddToolButton(QToolBar* bar, QAction* action, const char* name, boo
     return button;
 }
 
-void BuildActions(QMainWindow& window, const TImageList& images, TFormMainActions& a) {
+void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
+                                  TFormMainActions& a) {
     const auto icon = [&images](int index) { return QIcon(images.Image(index)); };
-    a.openPAK = MakeAction(window, "OpenPAK1", Tr("&Open PAK"), QKeySequence::Open);
+    a.openPAK = MakeAction(window, "OpenPAK1", tr("&Open PAK"), QKeySequence::Open);
     a.openPAK->setIcon(icon(0));
-    a.reloadPAK = MakeAction(window, "ReloadPAK1", Tr("&Reload PAK"), Qt::Key_F5);
+    a.reloadPAK = MakeAction(window, "ReloadPAK1", tr("&Reload PAK"), Qt::Key_F5);
     a.reloadPAK->setIcon(icon(2));
-    a.closePAK = MakeAction(window, "ClosePAK1", Tr("C&lose PAK"), Qt::CTRL | Qt::Key_W);
+    a.closePAK = MakeAction(window, "ClosePAK1", tr("C&lose PAK"), Qt::CTRL | Qt::Key_W);
     a.closePAK->setIcon(icon(1));
-    a.closePAK->setToolTip(Tr("Close PAK file"));
-    a.saveFile = MakeAction(window, "SaveFile1", Tr("&Save File"), Qt::Key_F2);
+    a.closePAK->setToolTip(tr("Close PAK file"));
+    a.saveFile = MakeAction(window, "SaveFile1", tr("&Save File"), Qt::Key_F2);
     a.saveFile->setIcon(icon(8));
-    a.validateFile = MakeAction(window, "ValidateFile1", Tr("&Validate File"), Qt::Key_F4);
+    a.validateFile = MakeAction(window, "ValidateFile1", tr("&Validate File"), Qt::Key_F4);
     a.validateFile->setIcon(icon(7));
-    a.extractAll = MakeAction(window, "ExtractAll1", Tr("&Extract All..."), Qt::CTRL | Qt::Key_E);
-    a.validateAll = MakeAction(window, "ValidateAll1", Tr("Validate &All..."));
-    a.exit = MakeAction(window, "Close1", Tr("&Close"), Qt::CTRL | Qt::Key_Q);
+    a.extractAll = MakeAction(window, "ExtractAll1", tr("&Extract All..."), Qt::CTRL | Qt::Key_E);
+    a.validateAll = MakeAction(window, "ValidateAll1", tr("Validate &All..."));
+    a.exit = MakeAction(window, "Close1", tr("&Close"), Qt::CTRL | Qt::Key_Q);
     a.exit->setIcon(icon(6));
-    a.exit->setToolTip(Tr("Exit"));
+    a.exit->setToolTip(tr("Exit"));
     a.exit->setMenuRole(QAction::QuitRole);
 
-    a.openCacheFolder = MakeAction(window, "OpenCacheFolder1", Tr("Open &Cache Folder"));
+    a.openCacheFolder = MakeAction(window, "OpenCacheFolder1", tr("Open &Cache Folder"));
     a.openCacheFolder->setIcon(icon(3));
-    a.openCacheFolder->setToolTip(Tr("Open cache folder in File Explorer"));
-    a.expandTree = MakeAction(window, "ExpandTree1", Tr("Expand &Tree"));
+    a.openCacheFolder->setToolTip(tr("Open cache folder in File Explorer"));
+    a.expandTree = MakeAction(window, "ExpandTree1", tr("Expand &Tree"));
     a.expandTree->setIcon(icon(4));
-    a.expandTree->setToolTip(Tr("Fully expand tree"));
+    a.expandTree->setToolTip(tr("Fully expand tree"));
     a.expandTree->setCheckable(true);
-    a.galleryView = MakeAction(window, "GalleryView1", Tr("&Gallery View"));
+    a.galleryView = MakeAction(window, "GalleryView1", tr("&Gallery View"));
     a.galleryView->setIcon(icon(5));
     a.galleryView->setCheckable(true);
-    a.find = MakeAction(window, "Find1", Tr("&Find..."), QKeySequence::Find);
-    a.validationResults = MakeAction(window, "ValidationResults1", Tr("Validation &Results"));
+    a.find = MakeAction(window, "Find1", tr("&Find..."), QKeySequence::Find);
+    a.validationResults = MakeAction(window, "ValidationResults1", tr("Validation &Results"));
     a.validationResults->setEnabled(false);  // until a validation has ended
 
-    a.about = MakeAction(window, "About1", Tr("&About"));
+    a.about = MakeAction(window, "About1", tr("&About"));
     a.about->setMenuRole(QAction::AboutRole);
 
-    a.open = MakeAction(window, "Popup_Open1", Tr("&Open"));
-    a.extractTo = MakeAction(window, "Popup_ExtractTo1", Tr("E&xtract To..."));
-    a.copyPath = MakeAction(window, "Popup_CopyPath", Tr("&Copy Prefix+Path to Clipboard"));
-    a.showInFolder = MakeAction(window, "Popup_ShowInFolder1", Tr("Show in &Folder"));
-    a.selectAll = MakeAction(window, "SelectAll1", Tr("Select &All"));
-    a.extractFolderTo = MakeAction(window, "Popup_ExtractFolderTo1", Tr("E&xtract Folder To..."));
-    a.validateFolder = MakeAction(window, "Popup_ValidateFolder1", Tr("&Validate Folder"));
-    a.cancelPopup = MakeAction(window, "Popup_Cancel1", Tr("Cancel"));
+    a.open = MakeAction(window, "Popup_Open1", tr("&Open"));
+    a.extractTo = MakeAction(window, "Popup_ExtractTo1", tr("E&xtract To..."));
+    a.copyPath = MakeAction(window, "Popup_CopyPath", tr("&Copy Prefix+Path to Clipboard"));
+    a.showInFolder = MakeAction(window, "Popup_ShowInFolder1", tr("Show in &Folder"));
+    a.selectAll = MakeAction(window, "SelectAll1", tr("Select &All"));
+    a.extractFolderTo = MakeAction(window, "Popup_ExtractFolderTo1", tr("E&xtract Folder To..."));
+    a.validateFolder = MakeAction(window, "Popup_ValidateFolder1", tr("&Validate Folder"));
+    a.cancelPopup = MakeAction(window, "Popup_Cancel1", tr("Cancel"));
 
-    a.copyLog = MakeAction(window, "CopyLog1", Tr("&Copy"));
-    a.selectAllLog = MakeAction(window, "SelectAllLog1", Tr("Select &All"));
-    a.clearLog = MakeAction(window, "ClearLog1", Tr("C&lear Log"));
+    a.copyLog = MakeAction(window, "CopyLog1", tr("&Copy"));
+    a.selectAllLog = MakeAction(window, "SelectAllLog1", tr("Select &All"));
+    a.clearLog = MakeAction(window, "ClearLog1", tr("C&lear Log"));
 }
 
 }  // namespace
 
 TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImages) {
+    return TLayoutBuilder::Build(window, toolbarImages);
+}
+
+TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarImages) {
     SetUpIconTheme();
     struct ToolImage {
         const char* theme;
@@ -201,8 +214,10 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.currentPath->setTextFormat(Qt::PlainText);
     l.currentPath->setMinimumWidth(1);
     l.currentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l.currentPath->setAccessibleName(tr("Current folder"));
     l.folders = new QTreeWidget(left);
     l.folders->setObjectName("TreeView_Folders");
+    l.folders->setAccessibleName(tr("Folders"));
     l.folders->setHeaderHidden(true);
     l.folders->setColumnCount(1);
     l.folders->setIndentation(19);
@@ -233,11 +248,13 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.currentFilePath->setTextFormat(Qt::PlainText);
     l.currentFilePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l.currentFilePath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l.currentFilePath->setAccessibleName(tr("Selected file"));
     QFont bold = l.currentFilePath->font();
     bold.setBold(true);
     l.currentFilePath->setFont(bold);
-    l.copyPathButton = new QPushButton(Tr("Copy Path"), right);
+    l.copyPathButton = new QPushButton(tr("Copy Path"), right);
     l.copyPathButton->setObjectName("Button_CopyPath");
+    l.copyPathButton->setAccessibleName(tr("Copy Path"));
     l.copyPathButton->setFixedHeight(l.copyPathButton->sizeHint().height() - 4);
     pathRow->addWidget(l.currentFilePath, 1);
     pathRow->addWidget(l.copyPathButton);
@@ -246,25 +263,32 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.filter = new QLineEdit(right);
     l.filter->setObjectName("Edit_Filter");
     l.filter->setClearButtonEnabled(true);
-    l.filter->setPlaceholderText(Tr("Filter by name: text or *.dds, ui_??.png (%1)")
+    l.filter->setAccessibleName(tr("Filter"));
+    l.filter->setPlaceholderText(tr("Filter by name: text or *.dds, ui_??.png (%1)")
                                      .arg(a.find->shortcut().toString(QKeySequence::NativeText)));
-    l.wholeArchive = new QCheckBox(Tr("&Whole archive"), right);
+    l.wholeArchive = new QCheckBox(tr("&Whole archive"), right);
     l.wholeArchive->setObjectName("CheckBox_WholeArchive");
-    l.wholeArchive->setToolTip(Tr("Search every folder and list the hits with their folder"));
+    l.wholeArchive->setAccessibleName(tr("Whole archive"));
+    l.wholeArchive->setToolTip(tr("Search every folder and list the hits with their folder"));
     filterRow->addWidget(l.filter, 1);
     filterRow->addWidget(l.wholeArchive);
 
     l.files = new TListView(right);
     l.files->setObjectName("ListView_Files");
     const Qt::Alignment number = Qt::AlignRight | Qt::AlignVCenter;
-    l.files->AddColumn(Tr("Filename"), 250);
-    l.files->AddColumn(Tr("Offset"), 100, number);
-    l.files->AddColumn(Tr("Size"), 100, number);
-    l.files->AddColumn(Tr("Checksum"), 100, number);
-    l.files->AddColumn(Tr("Folder"), 200);
+    l.files->AddColumn(tr("Filename"), 250);
+    l.files->AddColumn(tr("Offset"), 100, number);
+    l.files->AddColumn(tr("Size"), 100, number);
+    l.files->AddColumn(tr("Checksum"), 100, number);
+    l.files->AddColumn(tr("Folder"), 200);
     l.files->SetColumnHidden(kColumnFolder, true);
     l.files->SetMultiSelect(true);
     l.files->SetDragEnabled(true);
+    l.files->setAccessibleName(tr("Files"));
+    // The list's two looks, which take the focus in its place.
+    for (QAbstractItemView* view : l.files->findChildren<QAbstractItemView*>()) {
+        view->setAccessibleName(qobject_cast<QListView*>(view) ? tr("Gallery") : tr("File list"));
+    }
     rightLayout->addLayout(pathRow);
     rightLayout->addLayout(filterRow);
     rightLayout->addWidget(l.files);
@@ -274,12 +298,14 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.horizontal->setStretchFactor(1, 1);
     l.horizontal->setSizes({329, 968 - 329});
 
-    l.logBox = new QGroupBox(Tr("Log"), l.vertical);
+    l.logBox = new QGroupBox(tr("Log"), l.vertical);
     l.logBox->setObjectName("GroupBox_Log");
+    l.logBox->setAccessibleName(tr("Log"));
     auto* logLayout = new QVBoxLayout(l.logBox);
     logLayout->setContentsMargins(4, 4, 4, 4);
     l.log = new QTextEdit(l.logBox);
     l.log->setObjectName("RichEdit_Log");
+    l.log->setAccessibleName(tr("Log"));
     l.log->setReadOnly(true);
     l.log->setAcceptRichText(false);
     l.log->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -297,10 +323,10 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
 
     // Menus.
     QMenuBar* bar = window.menuBar();
-    l.fileMenu = bar->addMenu(Tr("&File"));
+    l.fileMenu = bar->addMenu(tr("&File"));
     l.fileMenu->setObjectName("File1");
     l.fileMenu->addAction(a.openPAK);
-    l.recentMenu = l.fileMenu->addMenu(Tr("Open &Recent"));
+    l.recentMenu = l.fileMenu->addMenu(tr("Open &Recent"));
     l.recentMenu->setObjectName("Recent1");
     l.fileMenu->addAction(a.reloadPAK);
     l.fileMenu->addAction(a.closePAK);
@@ -313,7 +339,7 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.fileMenu->addSeparator();
     l.fileMenu->addAction(a.exit);
 
-    l.viewMenu = bar->addMenu(Tr("&View"));
+    l.viewMenu = bar->addMenu(tr("&View"));
     l.viewMenu->setObjectName("View1");
     l.viewMenu->addAction(a.openCacheFolder);
     l.viewMenu->addSeparator();
@@ -323,7 +349,7 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.viewMenu->addAction(a.find);
     l.viewMenu->addAction(a.validationResults);
 
-    l.helpMenu = bar->addMenu(Tr("&Help"));
+    l.helpMenu = bar->addMenu(tr("&Help"));
     l.helpMenu->setObjectName("Help1");
     l.helpMenu->addAction(a.about);
 
@@ -353,8 +379,9 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.logPopup->addAction(a.cancelPopup);
 
     // Tool bar.
-    l.toolBar = window.addToolBar(Tr("Tool bar"));
+    l.toolBar = window.addToolBar(tr("Tool bar"));
     l.toolBar->setObjectName("ToolBar1");
+    l.toolBar->setAccessibleName(tr("Tool bar"));
     l.toolBar->setMovable(false);
     l.toolBar->setFloatable(false);
     l.toolBar->setIconSize(QSize(32, 32));
@@ -384,20 +411,33 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     status->setObjectName("StatusBar1");
     l.statusFolder = new QLabel(status);
     l.statusFolder->setObjectName("Status_Folder");
+    l.statusFolder->setAccessibleName(tr("Folder status"));
     l.statusSelection = new QLabel(status);
     l.statusSelection->setObjectName("Status_Selection");
+    l.statusSelection->setAccessibleName(tr("Selection status"));
     l.statusArchive = new QLabel(status);
     l.statusArchive->setObjectName("Status_Archive");
+    l.statusArchive->setAccessibleName(tr("Archive status"));
     l.statusJob = new QLabel(status);
     l.statusJob->setObjectName("Status_Job");
+    l.statusJob->setAccessibleName(tr("Running job"));
     l.jobProgress = new QProgressBar(status);
     l.jobProgress->setObjectName("Progress_Job");
-    // Wide enough for the longest text it shows, at any font size and scale.
-    l.jobProgress->setFixedWidth(
-        l.jobProgress->fontMetrics().horizontalAdvance("0000000 / 0000000 files, 0000 MiB") + 32);
+    l.jobProgress->setAccessibleName(tr("Job progress"));
+    // Wide enough for the longest text it shows, in the language shown, at any font size and
+    // scale.
+    int progressWidth = 0;
+    for (const QString& amount : {QString("0000 MiB"), tr("%1 bytes").arg(1023)}) {
+        progressWidth = std::max(
+            progressWidth,
+            l.jobProgress->fontMetrics().horizontalAdvance(
+                tr("%1 / %2 files, %3").arg(QString("0000000"), QString("0000000"), amount)));
+    }
+    l.jobProgress->setFixedWidth(progressWidth + 32);
     l.jobProgress->setRange(0, 1000);
-    l.jobCancel = new QPushButton(Tr("Cancel"), status);
+    l.jobCancel = new QPushButton(tr("Cancel"), status);
     l.jobCancel->setObjectName("Button_CancelJob");
+    l.jobCancel->setAccessibleName(tr("Cancel job"));
     status->addWidget(l.statusFolder);
     status->addWidget(l.statusSelection);
     status->addWidget(l.statusArchive);
@@ -407,5 +447,17 @@ TFormMainLayout BuildFormMainLayout(QMainWindow& window, TImageList& toolbarImag
     l.statusJob->hide();
     l.jobProgress->hide();
     l.jobCancel->hide();
+
+    // Qt's own buttons: the menu bar's and the tool bar's for what does not fit (a narrow
+    // window, a large scale), and the list's corner button that selects every row.
+    if (auto* more = bar->findChild<QToolButton*>("qt_menubar_ext_button")) {
+        more->setAccessibleName(tr("More menus"));
+    }
+    if (auto* more = l.toolBar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+        more->setAccessibleName(tr("More tools"));
+    }
+    for (QAbstractButton* corner : l.files->findChildren<QAbstractButton*>()) {
+        corner->setAccessibleName(tr("Select all rows"));
+    }
     return l;
 }

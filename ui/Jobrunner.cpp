@@ -1,5 +1,6 @@
 #include "ui/Jobrunner.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -74,7 +75,8 @@ void TJobRunner::StartNext() {
         } catch (const std::exception& error) {
             job->result.fatal = error.what();
         } catch (...) {
-            job->result.fatal = "unexpected failure";
+            job->result.fatal =
+                QCoreApplication::translate("TJobRunner", "unexpected failure").toStdString();
         }
     });
     // The end of this job only: a job cancelled and collected by CancelAll has its late

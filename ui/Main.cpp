@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "ui/Application.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
+#include "ui/Translations.h"
 #include "ui/Uiservices.h"
 
 int main(int argc, char** argv) {
@@ -24,15 +26,18 @@ int main(int argc, char** argv) {
     TApplication::setOrganizationName("tarnwell");
     TApplication::setApplicationVersion(AppVersion);
     TApplication::setDesktopFileName("example.tarnwell.Tovrel");
+    // The window speaks the user's language when the program has it.
+    InstallTranslations(application, QLocale::system());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         TApplication::translate("main", "Views and extracts the files of PAK archives."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(TApplication::translate("main", "archive"),
+    const QString archiveWord = TApplication::translate("main", "archive");
+    parser.addPositionalArgument(archiveWord,
                                  TApplication::translate("main", "The PAK archive to open."),
-                                 "[archive]");
+                                 "[" + archiveWord + "]");
     // --help and --version print and exit; an unknown option is an error, not an archive.
     parser.process(application);
     const QStringList positional = parser.positionalArguments();

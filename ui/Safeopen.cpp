@@ -1,5 +1,6 @@
 #include "ui/Safeopen.h"
 
+#include <QCoreApplication>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QString>
@@ -63,18 +64,26 @@ std::string ReasonNotToOpen(const std::string& name, const std::string& path) {
     while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
     const std::string extension = Extension(trimmed);
     for (const char* runnable : kRunnableExtensions) {
-        if (extension == runnable) return "files of type ." + extension + " run when opened";
+        if (extension == runnable) {
+            return QCoreApplication::translate("Safeopen", "files of type .%1 run when opened")
+                .arg(QString::fromStdString(extension))
+                .toStdString();
+        }
     }
     static const QMimeDatabase database;
     const QMimeType byName =
         database.mimeTypeForFile(QString::fromStdString(trimmed), QMimeDatabase::MatchExtension);
     if (IsRunnableType(byName, kRunnableByName)) {
-        return "it is a program or script (" + byName.name().toStdString() + ")";
+        return QCoreApplication::translate("Safeopen", "it is a program or script (%1)")
+            .arg(byName.name())
+            .toStdString();
     }
     const QMimeType byContent =
         database.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchContent);
     if (IsRunnableType(byContent, kRunnableTypes)) {
-        return "it is a program or script (" + byContent.name().toStdString() + ")";
+        return QCoreApplication::translate("Safeopen", "it is a program or script (%1)")
+            .arg(byContent.name())
+            .toStdString();
     }
     return std::string();
 }

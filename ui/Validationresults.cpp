@@ -68,18 +68,18 @@ namespace {
 QString StatusText(const EntryResult& entry) {
     switch (entry.status) {
         case EntryStatus::Done:
-            return QObject::tr("OK");
+            return TValidationResultsModel::tr("OK");
         case EntryStatus::Mismatch:
-            return QObject::tr("Checksum mismatch: computed %1, stored %2")
+            return TValidationResultsModel::tr("Checksum mismatch: computed %1, stored %2")
                 .arg(entry.computed)
                 .arg(entry.stored);
         case EntryStatus::Unreadable: {
             std::string reason = entry.reason;
             if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
-            return QObject::tr("Unreadable: %1").arg(Shown(reason));
+            return TValidationResultsModel::tr("Unreadable: %1").arg(Shown(reason));
         }
         case EntryStatus::NotRun:
-            return QObject::tr("Not checked");
+            return TValidationResultsModel::tr("Not checked");
         case EntryStatus::Skipped:
         case EntryStatus::WriteFailed:
             break;
@@ -288,6 +288,9 @@ TForm_ValidationResults::TForm_ValidationResults(QWidget* parent)
     Label_Count->setTextFormat(Qt::PlainText);
 
     QTreeView* view = ListView_Results;
+    view->setAccessibleName(tr("Checked entries"));
+    Label_Summary->setAccessibleName(tr("Summary"));
+    Label_Count->setAccessibleName(tr("Rows shown"));
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);

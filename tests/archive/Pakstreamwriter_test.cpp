@@ -132,7 +132,9 @@ TEST(PakStreamWriter, TemporaryLivesUntilFinish) {
     const std::string temporary = writer.GetTemporary().GetPath();
     EXPECT_TRUE(fs::exists(temporary));
     EXPECT_NE(temporary, dir.File("t.pak"));
+#ifndef _WIN32
     EXPECT_EQ(twPlatform::TempFile::LiveCount(), 1);  // removed on SIGINT or SIGTERM
+#endif
     ASSERT_TRUE(writer.Begin({"x"}));
     ASSERT_TRUE(writer.AddEntry(reinterpret_cast<const uint8_t*>("x"), 1));
     ASSERT_TRUE(writer.Finish());

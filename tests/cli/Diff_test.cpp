@@ -110,7 +110,7 @@ TEST(CliDiff, ExtractChangedSince) {
     EXPECT_EQ(r.code, 0) << r.err;
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(out)) {
-        if (e.is_regular_file()) files.push_back(e.path().lexically_relative(out).string());
+        if (e.is_regular_file()) files.push_back(e.path().lexically_relative(out).generic_string());
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"edit", "sub/new", "sub/to"}));

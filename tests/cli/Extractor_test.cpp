@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -198,11 +199,17 @@ TEST(Extract, NamedEntriesAndFolders) {
 
     CliResult r = RunCli({"extract", pak, "--folder", "TEX", "-o", dir.File("f")});
     EXPECT_EQ(r.code, 0) << r.err;
-    // Windows' folder names ignore letter case: both land in the folder made first.
-    EXPECT_EQ(
-        FilesUnder(dir.File("f")),
-        (std::vector<std::string>{"Tex/a.dds=Tex/a.dds", std::string(kOnWindows ? "Tex" : "tex") +
-                                                             "/ui/b.dds=tex/ui/b.dds"}));
+    // Windows' folder names ignore letter case: both land in one folder, spelt as the worker
+    // that came first made it.
+    std::vector<std::string> files = FilesUnder(dir.File("f"));
+    if (kOnWindows) {
+        for (std::string& f : files) {
+            for (size_t i = 0; i < f.find('='); ++i) f[i] = static_cast<char>(std::tolower(f[i]));
+        }
+    }
+    EXPECT_EQ(files,
+              (std::vector<std::string>{kOnWindows ? "tex/a.dds=Tex/a.dds" : "Tex/a.dds=Tex/a.dds",
+                                        "tex/ui/b.dds=tex/ui/b.dds"}));
 
     r = RunCli({"extract", pak, "--folder", "tex/nothing", "-o", dir.File("e")});
     EXPECT_EQ(r.code, 1);

@@ -1,7 +1,10 @@
 // manifest against the real sha256sum, and verify-tree on an extracted folder that was
 // changed afterwards, on archives with hostile names and a damaged entry.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,7 @@
 
 #include "archive/Pakwriter.h"
 #include "tests/cli/Clirun.h"
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +75,7 @@ TEST(CliManifest, Sha256sumAcceptsItOnTheExtractedTree) {
     const std::string out = dir.File("out");
     RunCli({"extract", pak, "-o", out});
     std::ofstream(dir.File("manifest.sha256"), std::ios::binary) << m.out;
+#ifndef _WIN32  // sha256sum and a POSIX shell
     std::string said;
     const int status = Shell(
         "cd '" + out + "' && sha256sum --strict -c '" + dir.File("manifest.sha256") + "'", &said);
@@ -80,6 +85,7 @@ TEST(CliManifest, Sha256sumAcceptsItOnTheExtractedTree) {
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("textures/ui/big.dds: OK"), std::string::npos) << said;
     EXPECT_NE(said.find("sp ace/name with  spaces.txt: OK"), std::string::npos) << said;
+#endif
 
     const CliResult folder = RunCli({"manifest", pak, "--folder", "TEXTURES"});
     EXPECT_EQ(folder.code, 0) << folder.err;
@@ -105,9 +111,13 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
     std::ofstream(fs::path(out) / "readme.txt", std::ios::binary) << "hellO\n";
     std::ofstream(fs::path(out) / "extra.txt") << "mine";
     fs::remove(fs::path(out) / "sounds/broken.wav");
-    fs::remove(fs::path(out) / "sp ace/name with  spaces.txt");
-    fs::create_symlink(fs::path(out) / "readme.txt",
-                       fs::path(out) / "sp ace/name with  spaces.txt");
+    // A link in place of a file (symbolic links need rights on Windows, and Wine has none).
+    const bool link = !kOnWindows;
+    if (link) {
+        fs::remove(fs::path(out) / "sp ace/name with  spaces.txt");
+        fs::create_symlink(fs::path(out) / "readme.txt",
+                           fs::path(out) / "sp ace/name with  spaces.txt");
+    }
     {
         std::ofstream big(fs::path(out) / "textures/ui/big.dds", std::ios::app);
         big << "more";
@@ -116,18 +126,19 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
     const CliResult r = RunCli({"verify-tree", pak, out});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out,
-              "missing\tempty.bin\n"
-              "missing\tsounds/broken.wav\n"
-              "different\treadme.txt\tcontent differs from byte 4\n"
-              "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n"
-              "different\tsp ace/name with  spaces.txt\ta link\n"
-              "extra\textra.txt\n"
-              "checked 5 files: 2 missing, 3 different, 1 extra\n");
+              std::string("missing\tempty.bin\n"
+                          "missing\tsounds/broken.wav\n"
+                          "different\treadme.txt\tcontent differs from byte 4\n"
+                          "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n") +
+                  (link ? "different\tsp ace/name with  spaces.txt\ta link\n" : "") +
+                  "extra\textra.txt\n" +
+                  (link ? "checked 5 files: 2 missing, 3 different, 1 extra\n"
+                        : "checked 5 files: 2 missing, 2 different, 1 extra\n"));
 
     const CliResult json = RunCli({"verify-tree", pak, out, "--json"});
     const auto doc = nlohmann::json::parse(json.out);
     EXPECT_EQ(doc["missing"][0], "empty.bin");
-    EXPECT_EQ(doc["different"].size(), 3u);
+    EXPECT_EQ(doc["different"].size(), link ? 3u : 2u);
     EXPECT_EQ(doc["extra"][0], "extra.txt");
 
     EXPECT_EQ(RunCli({"verify-tree", pak, dir.File("nowhere")}).code, 2);

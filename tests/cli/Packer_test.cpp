@@ -243,7 +243,8 @@ TEST(Pack, UserFileNamedLikeTheOldTemporaryIsPackedAndKept) {
 }
 
 // Issue: a link planted at ARCHIVE.partial was followed, and the archive became a link to it.
-TEST(Pack, LinkPlantedAtTheOldTemporaryNameIsNotFollowed) {
+TEST(Pack, LinkPlantedAtTheOldTemporaryNameIsNotFollowedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
     TempDir dir;
     WriteFile(dir.File("src/a.txt"), "a");
     const std::string victim = dir.Write("victim.txt", "not yours");
@@ -278,7 +279,8 @@ TEST(Pack, LeavesNothingButTheArchive) {
 }
 
 // pack names files of the disk in its messages escaped, as every text output does.
-TEST(Pack, DiskNamesInMessagesAreEscaped) {
+TEST(Pack, DiskNamesInMessagesAreEscapedPosix) {
+    if (kOnWindows) GTEST_SKIP() << "names with control bytes and links: POSIX only";
     TempDir dir;
     WriteFile(dir.File("src/a.txt"), "a");
     fs::create_symlink(dir.File("src/a.txt"), dir.File("src/evil\x1b[2J\nlink"));

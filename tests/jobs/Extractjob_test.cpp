@@ -1,8 +1,10 @@
 #include "jobs/Extractjob.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +209,9 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
 // Issue 10, fault 9: a disk that fills up stops the job with one message that says so. Needs a
 // small memory file system of its own (root in a test machine); skipped elsewhere.
 TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs a small tmpfs of its own (Linux)";
+#else
     TempDir dir;
     const std::string small = dir.File("small");
     fs::create_directories(small);
@@ -230,6 +235,7 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
         failed += e.status == EntryStatus::WriteFailed;
     }
     EXPECT_EQ(failed, 1u);  // the rest did not run, rather than each failing on its own
+#endif
 }
 
 // The flat cache takes an entry's file name in its shown form; names extraction would not
@@ -258,8 +264,11 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.path);
+        // On Windows "\" ends a folder: a shown form with an escape is no file name there.
+        const std::string expected =
+            kOnWindows && std::string(c.expected).find('\\') != std::string::npos ? "" : c.expected;
         std::string reason = "unchanged";
-        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), c.expected);
-        EXPECT_EQ(reason.empty(), *c.expected != '\0') << reason;
+        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), expected);
+        EXPECT_EQ(reason.empty(), !expected.empty()) << reason;
     }
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
 
@@ -93,7 +94,8 @@ TEST(Workers, CancelStopsWithin100Milliseconds) {
 }
 
 // Issue 10, fault 3: a worker that finds another archive at the path stops the job.
-TEST(Workers, Fault3ReplacedArchiveStopsTheJob) {
+TEST(Workers, Fault3ReplacedArchiveStopsTheJobPosix) {
+    if (kOnWindows) GTEST_SKIP() << "an open file cannot be renamed over on Windows";
     Opened o;
     twVX9::PakWriter other(1);
     for (int i = 0; i < 50; ++i) other.Add("g" + std::to_string(i), Bytes("other"));

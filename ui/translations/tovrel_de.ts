@@ -1,0 +1,645 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Safeopen</name>
+    <message>
+        <source>files of type .%1 run when opened</source>
+        <translation>Dateien vom Typ .%1 werden beim Öffnen ausgeführt</translation>
+    </message>
+    <message>
+        <source>it is a program or script (%1)</source>
+        <translation>es ist ein Programm oder Skript (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_About</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Web site</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Terms of use</source>
+        <translation>Nutzungsbedingungen</translation>
+    </message>
+    <message>
+        <source>Print Licence</source>
+        <translation>Lizenz drucken</translation>
+    </message>
+    <message>
+        <source>Parts of this program come from the Qt toolkit; its source code can be obtained from %1</source>
+        <translation>Teile dieses Programms stammen aus dem Qt-Toolkit; sein Quellcode ist erhältlich unter %1</translation>
+    </message>
+    <message>
+        <source>Powered by Qt</source>
+        <translation>Entwickelt mit Qt</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Unable to print the licence because no printer is available</source>
+        <translation>Die Lizenz kann nicht gedruckt werden, weil kein Drucker verfügbar ist</translation>
+    </message>
+    <message>
+        <source>Version %1 (build: %2)</source>
+        <translation>Version %1 (Build: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_Main</name>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>Cannot open dropped file %1 (%2 files are not supported)</source>
+        <translation>Abgelegte Datei %1 kann nicht geöffnet werden (%2-Dateien werden nicht unterstützt)</translation>
+    </message>
+    <message>
+        <source>Opening dropped file %1...</source>
+        <translation>Abgelegte Datei %1 wird geöffnet …</translation>
+    </message>
+    <message>
+        <source>Open PAK</source>
+        <translation>PAK öffnen</translation>
+    </message>
+    <message>
+        <source>PAK files|*.pak|All files|*.*</source>
+        <translation>PAK-Dateien|*.pak|Alle Dateien|*.*</translation>
+    </message>
+    <message>
+        <source>Open PAK Failed</source>
+        <translation>PAK konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Loaded %1</source>
+        <translation>%1 geladen</translation>
+    </message>
+    <message>
+        <source>%1 is compressed</source>
+        <translation>%1 ist komprimiert</translation>
+    </message>
+    <message>
+        <source>%1 is uncompressed</source>
+        <translation>%1 ist unkomprimiert</translation>
+    </message>
+    <message>
+        <source>%1 contains 1 entry</source>
+        <translation>%1 enthält 1 Eintrag</translation>
+    </message>
+    <message>
+        <source>%1 contains %2 entries</source>
+        <translation>%1 enthält %2 Einträge</translation>
+    </message>
+    <message>
+        <source>Cannot reload PAK file becase no file is open</source>
+        <translation>PAK-Datei kann nicht neu geladen werden, weil keine Datei geöffnet ist</translation>
+    </message>
+    <message>
+        <source>%1 - %2 v%3 (build: %4)</source>
+        <translation>%1 - %2 v%3 (Build: %4)</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists; removed from the recent archives</source>
+        <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
+    </message>
+    <message>
+        <source>Loaded system icons</source>
+        <translation>Systemsymbole geladen</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>Found: %1, %2</source>
+        <translation>Gefunden: %1, %2</translation>
+    </message>
+    <message>
+        <source>Folder: %1, %2</source>
+        <translation>Ordner: %1, %2</translation>
+    </message>
+    <message>
+        <source>Selected: %1, %2</source>
+        <translation>Ausgewählt: %1, %2</translation>
+    </message>
+    <message>
+        <source>Archive: %1, %2</source>
+        <translation>Archiv: %1, %2</translation>
+    </message>
+    <message>
+        <source>No archive open</source>
+        <translation>Kein Archiv geöffnet</translation>
+    </message>
+    <message>
+        <source>Unable to create %1</source>
+        <translation>%1 kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Unable to extract file</source>
+        <translation>Datei kann nicht entpackt werden</translation>
+    </message>
+    <message>
+        <source>File checksum (%1) does not match PAK checksum (%2) for %3</source>
+        <translation>Prüfsumme der Datei (%1) stimmt für %3 nicht mit der PAK-Prüfsumme (%2) überein</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2</source>
+        <translation>%1 nach %2 entpackt</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 but did not open it: %3</source>
+        <translation>%1 nach %2 entpackt, aber nicht geöffnet: %3</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: %2. Opening it would run it.
+
+Save it to a file instead?</source>
+        <translation>%1 wurde nicht geöffnet: %2. Das Öffnen würde die Datei ausführen.
+
+Stattdessen als Datei speichern?</translation>
+    </message>
+    <message>
+        <source>Not opened</source>
+        <translation>Nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>Save File...</source>
+        <translation>Datei speichern …</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 and opened file</source>
+        <translation>%1 nach %2 entpackt und geöffnet</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 but the desktop could not open it</source>
+        <translation>%1 nach %2 entpackt, aber der Desktop konnte die Datei nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Cannot copy file to clipboard path because no file is selected</source>
+        <translation>Dateipfad kann nicht in die Zwischenablage kopiert werden, weil keine Datei ausgewählt ist</translation>
+    </message>
+    <message>
+        <source>Copied &apos;%1&apos; to clipboard</source>
+        <translation>„%1“ in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Cannot validate file because no file is selected</source>
+        <translation>Datei kann nicht geprüft werden, weil keine Datei ausgewählt ist</translation>
+    </message>
+    <message>
+        <source>Validate Failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>File checksum (%1) matches PAK checksum (%2)</source>
+        <translation>Prüfsumme der Datei (%1) stimmt mit der PAK-Prüfsumme (%2) überein</translation>
+    </message>
+    <message>
+        <source>Validate Successful</source>
+        <translation>Prüfung erfolgreich</translation>
+    </message>
+    <message>
+        <source>File checksum (%1) does not match PAK checksum (%2)</source>
+        <translation>Prüfsumme der Datei (%1) stimmt nicht mit der PAK-Prüfsumme (%2) überein</translation>
+    </message>
+    <message>
+        <source>Extract To</source>
+        <translation>Entpacken nach</translation>
+    </message>
+    <message>
+        <source>Extract Folder %1 To</source>
+        <translation>Ordner %1 entpacken nach</translation>
+    </message>
+    <message>
+        <source>Extract All To</source>
+        <translation>Alle entpacken nach</translation>
+    </message>
+    <message>
+        <source>Validate Folder %1</source>
+        <translation>Ordner %1 prüfen</translation>
+    </message>
+    <message>
+        <source>Validate All</source>
+        <translation>Alle prüfen</translation>
+    </message>
+    <message>
+        <source>%1 (%2 more queued)</source>
+        <translation>%1 (%2 weitere in der Warteschlange)</translation>
+    </message>
+    <message>
+        <source>%1...</source>
+        <translation>%1 …</translation>
+    </message>
+    <message>
+        <source>%1 / %2 files, %3</source>
+        <translation>%1 / %2 Dateien, %3</translation>
+    </message>
+    <message>
+        <source>checksum %1 does not match stored %2</source>
+        <translation>Prüfsumme %1 stimmt nicht mit der gespeicherten %2 überein</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 files, %4 in %5 s</source>
+        <translation>%1: %2 von %3 Dateien, %4 in %5 s</translation>
+    </message>
+    <message>
+        <source> into %1</source>
+        <translation> nach %1</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>, cancelled</source>
+        <translation>, abgebrochen</translation>
+    </message>
+    <message>
+        <source>, stopped: %1</source>
+        <translation>, angehalten: %1</translation>
+    </message>
+    <message>
+        <source>Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use Extract To... for more</source>
+        <translation>%1 Dateien (%2) können nicht gezogen werden: höchstens %3 Dateien und %4 lassen sich ziehen; für mehr „Entpacken nach …“ verwenden</translation>
+    </message>
+    <message>
+        <source>%1: the name cannot be handed over by dragging</source>
+        <translation>%1: Der Name kann nicht durch Ziehen übergeben werden</translation>
+    </message>
+    <message>
+        <source>Extracted %1 files for dragging</source>
+        <translation>%1 Dateien zum Ziehen entpackt</translation>
+    </message>
+    <message>
+        <source>&amp;Open PAK</source>
+        <translation>PAK ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Reload PAK</source>
+        <translation>PAK &amp;neu laden</translation>
+    </message>
+    <message>
+        <source>C&amp;lose PAK</source>
+        <translation>PAK s&amp;chließen</translation>
+    </message>
+    <message>
+        <source>Close PAK file</source>
+        <translation>PAK-Datei schließen</translation>
+    </message>
+    <message>
+        <source>&amp;Save File</source>
+        <translation>Datei &amp;speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Validate File</source>
+        <translation>Datei &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Extract All...</source>
+        <translation>Alle &amp;entpacken …</translation>
+    </message>
+    <message>
+        <source>Validate &amp;All...</source>
+        <translation>&amp;Alle prüfen …</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Open &amp;Cache Folder</source>
+        <translation>&amp;Cache-Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Open cache folder in File Explorer</source>
+        <translation>Cache-Ordner im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Expand &amp;Tree</source>
+        <translation>Baum &amp;aufklappen</translation>
+    </message>
+    <message>
+        <source>Fully expand tree</source>
+        <translation>Baum vollständig aufklappen</translation>
+    </message>
+    <message>
+        <source>&amp;Gallery View</source>
+        <translation>&amp;Galerieansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation>&amp;Suchen …</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>E&amp;xtract To...</source>
+        <translation>Entpacken &amp;nach …</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Prefix+Path to Clipboard</source>
+        <translation>Präfix+Pfad in die Zwischenablage &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Show in &amp;Folder</source>
+        <translation>Im &amp;Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>E&amp;xtract Folder To...</source>
+        <translation>Ordner entpacken &amp;nach …</translation>
+    </message>
+    <message>
+        <source>&amp;Validate Folder</source>
+        <translation>Ordner &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>C&amp;lear Log</source>
+        <translation>Protokoll &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Current folder</source>
+        <translation>Aktueller Ordner</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Selected file</source>
+        <translation>Ausgewählte Datei</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Filter by name: text or *.dds, ui_??.png (%1)</source>
+        <translation>Nach Namen filtern: Text oder *.dds, ui_??.png (%1)</translation>
+    </message>
+    <message>
+        <source>&amp;Whole archive</source>
+        <translation>&amp;Ganzes Archiv</translation>
+    </message>
+    <message>
+        <source>Whole archive</source>
+        <translation>Ganzes Archiv</translation>
+    </message>
+    <message>
+        <source>Search every folder and list the hits with their folder</source>
+        <translation>Alle Ordner durchsuchen und die Treffer mit ihrem Ordner auflisten</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Checksum</source>
+        <translation>Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Gallery</source>
+        <translation>Galerie</translation>
+    </message>
+    <message>
+        <source>File list</source>
+        <translation>Dateiliste</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Tool bar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Folder status</source>
+        <translation>Ordnerstatus</translation>
+    </message>
+    <message>
+        <source>Selection status</source>
+        <translation>Auswahlstatus</translation>
+    </message>
+    <message>
+        <source>Archive status</source>
+        <translation>Archivstatus</translation>
+    </message>
+    <message>
+        <source>Running job</source>
+        <translation>Laufender Auftrag</translation>
+    </message>
+    <message>
+        <source>Job progress</source>
+        <translation>Auftragsfortschritt</translation>
+    </message>
+    <message>
+        <source>Cancel job</source>
+        <translation>Auftrag abbrechen</translation>
+    </message>
+    <message>
+        <source>More menus</source>
+        <translation>Weitere Menüs</translation>
+    </message>
+    <message>
+        <source>More tools</source>
+        <translation>Weitere Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Select all rows</source>
+        <translation>Alle Zeilen auswählen</translation>
+    </message>
+    <message>
+        <source>Cannot select the entry: the archive it was validated in has been closed or replaced since</source>
+        <translation>Der Eintrag kann nicht ausgewählt werden: Das Archiv, in dem er geprüft wurde, ist inzwischen geschlossen oder ersetzt worden</translation>
+    </message>
+    <message>
+        <source>%1: cannot be selected in the list</source>
+        <translation>%1: kann in der Liste nicht ausgewählt werden</translation>
+    </message>
+    <message>
+        <source>Validation &amp;Results</source>
+        <translation>Prüf&amp;ergebnisse</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_ValidationResults</name>
+    <message>
+        <source>&amp;Failures only</source>
+        <translation>Nur &amp;Fehler</translation>
+    </message>
+    <message>
+        <source>Validation Results</source>
+        <translation>Prüfergebnisse</translation>
+    </message>
+    <message>
+        <source>Validation Results - %1</source>
+        <translation>Prüfergebnisse – %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 entries checked, %4 failed</source>
+        <translation>%1: %2 von %3 Einträgen geprüft, %4 fehlerhaft</translation>
+    </message>
+    <message>
+        <source>, cancelled</source>
+        <translation>, abgebrochen</translation>
+    </message>
+    <message>
+        <source>, stopped: %1</source>
+        <translation>, angehalten: %1</translation>
+    </message>
+    <message>
+        <source>1 row shown of %1</source>
+        <translation>1 Zeile von %1 angezeigt</translation>
+    </message>
+    <message>
+        <source>%1 rows shown of %2</source>
+        <translation>%1 Zeilen von %2 angezeigt</translation>
+    </message>
+    <message>
+        <source>Checked entries</source>
+        <translation>Geprüfte Einträge</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Zusammenfassung</translation>
+    </message>
+    <message>
+        <source>Rows shown</source>
+        <translation>Angezeigte Zeilen</translation>
+    </message>
+</context>
+<context>
+    <name>TJobRunner</name>
+    <message>
+        <source>unexpected failure</source>
+        <translation>unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TValidationResultsModel</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Checksum mismatch: computed %1, stored %2</source>
+        <translation>Prüfsumme weicht ab: berechnet %1, gespeichert %2</translation>
+    </message>
+    <message>
+        <source>Unreadable: %1</source>
+        <translation>Nicht lesbar: %1</translation>
+    </message>
+    <message>
+        <source>Not checked</source>
+        <translation>Nicht geprüft</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Views and extracts the files of PAK archives.</source>
+        <translation>Zeigt die Dateien von PAK-Archiven an und entpackt sie.</translation>
+    </message>
+    <message>
+        <source>archive</source>
+        <translation>Archiv</translation>
+    </message>
+    <message>
+        <source>The PAK archive to open.</source>
+        <translation>Das zu öffnende PAK-Archiv.</translation>
+    </message>
+    <message>
+        <source>Only one archive can be opened; see --help.</source>
+        <translation>Es kann nur ein Archiv geöffnet werden; siehe --help.</translation>
+    </message>
+</context>
+</TS>
