@@ -58,6 +58,7 @@
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
 #include "ui/Uiservices.h"
+#include "ui/Validationresults.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
@@ -267,6 +268,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       commandLine(std::move(args)),
       rowSource(std::make_unique<TFileRowSource>()),
       jobs(new TJobRunner(this)),
+      lastResult(std::make_shared<const twJobs::JobResult>()),
       thumbnails(new TGalleryThumbnails(this)),
       galleryPriority(new QTimer(this)) {
     setObjectName("Form_Main");
@@ -288,7 +290,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 }
 
 TForm_Main::~TForm_Main() {
-    jobs->CancelAll();
+    StopJobs();
     StopThumbnails();
     if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
 }
@@ -307,6 +309,7 @@ void TForm_Main::ConnectActions() {
     connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
+    connect(a.validationResults, &QAction::triggered, this, &TForm_Main::ShowValidationResults);
     connect(a.find, &QAction::triggered, this, [this] {
         ui.filter->setFocus(Qt::ShortcutFocusReason);
         ui.filter->selectAll();
@@ -434,8 +437,9 @@ void TForm_Main::FormShow() {
 }
 
 void TForm_Main::FormClose() {
-    jobs->CancelAll();
+    StopJobs();
     StopThumbnails();
+    if (validationResults) validationResults->close();
     setAcceptDrops(false);
     auto& placement = localOptions.mainForm;
     const Qt::WindowStates state = windowState();
@@ -459,6 +463,7 @@ void TForm_Main::FormClose() {
     folderIndex.Clear();
     nameIndex.Clear();
     archive = std::make_unique<vxPakFile>();
+    ++archiveSerial;
     rowSource->SetArchive(archive.get());
     jobs->SetArchive(archive.get());
     ImageList_LargeIcons.Clear();
@@ -583,12 +588,13 @@ bool TForm_Main::OpenArchive(std::string path) {
     }
 
     // Jobs read the archive that is about to go.
-    jobs->CancelAll();
+    StopJobs();
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
     ListView_Files->Clear();
     archive = std::move(opened);
+    ++archiveSerial;
     rowSource->SetArchive(archive.get());
     jobs->SetArchive(archive.get());
     folderIndex.Build(*archive);
@@ -632,11 +638,12 @@ void TForm_Main::SetArchiveButtonsEnabled(bool on) {
 }
 
 void TForm_Main::CloseArchive() {
-    jobs->CancelAll();
+    StopJobs();
     SetArchiveButtonsEnabled(false);
     StopThumbnails();
     ListView_Files->Clear();
     archive->Close();
+    ++archiveSerial;
     folderIndex.Clear();
     nameIndex.Clear();
     archiveBytes = 0;
@@ -1476,7 +1483,55 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     } else {
         LogMessage(summary.toStdString(), false);
     }
-    lastResult = result;
+    // Kept as the runner shares it: a validation's result lists every entry checked.
+    lastResult = jobs->FinishedResult();
+    if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
+    // The results open in their own window, unless the job was stopped because its archive
+    // goes (the log has its summary either way).
+    if (!extract && !stoppingJobs && archive->IsOpen()) {
+        lastReport = MakeValidationReport(*archive, archiveSerial, request.title,
+                                          request.entries.size(), lastResult);
+        ui.actions.validationResults->setEnabled(true);
+        ShowValidationResults();
+    }
+}
+
+void TForm_Main::StopJobs() {
+    const QScopedValueRollback<bool> stopping(stoppingJobs, true);
+    jobs->CancelAll();
+}
+
+void TForm_Main::ShowValidationResults() {
+    if (!lastReport) return;
+    if (!validationResults) {
+        validationResults = new TForm_ValidationResults(this);
+        connect(validationResults, &TForm_ValidationResults::EntryChosen, this,
+                &TForm_Main::ShowValidatedEntry);
+        if (const QScreen* screen = this->screen()) {
+            validationResults->PlaceBeside(frameGeometry(), screen->availableGeometry());
+        }
+    }
+    // The same report shown again keeps its filter, order and current row.
+    if (validationResults->Report() != lastReport.get()) validationResults->ShowReport(lastReport);
+    validationResults->show();
+    validationResults->raise();
+}
+
+bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
+    if (serial != archiveSerial || !archive->IsOpen() || entryIndex < 0 ||
+        entryIndex >= archive->GetEntryCount()) {
+        LogError(tr("Cannot select the entry: the archive it was validated in has been closed or "
+                    "replaced since")
+                     .toStdString());
+        return false;
+    }
+    if (!ShowEntryInFolder(entryIndex)) {
+        LogError(tr("%1: cannot be selected in the list")
+                     .arg(Shown(archive->GetEntry(entryIndex).GetPath()))
+                     .toStdString());
+        return false;
+    }
+    return true;
 }
 
 // ---- Dragging entries out ----------------------------------------------------------------

@@ -25,7 +25,9 @@ class RichEditLogSink;
 class TJobRunner;
 struct TJobRequest;
 class TForm_About;
+class TForm_ValidationResults;
 class TFileRowSource;
+struct TValidationReport;
 class TGalleryThumbnails;
 class QTimer;
 namespace twJobs {
@@ -105,7 +107,15 @@ class TForm_Main : public QMainWindow {
     // The jobs that run extraction and validation off the GUI thread.
     TJobRunner& Jobs() { return *jobs; }
     // The result of the job that ended last.
-    const twJobs::JobResult& LastJobResult() const { return lastResult; }
+    const twJobs::JobResult& LastJobResult() const { return *lastResult; }
+    // The window of validation results, null until a validation has ended.
+    TForm_ValidationResults* ValidationResults() const { return validationResults; }
+    // Shows the results of the validation that ended last (View > Validation Results).
+    void ShowValidationResults();
+    // Selects the entry of a validation result in its folder, if the archive it indexes is
+    // still the one open (archiveSerial); otherwise says so in the log. False when nothing
+    // was selected.
+    bool ShowValidatedEntry(uint64_t serial, int entryIndex);
     // Commands on many entries (the destination folder comes from the folder dialog).
     void ExtractSelectedTo();
     void ExtractFolderTo();
@@ -197,6 +207,9 @@ class TForm_Main : public QMainWindow {
 
   private:
     void ConnectActions();
+    // Cancels every job before the archive goes or the window closes: their results are
+    // logged, but they open no results window.
+    void StopJobs();
     // Gallery: the rows' thumbnails arrive after the fill, each into both image lists; when
     // all are in, they are put in row order. Leaving the folder drops what is still to come.
     void StartThumbnails();
@@ -264,7 +277,12 @@ class TForm_Main : public QMainWindow {
     uint64_t archiveBytes = 0;
     uint64_t archiveFiles = 0;
     TJobRunner* jobs;
-    twJobs::JobResult lastResult;
+    std::shared_ptr<const twJobs::JobResult> lastResult;
+    // Counts the openings and closings of archives: a result names the one it was made in.
+    uint64_t archiveSerial = 0;
+    bool stoppingJobs = false;
+    std::shared_ptr<const TValidationReport> lastReport;
+    TForm_ValidationResults* validationResults = nullptr;  // owned as a child
     TGalleryThumbnails* thumbnails;
     QTimer* galleryPriority;                  // the rows on screen first, after a scroll
     std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail

@@ -143,6 +143,8 @@ void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
     a.galleryView->setIcon(icon(5));
     a.galleryView->setCheckable(true);
     a.find = MakeAction(window, "Find1", tr("&Find..."), QKeySequence::Find);
+    a.validationResults = MakeAction(window, "ValidationResults1", tr("Validation &Results"));
+    a.validationResults->setEnabled(false);  // until a validation has ended
 
     a.about = MakeAction(window, "About1", tr("&About"));
     a.about->setMenuRole(QAction::AboutRole);
@@ -345,6 +347,7 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.viewMenu->addAction(a.galleryView);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.find);
+    l.viewMenu->addAction(a.validationResults);
 
     l.helpMenu = bar->addMenu(tr("&Help"));
     l.helpMenu->setObjectName("Help1");

@@ -38,6 +38,7 @@ struct TFormMainActions {
     QAction* expandTree;
     QAction* galleryView;
     QAction* find;
+    QAction* validationResults;
     // Help
     QAction* about;
     // The list and the tree

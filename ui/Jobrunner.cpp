@@ -68,6 +68,8 @@ void TJobRunner::StartNext() {
                 job->result.entries.insert(job->result.entries.begin(), plan.skipped.begin(),
                                            plan.skipped.end());
             } else {
+                // The results window lists every entry checked, the good ones too.
+                control.reportDone = true;
                 job->result = twJobs::RunValidation(*source, job->request.entries, control);
             }
         } catch (const std::exception& error) {
@@ -104,6 +106,8 @@ void TJobRunner::ThreadEnded() {
     delete thread;
     thread = nullptr;
     const std::unique_ptr<Running> ended = std::move(running);
-    emit JobFinished(ended->request, ended->result);
+    finished = std::make_shared<const twJobs::JobResult>(std::move(ended->result));
+    emit JobFinished(ended->request, *finished);
+    finished.reset();
     StartNext();
 }

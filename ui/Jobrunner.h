@@ -45,6 +45,9 @@ class TJobRunner : public QObject {
     void CancelAll();
     bool Busy() const { return thread != nullptr; }
     int QueuedCount() const { return static_cast<int>(queue.size()); }
+    // While JobFinished is emitted: the result it carries, for a receiver that keeps it
+    // without copying a list of every entry; null at any other time.
+    std::shared_ptr<const twJobs::JobResult> FinishedResult() const { return finished; }
 
   signals:
     void JobStarted(const QString& title, int queued);
@@ -69,4 +72,5 @@ class TJobRunner : public QObject {
         std::atomic<uint64_t> entriesDone{0}, entriesTotal{0}, bytesDone{0}, bytesTotal{0};
     };
     std::unique_ptr<Running> running;
+    std::shared_ptr<const twJobs::JobResult> finished;
 };

@@ -295,11 +295,20 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
     EXPECT_NE(lines.back().text.find("1 failed"), std::string::npos);
     EXPECT_EQ(lines[lines.size() - 2].text, "bad.bin: checksum 899311407 does not match stored 1");
 
-    // Cancelled at once, the job stops early and says so.
-    form->ValidateAll();
-    form->Jobs().CancelCurrent();
-    WaitForJobs();
-    EXPECT_TRUE(form->LastJobResult().cancelled);
+    // Cancelled at once, the job stops early and says so. The entries grow until the job is
+    // still running when the cancel comes, whatever the machine's speed.
+    bool cancelled = false;
+    for (size_t size = size_t{1} << 16; !cancelled && size <= (size_t{16} << 20); size *= 4) {
+        twVX9::PakWriter big(0);
+        for (int i = 0; i < 32; ++i)
+            big.Add("g" + std::to_string(i), std::vector<uint8_t>(size, 7));
+        Open(WritePak(sandbox.Work(), "big" + std::to_string(size) + ".pak", big));
+        form->ValidateAll();
+        form->Jobs().CancelCurrent();
+        WaitForJobs();
+        cancelled = form->LastJobResult().cancelled;
+    }
+    EXPECT_TRUE(cancelled);
     EXPECT_NE(Log().back().text.find("cancelled"), std::string::npos);
 }
 

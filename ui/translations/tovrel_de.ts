@@ -525,12 +525,102 @@ Stattdessen als Datei speichern?</translation>
         <source>Select all rows</source>
         <translation>Alle Zeilen auswählen</translation>
     </message>
+    <message>
+        <source>Cannot select the entry: the archive it was validated in has been closed or replaced since</source>
+        <translation>Der Eintrag kann nicht ausgewählt werden: Das Archiv, in dem er geprüft wurde, ist inzwischen geschlossen oder ersetzt worden</translation>
+    </message>
+    <message>
+        <source>%1: cannot be selected in the list</source>
+        <translation>%1: kann in der Liste nicht ausgewählt werden</translation>
+    </message>
+    <message>
+        <source>Validation &amp;Results</source>
+        <translation>Prüf&amp;ergebnisse</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_ValidationResults</name>
+    <message>
+        <source>&amp;Failures only</source>
+        <translation>Nur &amp;Fehler</translation>
+    </message>
+    <message>
+        <source>Validation Results</source>
+        <translation>Prüfergebnisse</translation>
+    </message>
+    <message>
+        <source>Validation Results - %1</source>
+        <translation>Prüfergebnisse – %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 entries checked, %4 failed</source>
+        <translation>%1: %2 von %3 Einträgen geprüft, %4 fehlerhaft</translation>
+    </message>
+    <message>
+        <source>, cancelled</source>
+        <translation>, abgebrochen</translation>
+    </message>
+    <message>
+        <source>, stopped: %1</source>
+        <translation>, angehalten: %1</translation>
+    </message>
+    <message>
+        <source>1 row shown of %1</source>
+        <translation>1 Zeile von %1 angezeigt</translation>
+    </message>
+    <message>
+        <source>%1 rows shown of %2</source>
+        <translation>%1 Zeilen von %2 angezeigt</translation>
+    </message>
+    <message>
+        <source>Checked entries</source>
+        <translation>Geprüfte Einträge</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Zusammenfassung</translation>
+    </message>
+    <message>
+        <source>Rows shown</source>
+        <translation>Angezeigte Zeilen</translation>
+    </message>
 </context>
 <context>
     <name>TJobRunner</name>
     <message>
         <source>unexpected failure</source>
         <translation>unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TValidationResultsModel</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Checksum mismatch: computed %1, stored %2</source>
+        <translation>Prüfsumme weicht ab: berechnet %1, gespeichert %2</translation>
+    </message>
+    <message>
+        <source>Unreadable: %1</source>
+        <translation>Nicht lesbar: %1</translation>
+    </message>
+    <message>
+        <source>Not checked</source>
+        <translation>Nicht geprüft</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
     </message>
 </context>
 <context>
