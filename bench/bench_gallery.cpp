@@ -14,8 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +25,7 @@
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "bench/Eventloopgap.h"
 #include "images/Assetimage.h"
 #include "support/Options.h"
 #include "support/Platform.h"
@@ -141,30 +140,18 @@ void BM_GalleryFill(benchmark::State& state) {
     double firstScreen = 0;
     for (auto _ : state) {
         form.Gallery().Cache().Clear();
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 gap = 0;
         qint64 screen = -1;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            gap = std::max(gap, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
+        EventLoopGap gaps;
         form.FillFileList(false);
         // Sleeps until an event comes, as the window's own loop does (the tick wakes it at
         // least every 10 ms); processEvents with a time would spin and take a core.
         while (form.Gallery().Pending()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (screen < 0 && form.ImageList_LargeIcons.Count() >= screenful)
-                screen = clock.elapsed();
+                screen = gaps.Elapsed();
         }
         QApplication::processEvents();
-        gap = std::max(gap, clock.elapsed() - last);
-        worstGap = std::max(worstGap, static_cast<double>(gap));
+        worstGap = std::max(worstGap, static_cast<double>(gaps.Largest()));
         firstScreen = std::max(firstScreen, static_cast<double>(screen));
     }
     state.counters["max_gap_ms"] = worstGap;

@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +15,7 @@
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "bench/Eventloopgap.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Formmain.h"
@@ -243,22 +242,11 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
     form.OpenArchive(path);
     double worst = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 gap = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            gap = std::max(gap, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
+        EventLoopGap gaps;
         form.ValidateAll();
         while (form.Jobs().Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        worst = std::max(worst, static_cast<double>(gap));
+        worst = std::max(worst, static_cast<double>(gaps.Largest()));
     }
     state.counters["max_gap_ms"] = worst;
 }
