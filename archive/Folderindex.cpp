@@ -6,6 +6,7 @@
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
 #include "support/Platform.h"
+#include "support/Utf8.h"
 
 namespace twVX9 {
 
@@ -26,35 +27,18 @@ inline unsigned char AsciiLower(unsigned char c) {
 // Decodes one character at s[pos] (pos < size) and advances pos: a code point, or
 // kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
 uint32_t DecodeOne(const std::string& s, size_t& pos) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
+    const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0x80) {
         ++pos;
         return b0;
     }
-    int length = 0;
     uint32_t c = 0;
-    uint32_t minimum = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4, c = b0 & 0x07, minimum = 0x10000;
-    }
-    const size_t remaining = s.size() - pos;
-    bool valid = length > 0 && static_cast<size_t>(length) <= remaining;
-    for (int i = 1; valid && i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) valid = false;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
+    const size_t length = DecodeUtf8(s, pos, &c);
+    if (length == 0) {
         ++pos;
         return kInvalidByteBase + b0;
     }
-    pos += static_cast<size_t>(length);
+    pos += length;
     return c;
 }
 

@@ -5,6 +5,7 @@
 
 #include "archive/Folderindex.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Utf8.h"
 #include "support/Windowsnames.h"
 
 namespace twVX9 {
@@ -21,45 +22,6 @@ void AppendEscaped(std::string& text, unsigned char b) {
     text += "\\x";
     text += hex[b >> 4];
     text += hex[b & 15];
-}
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when there is none.
-size_t Utf8Length(const std::string& text, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = at(i);
-    size_t length = 0;
-    uint32_t low = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        low = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        low = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        low = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    uint32_t code = b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (at(i + k) & 0x3F);
-    }
-    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-uint32_t Utf8Code(const std::string& text, size_t i, size_t length) {
-    uint32_t code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (text[i + k] & 0x3F);
-    return code;
-}
-
-bool MovesTextOrTerminal(uint32_t code) {
-    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 }  // namespace
@@ -198,7 +160,8 @@ std::string EscapeText(const std::string& text) {
             ++i;
             continue;
         }
-        const size_t length = Utf8Length(text, i);
+        uint32_t code = 0;
+        const size_t length = DecodeUtf8(text, i, &code);
         if (length == 0) {
             // A stray byte: 0x80-0x9F are C1 controls to a terminal reading single bytes.
             if (b <= 0x9F) {
@@ -209,7 +172,7 @@ std::string EscapeText(const std::string& text) {
             ++i;
             continue;
         }
-        if (MovesTextOrTerminal(Utf8Code(text, i, length))) {
+        if (IsHiddenFormatCharacter(code)) {
             for (size_t k = 0; k < length; ++k) {
                 AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
             }
