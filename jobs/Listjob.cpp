@@ -6,6 +6,7 @@
 #include "archive/Folderindex.h"
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Namematch.h"
 
 namespace twJobs {
 
@@ -16,42 +17,6 @@ std::string MatchKey(const std::string& text) {
     std::string slashes = text;
     std::replace(slashes.begin(), slashes.end(), '\\', '/');
     return twVX9::FolderNameKey(slashes);
-}
-
-// The length of the character at key[i]: a lead byte and the continuation bytes after it.
-size_t CharLength(const std::string& key, size_t i) {
-    size_t n = 1;
-    while (i + n < key.size() && (static_cast<unsigned char>(key[i + n]) & 0xC0) == 0x80) ++n;
-    return n;
-}
-
-// Wildcard match of the whole text, "*" any run and "?" one character; the greedy two-cursor
-// walk that goes back only to the last "*", so it costs at most text x pattern steps.
-bool WildcardMatch(const std::string& text, const std::string& pattern) {
-    size_t t = 0;
-    size_t p = 0;
-    size_t starP = std::string::npos;
-    size_t starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starT = t;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            t += CharLength(text, t);
-            p += CharLength(pattern, p);
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++t;
-            ++p;
-        } else if (starP != std::string::npos) {
-            p = starP + 1;
-            starT += CharLength(text, starT);
-            t = starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 bool MatchesKey(const std::string& pathKey, const std::string& filterKey, bool wildcard) {

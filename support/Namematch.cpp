@@ -17,26 +17,30 @@ size_t CharacterLength(const char* text, size_t size, size_t i) {
     return length;
 }
 
-// Glob match of a lowered name against a lowered pattern: iterative, with one saved point
-// for the last "*", so it runs in time proportional to name size x pattern size at worst.
-bool WildcardMatch(const std::string& pattern, const char* name, size_t size) {
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view text, std::string_view pattern) {
     size_t p = 0;
     size_t n = 0;
-    size_t starP = std::string::npos;
+    size_t starP = std::string_view::npos;
     size_t starN = 0;
-    while (n < size) {
+    while (n < text.size()) {
         if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            n += CharacterLength(name, size, n);
+            n += CharacterLength(text.data(), text.size(), n);
         } else if (p < pattern.size() && pattern[p] == '*') {
             starP = ++p;
             starN = n;
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
+        } else if (p < pattern.size() && pattern[p] == text[n]) {
             ++p;
             ++n;
-        } else if (starP != std::string::npos) {
+        } else if (starP != std::string_view::npos) {
             p = starP;
-            starN += CharacterLength(name, size, starN);
+            starN += CharacterLength(text.data(), text.size(), starN);
             n = starN;
         } else {
             return false;
@@ -45,12 +49,6 @@ bool WildcardMatch(const std::string& pattern, const char* name, size_t size) {
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 char FoldCase(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -79,7 +77,7 @@ NameFilter::NameFilter(const std::string& text) : pattern(FoldCase(text)) {
 
 bool NameFilter::MatchesLowered(const char* name, size_t size) const {
     if (pattern.empty()) return true;
-    if (wildcard) return WildcardMatch(pattern, name, size);
+    if (wildcard) return WildcardMatch(std::string_view(name, size), pattern);
     if (pattern.size() > size) return false;
     return std::string_view(name, size).find(pattern) != std::string_view::npos;
 }

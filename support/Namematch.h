@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class NameFilter {
   public:
@@ -30,6 +31,12 @@ class NameFilter {
     std::string required;
     bool wildcard = false;
 };
+
+// The whole text against a pattern of bytes in which "*" is any run of characters and "?"
+// one character (a UTF-8 lead byte with its continuation bytes). Bytes compare as they are:
+// fold both sides first to ignore case. Iterative, going back only to the last "*", so it
+// costs at most text x pattern steps.
+bool WildcardMatch(std::string_view text, std::string_view pattern);
 
 // ASCII letters to lower case, other bytes unchanged.
 char FoldCase(char c);
