@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "images/Blockwalk.h"
+
 // Pixels are written as 32-bit words whose memory order is red, green, blue, alpha: on this
 // little-endian target R | G << 8 | B << 16 | A << 24.
 #if defined(__BYTE_ORDER__)
@@ -598,35 +600,6 @@ void Bc6h(uint8_t* dst, size_t pitch, const uint8_t* src, bool isSigned) {
 
 // ---- Whole pictures -----------------------------------------------------------------------
 
-// Walks the blocks of every slice: whole interior blocks are decoded straight into the
-// picture, the blocks on the right and bottom edges through a scratch block.
-template <size_t BlockBytes, typename Decode>
-void Walk(uint8_t* dst, const uint8_t* src, int width, int height, int depth, Decode decode) {
-    const size_t pitch = static_cast<size_t>(width) * 4;
-    const size_t sliceBytes = pitch * static_cast<size_t>(height);
-    const int fullCols = width / 4, fullRows = height / 4;
-    const int blockCols = (width + 3) / 4, blockRows = (height + 3) / 4;
-    for (int z = 0; z < depth; ++z) {
-        uint8_t* slice = dst + static_cast<size_t>(z) * sliceBytes;
-        for (int by = 0; by < blockRows; ++by) {
-            uint8_t* rowStart = slice + static_cast<size_t>(by) * 4 * pitch;
-            const int rowsHere = by < fullRows ? 4 : height - by * 4;
-            int bx = 0;
-            if (rowsHere == 4)
-                for (; bx < fullCols; ++bx, src += BlockBytes)
-                    decode(rowStart + bx * 16, pitch, src);
-            for (; bx < blockCols; ++bx, src += BlockBytes) {
-                uint8_t scratch[64];
-                decode(scratch, 16, src);
-                const int colsHere = bx < fullCols ? 4 : width - bx * 4;
-                for (int r = 0; r < rowsHere; ++r)
-                    std::memcpy(rowStart + r * pitch + bx * 16, scratch + r * 16,
-                                static_cast<size_t>(colsHere) * 4);
-            }
-        }
-    }
-}
-
 }  // namespace
 
 uint8_t HalfToUnorm8(uint16_t half) {
@@ -661,14 +634,15 @@ void DecompressBcBlocks(uint8_t* dst, const uint8_t* src, int width, int height,
         case TextureKind::Bc4:
         case TextureKind::Bc4s: {
             const bool isSigned = kind == TextureKind::Bc4s;
-            Walk<8>(dst, src, width, height, depth,
-                    [isSigned](uint8_t* d, size_t p, const uint8_t* s) { Bc4(d, p, s, isSigned); });
+            WalkBlocks<8>(
+                dst, src, width, height, depth,
+                [isSigned](uint8_t* d, size_t p, const uint8_t* s) { Bc4(d, p, s, isSigned); });
             break;
         }
         case TextureKind::Bc5:
         case TextureKind::Bc5s: {
             const bool isSigned = kind == TextureKind::Bc5s;
-            Walk<16>(
+            WalkBlocks<16>(
                 dst, src, width, height, depth,
                 [isSigned](uint8_t* d, size_t p, const uint8_t* s) { Bc5(d, p, s, isSigned); });
             break;
@@ -676,14 +650,14 @@ void DecompressBcBlocks(uint8_t* dst, const uint8_t* src, int width, int height,
         case TextureKind::Bc6h:
         case TextureKind::Bc6hs: {
             const bool isSigned = kind == TextureKind::Bc6hs;
-            Walk<16>(
+            WalkBlocks<16>(
                 dst, src, width, height, depth,
                 [isSigned](uint8_t* d, size_t p, const uint8_t* s) { Bc6h(d, p, s, isSigned); });
             break;
         }
         case TextureKind::Bc7:
-            Walk<16>(dst, src, width, height, depth,
-                     [](uint8_t* d, size_t p, const uint8_t* s) { Bc7(d, p, s); });
+            WalkBlocks<16>(dst, src, width, height, depth,
+                           [](uint8_t* d, size_t p, const uint8_t* s) { Bc7(d, p, s); });
             break;
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "images/Blockwalk.h"
 #include "images/Decompressbc.h"
 #include "support/Bytes.h"
 
@@ -189,32 +190,10 @@ struct KindTraits<TextureKind::Dxt5> {
 template <TextureKind Kind>
 void DecompressKind(uint8_t* dst, const uint8_t* src, int width, int height, int depth) {
     using T = KindTraits<Kind>;
-    const size_t pitch = static_cast<size_t>(width) * 4;
-    const size_t sliceBytes = pitch * static_cast<size_t>(height);
-    const int fullCols = width / 4, fullRows = height / 4;
-    const int blockCols = (width + 3) / 4, blockRows = (height + 3) / 4;
-
-    for (int z = 0; z < depth; ++z) {
-        uint8_t* slice = dst + static_cast<size_t>(z) * sliceBytes;
-        for (int by = 0; by < blockRows; ++by) {
-            uint8_t* rowStart = slice + static_cast<size_t>(by) * 4 * pitch;
-            const int rowsHere = by < fullRows ? 4 : height - by * 4;
-            int bx = 0;
-            if (rowsHere == 4) {
-                for (; bx < fullCols; ++bx, src += T::blockSize)
-                    DecodeBlockRows<T::mode, T::transparent>(src, rowStart + bx * 16, pitch);
-            }
-            // Edge blocks: decode into scratch and keep the pixels inside the picture.
-            for (; bx < blockCols; ++bx, src += T::blockSize) {
-                uint8_t scratch[64];
-                DecodeBlockRows<T::mode, T::transparent>(src, scratch, 16);
-                const int colsHere = bx < fullCols ? 4 : width - bx * 4;
-                for (int r = 0; r < rowsHere; ++r)
-                    std::memcpy(rowStart + r * pitch + bx * 16, scratch + r * 16,
-                                static_cast<size_t>(colsHere) * 4);
-            }
-        }
-    }
+    WalkBlocks<T::blockSize>(dst, src, width, height, depth,
+                             [](uint8_t* out, size_t pitch, const uint8_t* block) {
+                                 DecodeBlockRows<T::mode, T::transparent>(block, out, pitch);
+                             });
 }
 
 #ifdef TOVREL_DXT_SSSE3
@@ -307,31 +286,11 @@ template <TextureKind Kind>
 __attribute__((target("ssse3"))) void DecompressKindSsse3(uint8_t* dst, const uint8_t* src,
                                                           int width, int height, int depth) {
     using T = KindTraits<Kind>;
-    const size_t pitch = static_cast<size_t>(width) * 4;
-    const size_t sliceBytes = pitch * static_cast<size_t>(height);
-    const int fullCols = width / 4, fullRows = height / 4;
-    const int blockCols = (width + 3) / 4, blockRows = (height + 3) / 4;
-
-    for (int z = 0; z < depth; ++z) {
-        uint8_t* slice = dst + static_cast<size_t>(z) * sliceBytes;
-        for (int by = 0; by < blockRows; ++by) {
-            uint8_t* rowStart = slice + static_cast<size_t>(by) * 4 * pitch;
-            const int rowsHere = by < fullRows ? 4 : height - by * 4;
-            int bx = 0;
-            if (rowsHere == 4) {
-                for (; bx < fullCols; ++bx, src += T::blockSize)
-                    DecodeBlockRowsSsse3<T::mode, T::transparent>(src, rowStart + bx * 16, pitch);
-            }
-            for (; bx < blockCols; ++bx, src += T::blockSize) {
-                uint8_t scratch[64];
-                DecodeBlockRowsSsse3<T::mode, T::transparent>(src, scratch, 16);
-                const int colsHere = bx < fullCols ? 4 : width - bx * 4;
-                for (int r = 0; r < rowsHere; ++r)
-                    std::memcpy(rowStart + r * pitch + bx * 16, scratch + r * 16,
-                                static_cast<size_t>(colsHere) * 4);
-            }
-        }
-    }
+    WalkBlocks<T::blockSize>(
+        dst, src, width, height, depth,
+        [](uint8_t * out, size_t pitch, const uint8_t* block) __attribute__((target("ssse3"))) {
+            DecodeBlockRowsSsse3<T::mode, T::transparent>(block, out, pitch);
+        });
 }
 
 bool HaveSsse3() {
