@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "support/Filesystem.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
@@ -105,4 +107,11 @@ int RowOf(const TForm_Main& form, const std::string& name) {
         if (form.ListView_Files->Item(row).caption.toStdString() == name) return row;
     }
     return -1;
+}
+
+void SelectFile(TForm_Main& form, const std::string& folder, const std::string& name) {
+    ASSERT_TRUE(SelectFolder(form, folder)) << folder;
+    const int row = RowOf(form, name);
+    ASSERT_GE(row, 0) << name;
+    form.ListView_Files->SetItemIndex(row);
 }

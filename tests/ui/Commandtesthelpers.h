@@ -66,3 +66,6 @@ std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& 
 bool SelectFolder(TForm_Main& form, const std::string& path);
 // Row of the list whose caption is name, -1 when none.
 int RowOf(const TForm_Main& form, const std::string& name);
+// Selects the folder in the tree and the row captioned name in its list; a test assertion
+// fails when either is missing.
+void SelectFile(TForm_Main& form, const std::string& folder, const std::string& name);

@@ -69,10 +69,7 @@ class Browse : public ::testing::Test {
         emit form->ListView_Files->ReportView()->horizontalHeader()->sectionClicked(column);
     }
     void Select(const std::string& folder, const std::string& name) {
-        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
-        const int row = RowOf(*form, name);
-        ASSERT_GE(row, 0) << name;
-        form->ListView_Files->SetItemIndex(row);
+        SelectFile(*form, folder, name);
     }
     // Lets queued jobs run to their end.
     void WaitForJobs() {

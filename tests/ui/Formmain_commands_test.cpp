@@ -25,10 +25,7 @@ class EntryCommands : public ::testing::Test {
     // Opens the archive and selects the named file in the folder.
     void Open(const std::string& archive) { form = OpenWindow(services, archive); }
     void Select(const std::string& folder, const std::string& name) {
-        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
-        const int row = RowOf(*form, name);
-        ASSERT_GE(row, 0) << name;
-        form->ListView_Files->SetItemIndex(row);
+        SelectFile(*form, folder, name);
     }
     std::vector<LogLine> Log() const { return LogLines(form->RichEdit_Log); }
     LogLine LastLine() const {

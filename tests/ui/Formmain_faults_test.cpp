@@ -23,10 +23,7 @@ class WindowFaults : public ::testing::Test {
   protected:
     void Open(const std::string& archive) { form = OpenWindow(services, archive); }
     void Select(const std::string& folder, const std::string& name) {
-        ASSERT_TRUE(SelectFolder(*form, folder)) << folder;
-        const int row = RowOf(*form, name);
-        ASSERT_GE(row, 0) << name;
-        form->ListView_Files->SetItemIndex(row);
+        SelectFile(*form, folder, name);
     }
     // What a drag of the selected rows hands over: the list's own mime data, as a drag asks
     // for it.
