@@ -1425,6 +1425,8 @@ void TForm_Main::JobStarted(const QString& title, int queued) {
 }
 
 void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
+    // A job reports before it has counted its work: "0 / 0 files" would read as an empty job.
+    if (p.entriesTotal == 0) return;
     const double fraction =
         p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
         : p.entriesTotal > 0
