@@ -413,6 +413,7 @@ void TForm_Main::FormShow() {
     RestorePanes();
     FillRecentMenu();
 
+    bool placed = false;
     const auto& placement = localOptions.mainForm;
     if (placement.WindowState != -1) {
         Qt::WindowStates state = Qt::WindowNoState;
@@ -427,9 +428,19 @@ void TForm_Main::FormShow() {
             areas.push_back(screen->availableGeometry());
         }
         QRect fitted;
-        if (FitPlacement(bounds, areas, &fitted)) setGeometry(fitted);
+        placed = FitPlacement(bounds, areas, &fitted);
+        if (placed) setGeometry(fitted);
         // Here the bounds only set where the window returns to; the state stays.
         if (state != Qt::WindowNoState) setWindowState(state);
+    }
+    // Otherwise the designed size, unless the screen is smaller than that (a large scale
+    // factor): then the window fills the screen, so that the log and the status bar show.
+    const QScreen* home = screen();
+    if (!placed && home) {
+        const QSize area = home->availableGeometry().size();
+        if (width() > area.width() || height() > area.height()) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
     }
 
     if (!commandLine.empty() && !commandLine.front().empty()) OpenArchive(commandLine.front());

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -551,6 +552,17 @@ TEST_F(FormMainTest, FirstStartKeepsTheDesignedPlacement) {
     TForm_Main& f = Show();
     EXPECT_EQ(f.centralWidget()->width(), 968);
     EXPECT_FALSE(f.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+// Run on a small screen by the ctest entry ui_first_start_small_screen.
+TEST_F(FormMainTest, FirstStartFitsTheScreen) {
+    TForm_Main& f = Show();
+    const QRect area = f.screen()->availableGeometry();
+    if (area.width() > 1000 && area.height() > 800) {
+        GTEST_SKIP() << "the screen holds the designed window; ui_first_start_small_screen "
+                        "runs this on a small one";
+    }
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
 }
 
 }  // namespace
