@@ -954,7 +954,7 @@ Stattdessen als Datei speichern?</translation>
     </message>
     <message>
         <source>Opening %1...</source>
-        <translation>%1 wird geöffnet...</translation>
+        <translation>%1 wird geöffnet …</translation>
     </message>
     <message>
         <source>Archive being opened</source>
