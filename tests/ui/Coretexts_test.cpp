@@ -86,8 +86,9 @@ twVX9::PakWriter Faulty() {
         std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
     // More bytes than the file holds.
     writer.Add("data/long.bin", Bytes("abcd")).size = 1000000;
-    // A name that would climb out of the output folder.
+    // A name that would climb out of the output folder, and one with a control character.
     writer.Add("../evil.txt", Bytes("x"));
+    writer.Add("ctl/bell\x07.txt", Bytes("y"));
     return writer;
 }
 
@@ -156,13 +157,15 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
                         "1000000 größer, als die Datei fassen kann)"),
               statuses.end());
 
-    // An extraction refuses the name that climbs out.
+    // An extraction refuses the name that climbs out and the one with a control character
+    // (shown escaped).
     services.nextFolder = sandbox.Work().Path() + "/out";
     std::filesystem::create_directories(services.nextFolder);
     form->ExtractAll();
     WaitForJobs();
     EXPECT_TRUE(Logged("../evil.txt: ein „..“-Teil würde aus dem Zielordner herausführen"))
         << Dump();
+    EXPECT_TRUE(Logged("ctl/bell\\x07.txt: ein Name enthält ein Steuerzeichen")) << Dump();
     // No core text is left in English.
     for (const std::string& line : RedLines()) {
         for (const char* english :
