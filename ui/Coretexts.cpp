@@ -278,21 +278,23 @@ std::optional<Match> BestMatch(std::string_view text, int depth, Budget& budget)
 }
 
 // The translation of form with args put in, in one pass: an argument's own "%1" stays.
-QString Fill(const Match& match, int depth, Budget& budget);
+QString Fill(const Match& match, int depth);
 
-QString Translated(std::string_view text, int depth, Budget& budget) {
-    if (const auto match = BestMatch(text, depth, budget)) return Fill(*match, depth, budget);
+QString Translated(std::string_view text, int depth) {
+    Budget budget;
+    if (const auto match = BestMatch(text, depth, budget)) return Fill(*match, depth);
     return QString::fromStdString(DisplayText(std::string(text)));
 }
 
-QString Fill(const Match& match, int depth, Budget& budget) {
+QString Fill(const Match& match, int depth) {
     const QString form = QCoreApplication::translate("CoreText", match.form->source->source);
     std::vector<QString> values;
     for (size_t i = 0; i < match.args.size(); ++i) {
         const std::string& arg = match.args[i];
         switch (match.form->kinds[i]) {
             case 't':
-                values.push_back(Translated(arg, depth + 1, budget));
+                // Cut anew with steps of its own: the choice above may have spent them.
+                values.push_back(Translated(arg, depth + 1));
                 break;
             case 'n':
                 values.push_back(QString::fromStdString(arg));
@@ -320,8 +322,7 @@ QString Fill(const Match& match, int depth, Budget& budget) {
 }  // namespace
 
 QString CoreText(const std::string& text) {
-    Budget budget;
-    return Translated(text, 0, budget);
+    return Translated(text, 0);
 }
 
 QString CorePictureInfo(const std::string& info) {
@@ -345,7 +346,7 @@ std::string CoreLogLine(const std::string& line) {
     Budget budget;
     const auto match = BestMatch(text, 0, budget);
     if (!match || !match->form->source->logged) return line;
-    return line.substr(0, cut + 2) + Fill(*match, 0, budget).toStdString();
+    return line.substr(0, cut + 2) + Fill(*match, 0).toStdString();
 }
 
 std::vector<std::string> CoreTemplates() {
