@@ -218,9 +218,12 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
         // A "%2" in a path stays as it is; a control byte is escaped.
         {"/tmp/%2%1\x1b.pak is not a valid PAK file",
          "/tmp/%2%1\\x1B.pak ist keine gültige PAK-Datei"},
-        // A path with ": " in it, and a system text that is no template (kept, escaped).
+        // A path with ": " in it, and the system's reason.
         {"Unable to create /a: b/c: No space left on device",
-         "/a: b/c kann nicht erstellt werden: No space left on device"},
+         "/a: b/c kann nicht erstellt werden: Kein Platz mehr auf dem Gerät"},
+        // A system's reason of no template is kept.
+        {"Unable to create /a: Stale file handle",
+         "/a kann nicht erstellt werden: Stale file handle"},
         // The most specific template wins.
         {"Unable to create /x/y (it is the open PAK file)",
          "/x/y kann nicht erstellt werden (es ist die geöffnete PAK-Datei)"},
@@ -229,8 +232,8 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
         {"cut short at byte twelve", "cut short at byte twelve"},
         // Nested twice.
         {"No space left in /out: Unable to write /out/f: No space left on device",
-         "Kein Platz mehr in /out: /out/f kann nicht geschrieben werden: No space left on "
-         "device"},
+         "Kein Platz mehr in /out: /out/f kann nicht geschrieben werden: Kein Platz mehr auf "
+         "dem Gerät"},
         {"something else \xe2\x80\xae", "something else \\u202E"},
         {"", ""},
     };
@@ -250,7 +253,7 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
     std::string name;
     for (int i = 0; i < 3000; ++i) name += "a: (";
     const QString shown = CoreText("Unable to create " + name + ": Permission denied");
-    EXPECT_EQ(shown.toStdString(), name + " kann nicht erstellt werden: Permission denied");
+    EXPECT_EQ(shown.toStdString(), name + " kann nicht erstellt werden: Keine Berechtigung");
 }
 
 // In English the window shows the core's texts as the core wrote them, escaped.
