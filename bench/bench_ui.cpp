@@ -2,7 +2,7 @@
 // Opening it (directory, folder index, tree, root list) is compared with reading the
 // directory alone; refilling the list for another folder of 1,000 files is a frame's work;
 // a filter keystroke over the whole archive and a sort of 100,000 rows, and how long the
-// window stands still while a job runs.
+// window stands still while it opens the archive and while a job runs.
 #include <benchmark/benchmark.h>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -126,6 +126,26 @@ void BM_OpenTreeAndRootList(benchmark::State& state) {
     state.counters["nodes"] = form.NodeCount();
 }
 BENCHMARK(BM_OpenTreeAndRootList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// While the large archive opens, a 10 ms timer ticks on the GUI thread: the largest gap
+// between two ticks is how long the window stood still, against the open as a whole.
+void BM_EventLoopGapWhileOpening(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    double worst = 0;
+    double open = 0;
+    for (auto _ : state) {
+        EventLoopGap gaps;
+        form.OpenArchive(path);
+        worst = std::max(worst, static_cast<double>(gaps.Largest()));
+        open = std::max(open, static_cast<double>(gaps.Elapsed()));
+    }
+    state.counters["max_gap_ms"] = worst;
+    state.counters["still_share"] = open > 0 ? worst / open : 0;
+}
+BENCHMARK(BM_EventLoopGapWhileOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SelectFolderOf1000Files(benchmark::State& state) {
     const std::string& path = LargeArchive();

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,6 +33,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <sstream>
 #include <unordered_map>
 
@@ -48,6 +51,7 @@
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "support/Platform.h"
+#include "ui/Coretexts.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -88,7 +92,7 @@ class TFileRowSource : public TListRowSource {
     QString ToolTip(intptr_t data) const override {
         QString tip = Text(data, kColumnName);
         const std::string info = gallery ? gallery->InfoOf(static_cast<int>(data)) : "";
-        if (!info.empty()) tip += "\n" + QString::fromStdString(info);
+        if (!info.empty()) tip += "\n" + CorePictureInfo(info);
         return tip;
     }
 
@@ -173,6 +177,8 @@ constexpr QRgb kGalleryBackground = 0xABABAB;
 constexpr size_t kDragMaxEntries = 1000;
 constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
 constexpr size_t kRecentCount = 10;
+// An open that takes longer than this shows its busy bar.
+constexpr int kOpenQuietMs = 300;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -524,6 +530,12 @@ void TForm_Main::showEvent(QShowEvent* event) {
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
+    // The archive being read is not given up half way: the window closes once it is read.
+    if (opening) {
+        closeWhenOpened = true;
+        event->ignore();
+        return;
+    }
     if (!closed) {
         closed = true;
         FormClose();
@@ -590,9 +602,23 @@ bool TForm_Main::OpenArchive(std::string path) {
         if (path.empty()) return false;
     }
 
-    auto opened = std::make_unique<vxPakFile>();
-    if (!opened->Open(path)) {
-        const std::string error = DisplayText(opened->GetLastError());
+    if (opening) {
+        LogError(tr("Cannot open %1 while %2 is being opened")
+                     .arg(Shown(path), Shown(openingPath))
+                     .toStdString());
+        return false;
+    }
+
+    OpenedArchive opened;
+    const bool read = ReadArchive(path, opened);
+    if (closeWhenOpened) {
+        // The window was closed meanwhile: it goes now, with the archive it had.
+        closeWhenOpened = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
+    if (!read) {
+        const std::string error = CoreText(opened.archive->GetLastError()).toStdString();
         services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
         LogError(error);
         return false;
@@ -604,11 +630,11 @@ bool TForm_Main::OpenArchive(std::string path) {
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
     ListView_Files->Clear();
-    archive = std::move(opened);
+    archive = std::move(opened.archive);
     ++archiveSerial;
     rowSource->SetArchive(archive.get());
     jobs->SetArchive(archive.get());
-    folderIndex.Build(*archive);
+    folderIndex = std::move(opened.index);
     nameIndex.Clear();
 
     const std::string p = DisplayText(archive->GetFilePath());
@@ -624,21 +650,74 @@ bool TForm_Main::OpenArchive(std::string path) {
         LogMessage(tr("%1 contains %2 entries").arg(Q(p), QString::number(n)).toStdString(), false);
     }
 
-    archiveBytes = 0;
-    archiveFiles = 0;
-    for (int i = 0; i < n; ++i) {
-        const vxPakEntry& entry = archive->GetEntry(i);
-        if (entry.IsEmpty()) continue;
-        ++archiveFiles;
-        if (entry.GetSize() > 0) archiveBytes += static_cast<uint64_t>(entry.GetSize());
-    }
+    archiveBytes = opened.bytes;
+    archiveFiles = opened.files;
 
     UpdateTitle();
-    BuildFolderTree();
+    ShowFolderTree(opened.nodes, opened.foldersLeftOut);
     FillFileList(false);
     SetArchiveButtonsEnabled(true);
     AddRecent(archive->GetFilePath());
     return true;
+}
+
+bool TForm_Main::ReadArchive(const std::string& path, OpenedArchive& opened) {
+    const QScopedValueRollback<bool> busy(opening, true);
+    const QScopedValueRollback<std::string> busyPath(openingPath, path);
+    SetOpenCommandsEnabled(false);
+    // A moment first: an archive read in no time shows no bar.
+    QTimer later;
+    later.setSingleShot(true);
+    connect(&later, &QTimer::timeout, this, [this, &path] {
+        ui.statusOpen->setText(tr("Opening %1...").arg(Shown(ExtractFileSystemName(path))));
+        ui.statusOpen->show();
+        ui.openProgress->show();
+    });
+    later.start(kOpenQuietMs);
+
+    bool ok = false;
+    std::exception_ptr failure;
+    const std::function<void()> hook = openHook;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            if (hook) hook();
+            ok = opened.archive->Open(path);
+            if (!ok) return;
+            const vxPakFile& read = *opened.archive;
+            opened.index.Build(read);
+            opened.nodes = twVX9::BuildFolderTree(read, &opened.foldersLeftOut);
+            for (const vxPakEntry& entry : read.GetEntries()) {
+                if (entry.IsEmpty()) continue;
+                ++opened.files;
+                if (entry.GetSize() > 0) opened.bytes += static_cast<uint64_t>(entry.GetSize());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop waiting;
+    connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    thread->start();
+    // The window is drawn and answers meanwhile. The loop may also end early (the
+    // application quits): the thread is waited for all the same.
+    if (!thread->isFinished()) waiting.exec();
+    thread->wait();
+
+    later.stop();
+    ui.statusOpen->hide();
+    ui.openProgress->hide();
+    SetOpenCommandsEnabled(true);
+    if (failure) std::rethrow_exception(failure);
+    return ok;
+}
+
+void TForm_Main::SetOpenCommandsEnabled(bool on) {
+    ui.actions.openPAK->setEnabled(on);
+    ui.actions.reloadPAK->setEnabled(on);
+    ui.actions.closePAK->setEnabled(on);
+    ui.recentMenu->setEnabled(on && !recent.empty());
+    // The tool bar's buttons follow their actions; reload and close also the archive.
+    if (on) SetArchiveButtonsEnabled(archive->IsOpen());
 }
 
 void TForm_Main::SetArchiveButtonsEnabled(bool on) {
@@ -771,6 +850,13 @@ int TForm_Main::FindChildNode(QTreeWidgetItem* parent, const std::string& captio
 }
 
 void TForm_Main::BuildFolderTree() {
+    size_t leftOut = 0;
+    std::vector<twVX9::FolderNode> nodes;
+    if (archive->IsOpen()) nodes = twVX9::BuildFolderTree(*archive, &leftOut);
+    ShowFolderTree(nodes, leftOut);
+}
+
+void TForm_Main::ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut) {
     // Clearing fires no change: the fill that follows decides what the list shows.
     TreeView_Folders->blockSignals(true);
     TreeView_Folders->clear();
@@ -778,10 +864,7 @@ void TForm_Main::BuildFolderTree() {
     treeItems.clear();
     treeNodeData.clear();
     if (!archive->IsOpen()) return;
-
-    size_t leftOut = 0;
-    const std::vector<twVX9::FolderNode> nodes = twVX9::BuildFolderTree(*archive, &leftOut);
-    if (leftOut) LogError(twVX9::FolderTreeLimitText(leftOut));
+    if (leftOut) LogError(CoreText(twVX9::FolderTreeLimitText(leftOut)).toStdString());
     if (nodes.empty()) return;
     const QIcon folderIcon(ImageList_FolderIcons.Image(0));
     treeItems.reserve(nodes.size());
@@ -1244,7 +1327,7 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         *archive, index, ExtractPathFolder(destPath, false), ExtractFileSystemName(destPath));
     if (result.status != twJobs::EntryStatus::Done &&
         result.status != twJobs::EntryStatus::Mismatch) {
-        const std::string error = DisplayText(result.reason);
+        const std::string error = CoreText(result.reason).toStdString();
         services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                              TMessageIcon::Error);
         LogError(error);
@@ -1326,7 +1409,7 @@ void TForm_Main::ValidateFile1Click() {
         *archive, static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
     if (result.status == twJobs::EntryStatus::Unreadable) {
         // No checksum of data that was never read.
-        const std::string error = DisplayText(result.reason);
+        const std::string error = CoreText(result.reason).toStdString();
         services.ShowMessage(this, error, tr("Validate Failed").toStdString(), TMessageIcon::Error);
         LogError(error);
         return;
@@ -1455,14 +1538,12 @@ void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
     const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
                                  ? DisplayText(archive->GetEntry(entry.index).GetPath())
                                  : std::string();
-    std::string reason = entry.reason;
-    if (entry.status == twJobs::EntryStatus::Mismatch) {
-        reason = tr("checksum %1 does not match stored %2")
-                     .arg(QString::number(entry.computed), QString::number(entry.stored))
-                     .toStdString();
-    }
-    if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
-    LogError(path + ": " + DisplayText(reason));
+    QString reason = entry.status == twJobs::EntryStatus::Mismatch
+                         ? tr("checksum %1 does not match stored %2")
+                               .arg(QString::number(entry.computed), QString::number(entry.stored))
+                         : CoreText(entry.reason);
+    if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
+    LogError(path + ": " + reason.toStdString());
 }
 
 void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
@@ -1490,7 +1571,7 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
     if (failures > 0) summary += tr(", %1 failed").arg(failures);
     if (result.cancelled) summary += tr(", cancelled");
-    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(Shown(result.fatal));
+    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
     if (failures > 0 || result.cancelled || !result.fatal.empty()) {
         LogError(summary.toStdString());
     } else {
@@ -1583,7 +1664,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     twJobs::JobControl control;
     control.reportDone = true;
     const twJobs::JobResult result = twJobs::RunExtraction(*archive, plan, folder, control);
-    if (!result.fatal.empty()) LogError(DisplayText(result.fatal));
+    if (!result.fatal.empty()) LogError(CoreText(result.fatal).toStdString());
 
     std::unordered_map<int, const twJobs::PlannedFile*> planned;
     for (const twJobs::PlannedFile& file : plan.files) planned.emplace(file.index, &file);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,13 +54,23 @@ class TForm_Main : public QMainWindow {
 
     // Archive lifecycle.
     // Opens path (the Open dialog when empty); false when cancelled or when the open failed.
+    // The archive is read on a thread of its own while the window goes on (its commands that
+    // open or close archives disabled); one that takes longer than a moment shows a busy bar
+    // in the status bar. Asked again meanwhile, it refuses with a log line and returns false.
     bool OpenArchive(std::string path);
+    // True while OpenArchive reads an archive.
+    bool Opening() const { return opening; }
+    // Tests: runs on the opening thread before each archive is read (to hold an open up).
+    void SetOpenHook(std::function<void()> hook) { openHook = std::move(hook); }
     void CloseArchive();
     void ReloadArchive();
     void UpdateTitle();
 
     // Folder tree.
     void BuildFolderTree();
+    // The tree of these nodes (as twVX9::BuildFolderTree makes them for the open archive),
+    // with the log line for the folders its limit left out.
+    void ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut);
     int FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const;
     // File list.
     void FillFileList(bool preserveState);
@@ -220,6 +231,19 @@ class TForm_Main : public QMainWindow {
     void SetExpandTreeShown(bool on);
     void SetGalleryViewShown(bool on);
     void SetArchiveButtonsEnabled(bool on);
+    // What an open reads and works out from the directory, off the GUI thread.
+    struct OpenedArchive {
+        std::unique_ptr<twVX9::vxPakFile> archive = std::make_unique<twVX9::vxPakFile>();
+        twVX9::FolderIndex index;
+        std::vector<twVX9::FolderNode> nodes;
+        size_t foldersLeftOut = 0;
+        uint64_t files = 0;  // entries that are not empty
+        uint64_t bytes = 0;  // their sizes
+    };
+    // Opens path into opened on a thread while the window's events go on. False when the
+    // archive cannot be opened (opened.archive's GetLastError says why).
+    bool ReadArchive(const std::string& path, OpenedArchive& opened);
+    void SetOpenCommandsEnabled(bool on);
     // The entry of a shown row, null when out of range.
     const twVX9::vxPakEntry* EntryOfRow(int row) const;
     // The list's rows for the current folder or the whole-archive search.
@@ -265,6 +289,11 @@ class TForm_Main : public QMainWindow {
     TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
+    // Opening an archive: the path being read, and a close asked for meanwhile.
+    bool opening = false;
+    std::string openingPath;
+    bool closeWhenOpened = false;
+    std::function<void()> openHook;
     // Search.
     NameFilter filter;
     bool searchWholeArchive = false;

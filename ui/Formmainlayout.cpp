@@ -406,7 +406,8 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.toolBar->addSeparator();
     l.toolExit = AddToolButton(l.toolBar, a.exit, "ToolButton_Exit", false, tips);
 
-    // Status bar: the folder, the selection, the archive, and a running job.
+    // Status bar: the folder, the selection, the archive, an archive being opened, and a
+    // running job.
     QStatusBar* status = window.statusBar();
     status->setObjectName("StatusBar1");
     l.statusFolder = new QLabel(status);
@@ -418,6 +419,16 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.statusArchive = new QLabel(status);
     l.statusArchive->setObjectName("Status_Archive");
     l.statusArchive->setAccessibleName(tr("Archive status"));
+    l.statusOpen = new QLabel(status);
+    l.statusOpen->setObjectName("Status_Open");
+    l.statusOpen->setAccessibleName(tr("Archive being opened"));
+    l.openProgress = new QProgressBar(status);
+    l.openProgress->setObjectName("Progress_Open");
+    l.openProgress->setAccessibleName(tr("Opening progress"));
+    // How long opening takes is not known in advance: the bar shows that work goes on.
+    l.openProgress->setRange(0, 0);
+    l.openProgress->setTextVisible(false);
+    l.openProgress->setFixedWidth(l.openProgress->fontMetrics().horizontalAdvance('0') * 12);
     l.statusJob = new QLabel(status);
     l.statusJob->setObjectName("Status_Job");
     l.statusJob->setAccessibleName(tr("Running job"));
@@ -441,9 +452,13 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     status->addWidget(l.statusFolder);
     status->addWidget(l.statusSelection);
     status->addWidget(l.statusArchive);
+    status->addPermanentWidget(l.statusOpen);
+    status->addPermanentWidget(l.openProgress);
     status->addPermanentWidget(l.statusJob);
     status->addPermanentWidget(l.jobProgress);
     status->addPermanentWidget(l.jobCancel);
+    l.statusOpen->hide();
+    l.openProgress->hide();
     l.statusJob->hide();
     l.jobProgress->hide();
     l.jobCancel->hide();

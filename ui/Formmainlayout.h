@@ -91,6 +91,8 @@ struct TFormMainLayout {
     QLabel* statusFolder;
     QLabel* statusSelection;
     QLabel* statusArchive;
+    QLabel* statusOpen;          // the archive being opened, once that takes a while
+    QProgressBar* openProgress;  // busy while it is opened
     QLabel* statusJob;
     QProgressBar* jobProgress;
     QPushButton* jobCancel;

@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "archive/Vx9pakfile.h"
-#include "support/Displaytext.h"
 #include "support/Logger.h"
+#include "ui/Coretexts.h"
 
 // One start's work, shared by the GUI thread and the job's thread.
 struct TGalleryThumbnails::Job {
@@ -225,7 +225,7 @@ void TGalleryThumbnails::Take(int entry,
 void TGalleryThumbnails::FlushLog() {
     while (logged < results.size() && results[logged]) {
         const twJobs::Thumbnail& result = *results[logged];
-        if (!result.Ok() && !result.quiet) LogError(DisplayText(result.reason));
+        if (!result.Ok() && !result.quiet) LogError(CoreText(result.reason).toStdString());
         ++logged;
     }
 }

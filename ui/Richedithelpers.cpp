@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "ui/Coretexts.h"
+
 void AppendRichEditLine(QTextEdit* edit, const std::string& text, uint32_t colour, bool bold,
                         bool scrollToEnd) {
     QTextCursor cursor(edit->document());
@@ -30,7 +32,8 @@ void MoveCaretToEnd(QTextEdit* control) {
 }
 
 void RichEditLogSink::AppendLine(const std::string& line, uint32_t colour, bool bold) {
-    AppendRichEditLine(edit, line, colour, bold, true);
+    // The core's own log lines (a settings file it could not read) in the window's language.
+    AppendRichEditLine(edit, CoreLogLine(line), colour, bold, true);
 }
 
 int RichEditLogSink::LineCount() const {

@@ -16,6 +16,7 @@
 #include "archive/Vx9pakfile.h"
 #include "support/Logger.h"
 #include "support/Namematch.h"
+#include "ui/Coretexts.h"
 #include "ui/Texts.h"
 
 using twJobs::EntryResult;
@@ -74,9 +75,9 @@ QString StatusText(const EntryResult& entry) {
                 .arg(entry.computed)
                 .arg(entry.stored);
         case EntryStatus::Unreadable: {
-            std::string reason = entry.reason;
-            if (!entry.detail.empty()) reason += " (" + entry.detail + ")";
-            return TValidationResultsModel::tr("Unreadable: %1").arg(Shown(reason));
+            QString reason = CoreText(entry.reason);
+            if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
+            return TValidationResultsModel::tr("Unreadable: %1").arg(reason);
         }
         case EntryStatus::NotRun:
             return TValidationResultsModel::tr("Not checked");
@@ -84,7 +85,7 @@ QString StatusText(const EntryResult& entry) {
         case EntryStatus::WriteFailed:
             break;
     }
-    return Shown(entry.reason);
+    return CoreText(entry.reason);
 }
 
 // The order of statuses when sorting by the status column: the failures before the rest.
@@ -391,7 +392,7 @@ void TForm_ValidationResults::ShowReport(std::shared_ptr<const TValidationReport
                               .arg(static_cast<qulonglong>(r->entriesAsked))
                               .arg(static_cast<qulonglong>(r->failures));
         if (result.cancelled) summary += tr(", cancelled");
-        if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(Shown(result.fatal));
+        if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
         Label_Summary->setText(summary);
     }
     UpdateCount();

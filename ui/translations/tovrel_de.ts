@@ -2,6 +2,481 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>CoreText</name>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>Unable to open %1</source>
+        <translation>%1 kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>%1 is not a valid PAK file</source>
+        <translation>%1 ist keine gültige PAK-Datei</translation>
+    </message>
+    <message>
+        <source>No PAK file is open</source>
+        <translation>Keine PAK-Datei ist geöffnet</translation>
+    </message>
+    <message>
+        <source>%1 changed since it was opened</source>
+        <translation>%1 wurde seit dem Öffnen geändert</translation>
+    </message>
+    <message>
+        <source>No entry specified</source>
+        <translation>Kein Eintrag angegeben</translation>
+    </message>
+    <message>
+        <source>Empty entry</source>
+        <translation>Leerer Eintrag</translation>
+    </message>
+    <message>
+        <source>Unable to read entry data</source>
+        <translation>Die Daten des Eintrags können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the archive is not open</source>
+        <translation>das Archiv ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>unknown compression %1</source>
+        <translation>unbekannte Kompression %1</translation>
+    </message>
+    <message>
+        <source>offset %1 outside the file</source>
+        <translation>Position %1 außerhalb der Datei</translation>
+    </message>
+    <message>
+        <source>size %1 larger than the file can hold</source>
+        <translation>Größe %1 größer, als die Datei fassen kann</translation>
+    </message>
+    <message>
+        <source>size %1 larger than the format allows</source>
+        <translation>Größe %1 größer, als das Format erlaubt</translation>
+    </message>
+    <message>
+        <source>size %1 below 0</source>
+        <translation>Größe %1 unter 0</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>nicht genug Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>not enough memory for %1 bytes</source>
+        <translation>nicht genug Arbeitsspeicher für %1 Bytes</translation>
+    </message>
+    <message>
+        <source>cut short at byte %1</source>
+        <translation>bei Byte %1 abgeschnitten</translation>
+    </message>
+    <message>
+        <source>chunk length %1 out of range at byte %2</source>
+        <translation>Blocklänge %1 außerhalb des gültigen Bereichs bei Byte %2</translation>
+    </message>
+    <message>
+        <source>the chunk at byte %1 inflates to nothing</source>
+        <translation>der Block bei Byte %1 entpackt zu nichts</translation>
+    </message>
+    <message>
+        <source>inflated size %1 differs from the stored size %2</source>
+        <translation>entpackte Größe %1 weicht von der gespeicherten Größe %2 ab</translation>
+    </message>
+    <message>
+        <source>the chunk at byte %1 inflates to more than %2 bytes</source>
+        <translation>der Block bei Byte %1 entpackt zu mehr als %2 Bytes</translation>
+    </message>
+    <message>
+        <source>damaged compressed data in the chunk at byte %1</source>
+        <translation>beschädigte komprimierte Daten im Block bei Byte %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Not enough memory</source>
+        <translation>Nicht genug Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>An unknown error stopped a worker</source>
+        <translation>Ein unbekannter Fehler hat einen Arbeitsthread angehalten</translation>
+    </message>
+    <message>
+        <source>Unable to create %1</source>
+        <translation>%1 kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Unable to create %1 (it is the open PAK file)</source>
+        <translation>%1 kann nicht erstellt werden (es ist die geöffnete PAK-Datei)</translation>
+    </message>
+    <message>
+        <source>Unable to create %1: %2</source>
+        <translation>%1 kann nicht erstellt werden: %2</translation>
+    </message>
+    <message>
+        <source>unable to create %1</source>
+        <translation>%1 kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>it is the open PAK file</source>
+        <translation>es ist die geöffnete PAK-Datei</translation>
+    </message>
+    <message>
+        <source>Unable to write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>unable to write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Unable to open folder %1: %2</source>
+        <translation>Ordner %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Unable to create folder %1: %2</source>
+        <translation>Ordner %1 kann nicht erstellt werden: %2</translation>
+    </message>
+    <message>
+        <source>No folder open</source>
+        <translation>Kein Ordner geöffnet</translation>
+    </message>
+    <message>
+        <source>No file name</source>
+        <translation>Kein Dateiname</translation>
+    </message>
+    <message>
+        <source>Unsafe name &quot;%1&quot;</source>
+        <translation>Unsicherer Name „%1“</translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation>kein Ordner</translation>
+    </message>
+    <message>
+        <source>a &quot;..&quot; part would lead outside the output folder</source>
+        <translation>ein „..“-Teil würde aus dem Zielordner herausführen</translation>
+    </message>
+    <message>
+        <source>a &quot;:&quot; in a name could name a drive or stream</source>
+        <translation>ein „:“ in einem Namen könnte ein Laufwerk oder einen Datenstrom bezeichnen</translation>
+    </message>
+    <message>
+        <source>a name holds a control character</source>
+        <translation>ein Name enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>a name Windows cannot hold: %1</source>
+        <translation>ein Name, den Windows nicht speichern kann: %1</translation>
+    </message>
+    <message>
+        <source>not a file name</source>
+        <translation>kein Dateiname</translation>
+    </message>
+    <message>
+        <source>a control character</source>
+        <translation>ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>a &quot;:&quot; (a drive or stream name on Windows)</source>
+        <translation>ein „:“ (unter Windows ein Laufwerks- oder Datenstromname)</translation>
+    </message>
+    <message>
+        <source>a character Windows does not allow</source>
+        <translation>ein Zeichen, das Windows nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>a name ending in a dot or space (Windows drops it)</source>
+        <translation>ein Name, der auf Punkt oder Leerzeichen endet (Windows entfernt es)</translation>
+    </message>
+    <message>
+        <source>a device name on Windows</source>
+        <translation>ein Gerätename unter Windows</translation>
+    </message>
+    <message>
+        <source>the path names no file</source>
+        <translation>der Pfad bezeichnet keine Datei</translation>
+    </message>
+    <message>
+        <source>the name cannot be extracted as it is</source>
+        <translation>der Name kann so nicht entpackt werden</translation>
+    </message>
+    <message>
+        <source>the name cannot be written as it is</source>
+        <translation>der Name kann so nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the name holds a control character</source>
+        <translation>der Name enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>an earlier entry already lands on %1</source>
+        <translation>ein früherer Eintrag landet bereits auf %1</translation>
+    </message>
+    <message>
+        <source>Not enough space in %1: the entries need %2 bytes, %3 are free</source>
+        <translation>Nicht genug Platz in %1: die Einträge brauchen %2 Bytes, %3 sind frei</translation>
+    </message>
+    <message>
+        <source>No space left in %1: %2</source>
+        <translation>Kein Platz mehr in %1: %2</translation>
+    </message>
+    <message>
+        <source>Unable to decode PNG image for entry %1</source>
+        <translation>PNG-Bild des Eintrags %1 kann nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image for entry %1 (%2)</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht dekodiert werden (%2)</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image to bitmap for entry %1 (%2)</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (%2)</translation>
+    </message>
+    <message>
+        <source>Unable to make a thumbnail of entry %1</source>
+        <translation>Vom Eintrag %1 kann kein Vorschaubild erstellt werden</translation>
+    </message>
+    <message>
+        <source>%1: no preview can be made of this kind of entry</source>
+        <translation>%1: von dieser Art Eintrag kann keine Vorschau erstellt werden</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, more than a preview reads (%3)</source>
+        <translation>%1: %2 Bytes, mehr als eine Vorschau liest (%3)</translation>
+    </message>
+    <message>
+        <source>No data to decode</source>
+        <translation>Keine Daten zum Dekodieren</translation>
+    </message>
+    <message>
+        <source>Not a valid DDS file</source>
+        <translation>Keine gültige DDS-Datei</translation>
+    </message>
+    <message>
+        <source>DDS data is shorter than its header</source>
+        <translation>DDS-Daten sind kürzer als ihr Kopf</translation>
+    </message>
+    <message>
+        <source>DDS data is shorter than its DX10 header</source>
+        <translation>DDS-Daten sind kürzer als ihr DX10-Kopf</translation>
+    </message>
+    <message>
+        <source>DDS data is shorter than the image data its header announces</source>
+        <translation>DDS-Daten sind kürzer als die Bilddaten, die ihr Kopf ankündigt</translation>
+    </message>
+    <message>
+        <source>Unrecognized DDS DXGI image format</source>
+        <translation>Unbekanntes DDS-DXGI-Bildformat</translation>
+    </message>
+    <message>
+        <source>Unrecognized DDS image format</source>
+        <translation>Unbekanntes DDS-Bildformat</translation>
+    </message>
+    <message>
+        <source>Unsupported DDS pixel byte size</source>
+        <translation>Nicht unterstützte Bytegröße der DDS-Pixel</translation>
+    </message>
+    <message>
+        <source>DDS texture is too large (%1 by %2)</source>
+        <translation>DDS-Textur ist zu groß (%1 mal %2)</translation>
+    </message>
+    <message>
+        <source>DDS texture is too deep (%1 slices)</source>
+        <translation>DDS-Textur ist zu tief (%1 Schichten)</translation>
+    </message>
+    <message>
+        <source>DDS texture array is too large (%1 elements)</source>
+        <translation>DDS-Texturarray ist zu groß (%1 Elemente)</translation>
+    </message>
+    <message>
+        <source>DDS mipmap count is out of range (%1)</source>
+        <translation>DDS-Mipmap-Anzahl außerhalb des gültigen Bereichs (%1)</translation>
+    </message>
+    <message>
+        <source>Not enough memory for the DDS texture</source>
+        <translation>Nicht genug Arbeitsspeicher für die DDS-Textur</translation>
+    </message>
+    <message>
+        <source>No texture loaded</source>
+        <translation>Keine Textur geladen</translation>
+    </message>
+    <message>
+        <source>Error creating bitmap (%1 by %2)</source>
+        <translation>Fehler beim Erstellen der Bitmap (%1 mal %2)</translation>
+    </message>
+    <message>
+        <source>%1 x %2</source>
+        <translation>%1 x %2</translation>
+    </message>
+    <message>
+        <source>asset image</source>
+        <translation>Asset-Bild</translation>
+    </message>
+    <message>
+        <source>%1 mip</source>
+        <translation>%1 Mip-Stufe</translation>
+    </message>
+    <message>
+        <source>%1 mips</source>
+        <translation>%1 Mip-Stufen</translation>
+    </message>
+    <message>
+        <source>cube map</source>
+        <translation>Cube-Map</translation>
+    </message>
+    <message>
+        <source>array of %1</source>
+        <translation>Array aus %1</translation>
+    </message>
+    <message>
+        <source>%1 slices</source>
+        <translation>%1 Schichten</translation>
+    </message>
+    <message>
+        <source>%1-bit RGBA</source>
+        <translation>%1-Bit-RGBA</translation>
+    </message>
+    <message>
+        <source>%1-bit RGB</source>
+        <translation>%1-Bit-RGB</translation>
+    </message>
+    <message>
+        <source>%1-bit masked pixels</source>
+        <translation>%1-Bit-Pixel mit Masken</translation>
+    </message>
+    <message>
+        <source>BC4 signed</source>
+        <translation>BC4 mit Vorzeichen</translation>
+    </message>
+    <message>
+        <source>BC5 signed</source>
+        <translation>BC5 mit Vorzeichen</translation>
+    </message>
+    <message>
+        <source>BC6H signed</source>
+        <translation>BC6H mit Vorzeichen</translation>
+    </message>
+    <message>
+        <source>DXGI format %1</source>
+        <translation>DXGI-Format %1</translation>
+    </message>
+    <message>
+        <source>DXGI format %1 (%2)</source>
+        <translation>DXGI-Format %1 (%2)</translation>
+    </message>
+    <message>
+        <source>D3D format %1</source>
+        <translation>D3D-Format %1</translation>
+    </message>
+    <message>
+        <source>FourCC &apos;%1&apos;</source>
+        <translation>FourCC „%1“</translation>
+    </message>
+    <message>
+        <source>ASTC %1</source>
+        <translation>ASTC %1</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>%1 deeply nested folders are not shown: the folder tree holds at most %2 MiB of folder paths</source>
+        <translation>%1 tief verschachtelte Ordner werden nicht angezeigt: der Ordnerbaum fasst höchstens %2 MiB an Ordnerpfaden</translation>
+    </message>
+    <message>
+        <source>Settings file %1 %2: defaults used</source>
+        <translation>Einstellungsdatei %1 %2: Standardwerte verwendet</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>is not a regular file</source>
+        <translation>ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>is larger than %1 bytes</source>
+        <translation>ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 is a link or not a folder</source>
+        <translation>%1 ist eine Verknüpfung oder kein Ordner</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Vorgang nicht zulässig</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Kein Platz mehr auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Speicherplatzkontingent überschritten</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Dateisystem ist nur lesbar</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Datei existiert bereits</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Ist kein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Zu viele Ebenen symbolischer Verknüpfungen</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Dateiname zu lang</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Datei zu groß</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Gerät oder Ressource belegt</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Speicher kann nicht zugewiesen werden</translation>
+    </message>
+</context>
+<context>
     <name>Safeopen</name>
     <message>
         <source>files of type .%1 run when opened</source>
@@ -536,6 +1011,22 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>Validation &amp;Results</source>
         <translation>Prüf&amp;ergebnisse</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 while %2 is being opened</source>
+        <translation>%1 kann nicht geöffnet werden, solange %2 geöffnet wird</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>%1 wird geöffnet …</translation>
+    </message>
+    <message>
+        <source>Archive being opened</source>
+        <translation>Archiv, das geöffnet wird</translation>
+    </message>
+    <message>
+        <source>Opening progress</source>
+        <translation>Fortschritt beim Öffnen</translation>
     </message>
 </context>
 <context>

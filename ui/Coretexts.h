@@ -1,0 +1,24 @@
+// The core's own texts in the window's language. The core (archive, images, jobs, support)
+// knows no Qt and writes its errors, reasons and descriptions in English, with the paths,
+// numbers and inner texts they name put in. The window matches such a text against the core's
+// templates and shows the template's translation with the same arguments put in.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+// text in the window's language: archive names and paths in it escaped (DisplayText), inner
+// core texts translated in turn. A text of no template comes back escaped and unchanged.
+QString CoreText(const std::string& text);
+
+// A picture's description ("512 x 256, DXT5, 10 mips, cube map") part by part, each part as
+// CoreText shows it.
+QString CorePictureInfo(const std::string& info);
+
+// A log line the core wrote itself ("timestamp: text"): the text translated when it is one
+// of the core's own log lines, the line unchanged otherwise.
+std::string CoreLogLine(const std::string& line);
+
+// The English templates, "%1" for each argument, in the table's order.
+std::vector<std::string> CoreTemplates();
