@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMetaObject>
 #include <QSignalBlocker>
@@ -165,6 +166,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setText(text);
         button->setObjectName(name);
+        button->setAccessibleName(text);
         button->setAutoRaise(true);
         return button;
     };
@@ -183,6 +185,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     alphaBox = new QCheckBox(tr("Alpha"), pictureTools);
     alphaBox->setObjectName("CheckBox_PreviewAlpha");
     alphaBox->setChecked(true);
+    alphaBox->setAccessibleName(tr("Alpha"));
     alphaBox->setToolTip(tr("Show the picture's transparency"));
     channelBox = new QComboBox(pictureTools);
     channelBox->setObjectName("ComboBox_PreviewChannel");
@@ -224,6 +227,11 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
         planeRow->addWidget(w);
     }
     planeRow->addStretch(1);
+    // The spin boxes' own fields carry their names too.
+    for (QSpinBox* box : {mipBox, sliceBox}) {
+        if (auto* field = box->findChild<QLineEdit*>())
+            field->setAccessibleName(box->accessibleName());
+    }
     layout->addWidget(planeTools);
 
     bytesTools = new QWidget(this);
@@ -255,6 +263,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLabel->setMargin(8);
+    messageLabel->setAccessibleName(tr("Preview message"));
     stack->addWidget(pictureView);
     stack->addWidget(textView);
     stack->addWidget(hexView);
@@ -317,6 +326,9 @@ void TPreviewPane::SetActions(QAction* savePng, QAction* copyImage, QAction* goT
     saveButton->setDefaultAction(savePng);
     copyButton->setDefaultAction(copyImage);
     goToButton->setDefaultAction(goToOffset);
+    for (QToolButton* button : {saveButton, copyButton, goToButton}) {
+        button->setAccessibleName(button->defaultAction()->iconText());
+    }
     UpdateCommands();
 }
 
