@@ -4,12 +4,15 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "archive/Pakformat.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "jobs/Job.h"
 #include "jobs/Previewjob.h"
 
 namespace twJobs {
@@ -36,6 +39,48 @@ uint32_t LevelSide(uint32_t side, int k) {
 // Turns the decoders' red-first pixels into the bitmap's blue-first order.
 void SwapRedBlue(uint8_t* pixels, size_t bytes) {
     for (size_t i = 0; i + 3 < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
+// Decodes a plane of w x h pixels into blue, green, red, alpha order. A large plane is cut into
+// bands of whole block rows, decoded side by side on the cores there are.
+void DecodePlane(uint8_t* pixels, const uint8_t* src, int w, int h, TextureKind kind) {
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    const size_t blockRowBytes = kind == TextureKind::Rgba8
+                                     ? rowBytes * 4
+                                     : static_cast<size_t>((w + 3) / 4) * TextureBlockBytes(kind);
+    const int blockRows = (h + 3) / 4;
+    const auto band = [&](int firstBlockRow, int endBlockRow) {
+        const int y0 = firstBlockRow * 4;
+        const int y1 = std::min(h, endBlockRow * 4);
+        uint8_t* out = pixels + static_cast<size_t>(y0) * rowBytes;
+        const uint8_t* in = src + static_cast<size_t>(firstBlockRow) * blockRowBytes;
+        if (kind == TextureKind::Rgba8) {
+            std::memcpy(out, in, static_cast<size_t>(y1 - y0) * rowBytes);
+        } else {
+            DecompressBlocks(out, in, w, y1 - y0, 1, kind);
+        }
+        SwapRedBlue(out, static_cast<size_t>(y1 - y0) * rowBytes);
+    };
+    const uint64_t pixelCount = uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h);
+    const int threads = pixelCount < (uint64_t{1} << 20) ? 1 : std::min(WorkerCount(0), blockRows);
+    if (threads <= 1) {
+        band(0, blockRows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const int per = (blockRows + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        const int from = t * per;
+        if (from >= blockRows) break;
+        try {
+            helpers.emplace_back(band, from, std::min(blockRows, from + per));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one decodes that band itself.
+            band(from, std::min(blockRows, from + per));
+        }
+    }
+    band(0, std::min(blockRows, per));
+    for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace
@@ -283,6 +328,10 @@ PreviewText PreviewReader::ReadText(size_t limit) {
 }
 
 bool PreviewReader::LoadTexture(PreviewPicture* result) {
+    if (!textureFailure.empty()) {
+        result->reason = textureFailure;
+        return false;
+    }
     const std::string path = entry.GetPath();
     std::vector<uint8_t> bytes;
     std::string why;
@@ -291,6 +340,8 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
                              ? why
                              : "Unable to decode DDS image for entry " + path + " (" +
                                    archive.GetLastReason() + ")";
+        // A cancelled read is tried again by the next request.
+        if (!Cancelled()) textureFailure = result->reason;
         return false;
     }
     auto parsed = std::make_unique<twImageFiles::DdsLayout>();
@@ -302,6 +353,7 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
         const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
         result->reason = "Unable to decode DDS image for entry " + path + " (" + error +
                          (format.empty() ? "" : ", " + format) + ")";
+        textureFailure = result->reason;
         return false;
     }
     textureInfo = twImageFiles::DescribeTexture(
@@ -309,6 +361,19 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
     texture = std::move(image);
     layout = std::move(parsed);
     return true;
+}
+
+int PreviewReader::DraftLevel(int maxSide) {
+    if (UpperExtension(entry.GetFileName()) != ".DDS") return 0;
+    PreviewPicture failed;
+    if (!texture && !LoadTexture(&failed)) return 0;
+    const auto side = static_cast<uint32_t>(std::max(1, maxSide));
+    const int levels = std::min(layout->mipCount, 32);
+    if (layout->width <= side && layout->height <= side) return 0;
+    for (int k = 1; k < levels; ++k) {
+        if (LevelSide(layout->width, k) <= side && LevelSide(layout->height, k) <= side) return k;
+    }
+    return 0;
 }
 
 PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
@@ -331,6 +396,8 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
             result.reason = "Unable to decode PNG image for entry " + path;
             return result;
         }
+        result.fullWidth = result.bitmap->Width();
+        result.fullHeight = result.bitmap->Height();
         result.info = std::to_string(result.bitmap->Width()) + " x " +
                       std::to_string(result.bitmap->Height()) +
                       (ext == ".IMG" ? ", asset image" : ", PNG");
@@ -344,6 +411,8 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
 
     const twImageFiles::DdsLayout& l = *layout;
     result.info = textureInfo;
+    result.fullWidth = static_cast<int>(l.width);
+    result.fullHeight = static_cast<int>(l.height);
     result.mipCount = l.mipCount;
     result.imageCount = static_cast<int>(l.imageCount);
     result.cubeMap = l.isCubeMap;
@@ -391,12 +460,7 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
                         std::to_string(height) + "))";
         return result;
     }
-    if (l.kind == TextureKind::Rgba8) {
-        std::memcpy(pixels.data(), src, pixelBytes);
-    } else {
-        DecompressBlocks(pixels.data(), src, w, h, 1, l.kind);
-    }
-    SwapRedBlue(pixels.data(), pixels.size());
+    DecodePlane(pixels.data(), src, w, h, l.kind);
     result.bitmap = std::make_unique<Bitmap>();
     result.bitmap->Adopt(w, h, std::move(pixels));
     MakeOpaqueWithoutAlpha(*result.bitmap);

@@ -40,6 +40,8 @@ struct PreviewPicture {
     std::string info;
     // What can be chosen: mip levels, images (6 for a cube map) and the slices of the chosen
     // level (1 unless the texture is a volume). 1 each for a PNG.
+    int fullWidth = 0;  // level 0's size, whatever the plane
+    int fullHeight = 0;
     int mipCount = 1;
     int imageCount = 1;
     int sliceCount = 1;
@@ -88,6 +90,10 @@ class PreviewReader {
     // The plane of the picture (mip, image and slice are clamped to what the picture has).
     // The entry's bytes and a texture's parsed levels are kept for the next plane.
     PreviewPicture ReadPicture(const PicturePlane& plane);
+    // For a large texture: the first mip level whose sides are both at most maxSide, a quick
+    // draft to show while level 0 is decoded; 0 when the entry is no texture that decodes, has
+    // no such level, or its level 0 fits already.
+    int DraftLevel(int maxSide);
     // The head of the entry as text: at most limit bytes, UTF-8, or Latin-1 when they are no
     // valid UTF-8 (then turned into UTF-8).
     PreviewText ReadText(size_t limit = kPreviewTextBytes);
@@ -118,6 +124,7 @@ class PreviewReader {
     std::unique_ptr<twImageFiles::DDSImage> texture;
     std::unique_ptr<twImageFiles::DdsLayout> layout;
     std::string textureInfo;
+    std::string textureFailure;  // why it did not load, kept so that it is not read again
 };
 
 }  // namespace twJobs

@@ -59,14 +59,25 @@ TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(32, 32);
 }
 
-void TPictureView::SetPicture(const QImage& picture, const QImage& premultiplied) {
+void TPictureView::SetPicture(const QImage& picture) {
+    const bool sameLayout = !source.isNull() && laidOut == picture.size() && !fitted;
     source = picture;
-    if (channel == TPictureChannel::All && alpha && !premultiplied.isNull()) {
-        shown = source;
-        drawn = premultiplied;
-    } else {
-        UpdateShown();
+    laidOut = picture.size();
+    UpdateShown();
+    if (sameLayout) {
+        // The picture that follows its draft (or another plane of its size) keeps the view.
+        update();
+        return;
     }
+    fitted = true;
+    ApplyFit();
+    update();
+}
+
+void TPictureView::SetDraft(const QImage& draft, const QSize& size) {
+    source = draft;
+    laidOut = size;
+    UpdateShown();
     fitted = true;
     ApplyFit();
     update();
@@ -75,13 +86,14 @@ void TPictureView::SetPicture(const QImage& picture, const QImage& premultiplied
 void TPictureView::Clear() {
     source = QImage();
     shown = QImage();
-    drawn = QImage();
+    laidOut = QSize();
     update();
 }
 
 void TPictureView::UpdateShown() {
+    // Drawn as it is: the painter converts only the pixels it samples, where converting the
+    // whole picture to premultiplied alpha first would take longer than decoding it.
     shown = ShownPicture(source, channel, alpha);
-    drawn = shown.isNull() ? shown : shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void TPictureView::SetBackground(TPictureBackground value) {
@@ -146,8 +158,8 @@ void TPictureView::ZoomAt(double factor, const QPointF& position) {
 void TPictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    if (drawn.isNull()) return;
-    const QRectF target(origin, QSizeF(source.width() * zoom, source.height() * zoom));
+    if (shown.isNull()) return;
+    const QRectF target(origin, QSizeF(laidOut.width() * zoom, laidOut.height() * zoom));
     switch (background) {
         case TPictureBackground::Checkerboard:
             painter.setBrushOrigin(target.topLeft());
@@ -161,8 +173,9 @@ void TPictureView::paintEvent(QPaintEvent*) {
             break;
     }
     // Shrunk pictures are smoothed; enlarged ones show their pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
-    painter.drawImage(target, drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          target.width() < shown.width() || target.height() < shown.height());
+    painter.drawImage(target, shown);
 }
 
 void TPictureView::resizeEvent(QResizeEvent* event) {

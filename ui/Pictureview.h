@@ -21,9 +21,13 @@ class TPictureView : public QWidget {
   public:
     explicit TPictureView(QWidget* parent = nullptr);
 
-    // A new picture, shown fitted. premultiplied: the same picture premultiplied, when the
-    // caller made it already (off the GUI thread), else null.
-    void SetPicture(const QImage& picture, const QImage& premultiplied = QImage());
+    // A new picture, shown fitted.
+    void SetPicture(const QImage& picture);
+    // A smaller draft of a picture of size, drawn stretched to it until SetPicture brings the
+    // picture itself.
+    void SetDraft(const QImage& draft, const QSize& size);
+    // The size the picture is laid out at (the draft's picture's while a draft is shown).
+    QSize LaidOutSize() const { return laidOut; }
     void Clear();
     const QImage& Picture() const { return source; }
     // The picture with the channel and alpha settings applied (what Save and Copy take).
@@ -66,7 +70,7 @@ class TPictureView : public QWidget {
 
     QImage source;
     QImage shown;
-    QImage drawn;  // shown, premultiplied for drawing
+    QSize laidOut;
     TPictureBackground background = TPictureBackground::Checkerboard;
     TPictureChannel channel = TPictureChannel::All;
     bool alpha = true;

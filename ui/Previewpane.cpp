@@ -112,7 +112,6 @@ struct TPreviewPane::Result {
     // Picture.
     bool picture = false;
     QImage image;
-    QImage premultiplied;
     std::string info;
     int mipCount = 1, imageCount = 1, sliceCount = 1;
     bool cubeMap = false;
@@ -122,6 +121,9 @@ struct TPreviewPane::Result {
     // Bytes.
     uint64_t offset = 0;
     std::vector<uint8_t> bytes;
+    // A smaller level of the texture shown until the level asked for comes.
+    bool draft = false;
+    QSize fullSize;
     // The suggested page, for the first read of an entry.
     bool suggest = false;
     twJobs::PreviewKind kind = twJobs::PreviewKind::Bytes;
@@ -429,10 +431,33 @@ void TPreviewPane::ReadPicture() {
     const twJobs::PicturePlane asked = plane;
     const bool core = twJobs::HasPreviewKind(entryName);
     const std::string name = entryName;
-    Post(*mainWorker, [this, read, want, asked, core, name] {
+    // The first look at a large texture starts with a smaller level of its own, about the size
+    // of the pane, while level 0 is decoded.
+    const int draftSide =
+        pictureLoaded || asked.mip != 0 || asked.image != 0 || asked.slice != 0
+            ? 0
+            : static_cast<int>(std::max(pictureView->width(), pictureView->height()) *
+                               devicePixelRatioF());
+    Post(*mainWorker, [this, read, want, asked, core, name, draftSide] {
         auto result = std::make_shared<Result>();
         result->generation = want;
         result->picture = true;
+        const int draftLevel =
+            core && draftSide > 0 ? read->DraftLevel(std::max(draftSide, 256)) : 0;
+        if (draftLevel > 0) {
+            twJobs::PreviewPicture d = read->ReadPicture({draftLevel, 0, 0});
+            if (d.bitmap) {
+                auto draft = std::make_shared<Result>();
+                draft->generation = want;
+                draft->picture = true;
+                draft->draft = true;
+                draft->info = d.info;
+                draft->fullSize = QSize(d.fullWidth, d.fullHeight);
+                draft->image = ImageOf(std::move(d.bitmap));
+                QMetaObject::invokeMethod(
+                    this, [this, draft] { Deliver(draft); }, Qt::QueuedConnection);
+            }
+        }
         if (core) {
             twJobs::PreviewPicture p = read->ReadPicture(asked);
             if (!p.bitmap) {
@@ -473,13 +498,6 @@ void TPreviewPane::ReadPicture() {
                 }
             }
         }
-        if (!result->image.isNull()) {
-            // Made here, off the GUI thread: the form the view draws.
-            result->premultiplied =
-                result->image.hasAlphaChannel()
-                    ? result->image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                    : result->image;
-        }
         QMetaObject::invokeMethod(
             this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
     });
@@ -512,6 +530,15 @@ void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
         return;
     }
     if (result->generation != generation) return;
+    if (result->draft) {
+        if (!pictureLoaded) {
+            // Laid out at level 0's size.
+            pictureView->SetDraft(result->image, result->fullSize);
+            stack->setCurrentWidget(pictureView);
+            infoLabel->setText(Shown(result->info));
+        }
+        return;
+    }
     waiting = false;
     if (result->suggest && result->kind != twJobs::PreviewKind::Text) {
         ShowPage(Page::Bytes);
@@ -533,7 +560,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
                 pictureView->Picture().size() == result->image.size() && !pictureView->Fitted();
             const double zoom = pictureView->Zoom();
             const QPointF origin = pictureView->Origin();
-            pictureView->SetPicture(result->image, result->premultiplied);
+            pictureView->SetPicture(result->image);
             // Another plane of the same size keeps the zoom and place.
             if (keepView) pictureView->SetView(zoom, origin);
             stack->setCurrentWidget(pictureView);

@@ -154,6 +154,12 @@ TEST(Previewreader, TexturePlanes) {
         }
         // Out of range asks for the nearest plane there is.
         EXPECT_EQ(reader->ReadPicture({99, 5, 5}).bitmap->Width(), 1);
+        // The draft of a large picture: the first level that fits the side.
+        EXPECT_EQ(reader->DraftLevel(16), 2);
+        EXPECT_EQ(reader->DraftLevel(40), 1);
+        EXPECT_EQ(reader->DraftLevel(64), 0);
+        EXPECT_EQ(level0.fullWidth, 64);
+        EXPECT_EQ(reader->ReadPicture({3, 0, 0}).fullHeight, 32);
     }
     {
         auto reader = o.Reader("cube.dds");
@@ -188,6 +194,7 @@ TEST(Previewreader, TexturePlanes) {
     }
     const PreviewPicture png = o.Reader("pic.png")->ReadPicture({});
     ASSERT_TRUE(png.bitmap);
+    EXPECT_EQ(o.Reader("pic.png")->DraftLevel(4), 0);
     EXPECT_EQ(png.info, "12 x 10, PNG");
     EXPECT_EQ(png.mipCount, 1);
 }
