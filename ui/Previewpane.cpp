@@ -54,6 +54,10 @@ QImage ImageOf(std::unique_ptr<Bitmap> bitmap) {
         [](void* info) { delete static_cast<Bitmap*>(info); }, owned);
 }
 
+QString ZoomText(double zoom) {
+    return QString("%1%").arg(qRound(zoom * 1000) / 10.0);
+}
+
 // The sizes Save as PNG and Copy Image name in the log.
 QString SizeText(const QImage& image) {
     return QString("%1 x %2").arg(image.width()).arg(image.height());
@@ -281,7 +285,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     connect(fitButton, &QToolButton::clicked, pictureView, &TPictureView::Fit);
     connect(actualButton, &QToolButton::clicked, this, [this] { pictureView->SetZoom(1); });
     connect(pictureView, &TPictureView::ZoomChanged, this, [this](double zoom) {
-        zoomLabel->setText(QString("%1%").arg(qRound(zoom * 1000) / 10.0));
+        if (CurrentPage() == Page::Picture) zoomLabel->setText(ZoomText(zoom));
     });
     connect(backgroundBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int i) { pictureView->SetBackground(static_cast<TPictureBackground>(i)); });
@@ -402,6 +406,8 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     tabs->setTabEnabled(static_cast<int>(Page::Picture), isPicture);
     tabs->setTabEnabled(static_cast<int>(Page::Text), true);
     tabs->setTabEnabled(static_cast<int>(Page::Bytes), true);
+    // The page it will most likely be; a text's head decides between text and bytes.
+    tabs->setCurrentIndex(static_cast<int>(isPicture ? Page::Picture : Page::Text));
     if (isPicture) {
         ReadPicture();
         return;
@@ -695,7 +701,7 @@ void TPreviewPane::UpdateInfo() {
     if (page == Page::Picture) {
         text = Shown(info);
         const QImage& shown = pictureView->Picture();
-        if (mipCount > 1 || imageCount > 1 || sliceCount > 1) {
+        if (plane.mip != 0 || plane.image != 0 || plane.slice != 0) {
             text += " - " + tr("mip %1: %2").arg(plane.mip).arg(SizeText(shown));
         }
     } else {
@@ -703,6 +709,7 @@ void TPreviewPane::UpdateInfo() {
     }
     infoLabel->setText(text);
     infoLabel->setToolTip(text);
+    zoomLabel->setText(page == Page::Picture ? ZoomText(pictureView->Zoom()) : QString());
 }
 
 void TPreviewPane::UpdateCommands() {
