@@ -255,6 +255,13 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     noteLabel->hide();
     layout->addWidget(noteLabel);
 
+    // The rows of tools come and go with the page; they never set the pane's width, so that
+    // the list beside it does not move under the pointer when another kind of file is chosen.
+    for (QWidget* row : {pictureTools, planeTools, bytesTools}) {
+        row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        row->setMinimumWidth(1);
+    }
+
     stack = new QStackedWidget(this);
     pictureView = new TPictureView(stack);
     pictureView->setAccessibleName(tr("Picture"));
