@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
@@ -238,6 +239,10 @@ TEST_F(PreviewPane, SaveAsPngAndCopyImage) {
 
 TEST_F(PreviewPane, GoToOffset) {
     Open(MixedArchive());
+    // The view asks only for the bytes around the lines on screen, never the whole entry.
+    size_t largest = 0;
+    QObject::connect(Pane().Hex(), &THexView::NeedBytes,
+                     [&largest](uint64_t, size_t size) { largest = std::max(largest, size); });
     Select("data.bin");
     QAction* goTo = Action("GoToOffset1");
     ASSERT_TRUE(goTo);
@@ -258,6 +263,8 @@ TEST_F(PreviewPane, GoToOffset) {
     ASSERT_EQ(services.messages.size(), 2u);
     EXPECT_EQ(services.messages[1].text, "zz is not an offset");
     EXPECT_EQ(Pane().Hex()->Marked(), 0x18000);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LT(largest, 16384u);
 
     // From a picture, the command turns to its bytes.
     Select("pic.png");
