@@ -50,6 +50,12 @@ struct Texture {
         spec.pattern = fixtures::Pattern::Shapes;
         twVX9::PakWriter writer(1);
         writer.Add("textures/terrain_4096_dxt5.dds", fixtures::MakeDds(spec));
+        // A log of 12 MiB: the pane shows its first 8 MiB.
+        std::string log;
+        for (int i = 0; log.size() < (size_t{12} << 20); ++i) {
+            log += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+        }
+        writer.Add("logs/session.log", std::vector<uint8_t>(log.begin(), log.end()));
         archive = dir.File("preview.pak");
         std::string error;
         if (!writer.WriteTo(archive, &error)) {
@@ -130,6 +136,40 @@ BENCHMARK(BM_PreviewTexture4096)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The first 8 MiB of a 12 MiB text: read off the GUI thread, laid out by the text view on it.
+void BM_PreviewText8MiB(benchmark::State& state) {
+    twVX9::vxPakFile archive;
+    if (!archive.Open(Data().archive)) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    uint8_t key[kAssetKeySize] = {};
+    NoDesktop services;
+    TPreviewPane pane(services);
+    pane.resize(640, 640);
+    pane.show();
+    QApplication::processEvents();
+    uint64_t serial = 0;
+    double worstGap = 0, shownMs = 0;
+    for (auto _ : state) {
+        EventLoopGap gaps;
+        QElapsedTimer clock;
+        clock.start();
+        pane.ShowEntry(archive, ++serial, 1, key);
+        while (pane.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        shownMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        worstGap = std::max(worstGap, static_cast<double>(gaps.Largest()));
+        if (pane.CurrentPage() != TPreviewPane::Page::Text) {
+            state.SkipWithError("the pane shows no text");
+            return;
+        }
+    }
+    state.counters["shown_ms"] = shownMs / static_cast<double>(state.iterations());
+    state.counters["max_gap_ms"] = worstGap;
+}
+BENCHMARK(BM_PreviewText8MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -122,6 +122,7 @@ struct TPreviewPane::Result {
     // Text.
     bool text = false;
     twJobs::PreviewText head;
+    QString shownText;
     // Bytes.
     uint64_t offset = 0;
     std::vector<uint8_t> bytes;
@@ -366,7 +367,7 @@ void TPreviewPane::Clear() {
     isPicture = pictureLoaded = textLoaded = hexLoaded = false;
     info.clear();
     pictureView->Clear();
-    textView->clear();
+    textView->SetTextInPieces(QString());
     hexView->SetSize(0);
     for (int i = 0; i < tabs->count(); ++i) tabs->setTabEnabled(i, false);
     infoLabel->clear();
@@ -431,6 +432,8 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
             result->text = true;
             result->head = opened->ReadText();
             if (!result->head.ok) result->reason = Shown(result->head.reason);
+            // Made here, off the GUI thread, as the view takes it.
+            result->shownText = QString::fromStdString(result->head.text);
         }
         QMetaObject::invokeMethod(
             this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
@@ -526,6 +529,8 @@ void TPreviewPane::ReadText() {
         result->text = true;
         result->head = read->ReadText();
         if (!result->head.ok) result->reason = Shown(result->head.reason);
+        // Made here, off the GUI thread, as the view takes it.
+        result->shownText = QString::fromStdString(result->head.text);
         QMetaObject::invokeMethod(
             this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
     });
@@ -588,7 +593,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
             ShowMessage(result->reason);
         } else {
             textLoaded = true;
-            textView->setPlainText(QString::fromStdString(result->head.text));
+            textView->SetTextInPieces(result->shownText);
             QStringList notes;
             if (result->head.cut) {
                 notes << tr("Showing the first %1 of %2 bytes.")
@@ -724,6 +729,10 @@ void TPreviewPane::UpdateCommands() {
     if (saveAction) saveAction->setEnabled(picture);
     if (copyAction) copyAction->setEnabled(picture);
     if (goToAction) goToAction->setEnabled(reader != nullptr);
+}
+
+bool TPreviewPane::Busy() const {
+    return waiting || textView->Loading();
 }
 
 TPreviewPane::Page TPreviewPane::CurrentPage() const {

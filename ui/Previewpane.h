@@ -57,8 +57,9 @@ class TPreviewPane : public QWidget {
     // State, for the window and the tests.
     Page CurrentPage() const;
     int Entry() const { return entryIndex; }
-    // A read is under way whose result the pane still waits for.
-    bool Busy() const { return waiting; }
+    // A read is under way whose result the pane still waits for, or a text is still being laid
+    // out.
+    bool Busy() const;
     QString InfoText() const;
     QString NoteText() const;
     QString MessageText() const;

@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
 
 // The margin beside the text that shows each line's number.
 class TLineNumbers : public QWidget {
@@ -17,7 +20,17 @@ class TLineNumbers : public QWidget {
     TTextView* view;
 };
 
-TTextView::TTextView(QWidget* parent) : QPlainTextEdit(parent), numbers(new TLineNumbers(this)) {
+namespace {
+
+// Characters laid out per turn of the event loop: a few milliseconds' work.
+constexpr qsizetype kPieceChars = 64 * 1024;
+
+}  // namespace
+
+TTextView::TTextView(QWidget* parent)
+    : QPlainTextEdit(parent), numbers(new TLineNumbers(this)), pieces(new QTimer(this)) {
+    pieces->setInterval(0);
+    connect(pieces, &QTimer::timeout, this, &TTextView::AddPiece);
     setObjectName("TextView_Preview");
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -32,6 +45,41 @@ TTextView::TTextView(QWidget* parent) : QPlainTextEdit(parent), numbers(new TLin
         }
     });
     UpdateMargin();
+}
+
+void TTextView::SetTextInPieces(const QString& text) {
+    pieces->stop();
+    pending = text;
+    next = 0;
+    clear();
+    AddPiece();
+}
+
+void TTextView::AddPiece() {
+    if (next >= pending.size()) {
+        pieces->stop();
+        pending.clear();
+        next = 0;
+        return;
+    }
+    // Whole lines where there is a line end near the piece's end.
+    qsizetype end = std::min(pending.size(), next + kPieceChars);
+    if (end < pending.size()) {
+        const qsizetype lineEnd = pending.lastIndexOf(QLatin1Char('\n'), end - 1);
+        if (lineEnd > next) end = lineEnd + 1;
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pending.mid(next, end - next));
+    next = end;
+    if (next < pending.size()) {
+        pieces->start();
+    } else {
+        pending.clear();
+        next = 0;
+        pieces->stop();
+        moveCursor(QTextCursor::Start);
+    }
 }
 
 int TTextView::NumberWidth() const {
