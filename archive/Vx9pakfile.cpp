@@ -247,6 +247,23 @@ bool vxPakFile::ReadEntryStream(const vxPakEntry* entry,
     return true;
 }
 
+bool vxPakFile::ReadFileBytes(uint64_t offset, uint8_t* buffer, size_t size) {
+    const int64_t fileSize = file.GetSize();
+    if (!file.IsOpen() || fileSize < 0 || offset > static_cast<uint64_t>(fileSize) ||
+        size > static_cast<uint64_t>(fileSize) - offset || offset > INT32_MAX) {
+        return false;
+    }
+    if (!file.Seek(static_cast<int32_t>(offset))) return false;
+    size_t done = 0;
+    while (done < size) {
+        const int piece = static_cast<int>(std::min<size_t>(size - done, 1 << 20));
+        const int got = file.ReadBytes(buffer + done, piece);
+        if (got != piece) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 bool vxPakFile::ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& bytes) {
     auto block = ReadEntryData(entry);
     if (!block) return false;

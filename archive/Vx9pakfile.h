@@ -74,6 +74,11 @@ class vxPakFile {
     // ("cancelled" when sink stopped it); sink may have had some of the bytes by then.
     bool ReadEntryStream(const vxPakEntry* entry,
                          const std::function<bool(const uint8_t* data, size_t size)>& sink);
+    // Reads size bytes of the archive file itself at offset (for random access inside an entry,
+    // see ChunkIndex). False when they cannot all be had; sets neither text.
+    bool ReadFileBytes(uint64_t offset, uint8_t* buffer, size_t size);
+    // Size of the open archive file in bytes, -1 when closed.
+    int64_t GetFileSize() const { return file.GetSize(); }
 
   private:
     // The directory as read by Open, shared read-only by every OpenShared of it.

@@ -43,6 +43,8 @@ const std::vector<OptionRow>& OptionTable() {
         IntegerRow("mainForm.treeWidth", -1, [](O& o) { return &o.treeWidth; }),
         IntegerRow("mainForm.logHeight", -1, [](O& o) { return &o.logHeight; }),
         StringRow("fileList.columnWidths", "", [](O& o) { return &o.fileColumnWidths; }),
+        FlagRow("previewPane", false, [](O& o) { return &o.previewPane; }),
+        IntegerRow("mainForm.previewWidth", -1, [](O& o) { return &o.previewWidth; }),
     };
     return table;
 }

@@ -27,6 +27,10 @@ struct localOptions_t {
     int32_t treeWidth;
     int32_t logHeight;
     std::string fileColumnWidths;
+    // The preview pane beside the list: shown or not, and its width in pixels (-1: never
+    // stored).
+    bool previewPane;
+    int32_t previewWidth;
 };
 
 // Zero state until LoadOptions runs.

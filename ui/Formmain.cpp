@@ -58,6 +58,7 @@
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
 #include "ui/Placement.h"
+#include "ui/Previewpane.h"
 #include "ui/Richedithelpers.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
@@ -276,7 +277,8 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       jobs(new TJobRunner(this)),
       lastResult(std::make_shared<const twJobs::JobResult>()),
       thumbnails(new TGalleryThumbnails(this)),
-      galleryPriority(new QTimer(this)) {
+      galleryPriority(new QTimer(this)),
+      preview(new TPreviewPane(uiServices, ui.horizontal)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
@@ -290,6 +292,11 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
     ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
     SaveDialog_SaveFile.title = tr("Save File").toStdString();
     SaveDialog_SaveFile.confirmOverwrite = false;
+    ui.horizontal->addWidget(preview);
+    ui.horizontal->setStretchFactor(2, 0);
+    preview->hide();
+    preview->SetActions(ui.actions.savePreviewPng, ui.actions.copyPreviewImage,
+                        ui.actions.goToOffset);
     ConnectActions();
     resize(968, 608 + ui.toolBar->sizeHint().height() + menuBar()->sizeHint().height());
     FormCreate();
@@ -320,6 +327,10 @@ void TForm_Main::ConnectActions() {
         ui.filter->setFocus(Qt::ShortcutFocusReason);
         ui.filter->selectAll();
     });
+    connect(a.previewPane, &QAction::triggered, this, &TForm_Main::PreviewPane1Click);
+    connect(a.savePreviewPng, &QAction::triggered, this, [this] { preview->SavePicture(this); });
+    connect(a.copyPreviewImage, &QAction::triggered, preview, &TPreviewPane::CopyPicture);
+    connect(a.goToOffset, &QAction::triggered, this, [this] { preview->GoToOffset(this); });
     connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
     connect(a.open, &QAction::triggered, this, &TForm_Main::ListView_FilesDblClick);
     connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
@@ -417,6 +428,7 @@ void TForm_Main::FormShow() {
     SetGalleryViewShown(localOptions.galleryView);
     SetExpandTreeShown(localOptions.fullyExpandTree);
     RestorePanes();
+    SetPreviewShown(localOptions.previewPane);
     FillRecentMenu();
 
     bool placed = false;
@@ -492,9 +504,11 @@ void TForm_Main::RestorePanes() {
     const int treeWidth = localOptions.treeWidth;
     const int logHeight = localOptions.logHeight;
     if (treeWidth > 0) {
-        const QList<int> sizes = ui.horizontal->sizes();
+        QList<int> sizes = ui.horizontal->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        ui.horizontal->setSizes({treeWidth, std::max(1, total - treeWidth)});
+        sizes[0] = treeWidth;
+        sizes[1] = std::max(1, total - treeWidth);
+        ui.horizontal->setSizes(sizes);
     }
     if (logHeight > 0) {
         const QList<int> sizes = ui.vertical->sizes();
@@ -512,6 +526,7 @@ void TForm_Main::RestorePanes() {
 
 void TForm_Main::StorePanes() {
     localOptions.treeWidth = ui.horizontal->sizes().value(0);
+    if (preview->isVisible()) localOptions.previewWidth = ui.horizontal->sizes().value(2);
     localOptions.logHeight = ui.vertical->sizes().value(1);
     std::string widths;
     for (int width : ListView_Files->ColumnWidths()) {
@@ -629,6 +644,7 @@ bool TForm_Main::OpenArchive(std::string path) {
     localOptions.lastPAKDir = ExtractPathFolder(path, false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
+    preview->Clear();
     ListView_Files->Clear();
     archive = std::move(opened.archive);
     ++archiveSerial;
@@ -731,6 +747,7 @@ void TForm_Main::CloseArchive() {
     StopJobs();
     SetArchiveButtonsEnabled(false);
     StopThumbnails();
+    preview->Clear();
     ListView_Files->Clear();
     archive->Close();
     ++archiveSerial;
@@ -1147,6 +1164,47 @@ void TForm_Main::SetGalleryViewShown(bool on) {
     GalleryView1->setChecked(on);
 }
 
+void TForm_Main::SetPreviewShown(bool on) {
+    localOptions.previewPane = on;
+    ui.actions.previewPane->setChecked(on);
+    if (on == !preview->isHidden()) return;
+    if (!on) {
+        localOptions.previewWidth = ui.horizontal->sizes().value(2);
+        preview->hide();
+        preview->Clear();
+        return;
+    }
+    // The pane takes its width from the list: as stored, else a third of the list.
+    QList<int> sizes = ui.horizontal->sizes();
+    const int list = sizes.value(1);
+    const int stored = localOptions.previewWidth;
+    const int width = std::clamp(stored > 0 ? stored : list / 3, 120, std::max(120, list - 120));
+    preview->show();
+    sizes = ui.horizontal->sizes();
+    if (sizes.size() == 3) {
+        sizes[1] = std::max(1, list - width);
+        sizes[2] = width;
+        ui.horizontal->setSizes(sizes);
+    }
+    UpdatePreview();
+}
+
+void TForm_Main::PreviewPane1Click() {
+    SetPreviewShown(ui.actions.previewPane->isChecked());
+}
+
+void TForm_Main::UpdatePreview() {
+    if (preview->isHidden()) return;
+    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
+    if (!entry) {
+        preview->Clear();
+        return;
+    }
+    preview->ShowEntry(*archive, archiveSerial,
+                       static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())),
+                       assetKey);
+}
+
 void TForm_Main::GalleryView1Click() {
     localOptions.galleryView = !localOptions.galleryView;
     SetGalleryViewShown(localOptions.galleryView);
@@ -1159,6 +1217,7 @@ void TForm_Main::ToolButton_GalleryViewClick() {
 
 void TForm_Main::ListView_FilesChange() {
     if (!filling) UpdateStatus();
+    UpdatePreview();
     const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
     if (!entry) {
         Label_CurrentFilePath->clear();

@@ -30,6 +30,7 @@ class TForm_ValidationResults;
 class TFileRowSource;
 struct TValidationReport;
 class TGalleryThumbnails;
+class TPreviewPane;
 class QTimer;
 namespace twJobs {
 struct Thumbnail;
@@ -115,6 +116,10 @@ class TForm_Main : public QMainWindow {
     void OpenRecent(const std::string& path);
     // The gallery's thumbnails, made off the GUI thread.
     TGalleryThumbnails& Gallery() { return *thumbnails; }
+    // The preview pane beside the list (View > Preview Pane).
+    TPreviewPane& Preview() { return *preview; }
+    // Shows or hides the preview pane and keeps the choice in the options.
+    void PreviewPane1Click();
     // The jobs that run extraction and validation off the GUI thread.
     TJobRunner& Jobs() { return *jobs; }
     // The result of the job that ended last.
@@ -230,6 +235,9 @@ class TForm_Main : public QMainWindow {
     void PrioritizeVisibleThumbnails();
     void SetExpandTreeShown(bool on);
     void SetGalleryViewShown(bool on);
+    void SetPreviewShown(bool on);
+    // The selected row's entry into the preview pane, when it is shown.
+    void UpdatePreview();
     void SetArchiveButtonsEnabled(bool on);
     // What an open reads and works out from the directory, off the GUI thread.
     struct OpenedArchive {
@@ -317,4 +325,5 @@ class TForm_Main : public QMainWindow {
     std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail
     std::unordered_map<int, int> galleryRow;  // entry -> model row, for those entries
     qreal galleryRatio = 1;                   // device pixel ratio of the fill's thumbnails
+    TPreviewPane* preview;                    // in the splitter beside the list
 };

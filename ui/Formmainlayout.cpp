@@ -145,6 +145,16 @@ void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
     a.find = MakeAction(window, "Find1", tr("&Find..."), QKeySequence::Find);
     a.validationResults = MakeAction(window, "ValidationResults1", tr("Validation &Results"));
     a.validationResults->setEnabled(false);  // until a validation has ended
+    a.previewPane = MakeAction(window, "PreviewPane1", tr("&Preview Pane"), Qt::Key_F3);
+    a.previewPane->setCheckable(true);
+    a.savePreviewPng = MakeAction(window, "SavePreviewPng1", tr("Save as P&NG..."));
+    a.savePreviewPng->setIcon(icon(8));
+    a.savePreviewPng->setToolTip(tr("Save the picture shown in the preview pane as PNG"));
+    a.copyPreviewImage = MakeAction(window, "CopyPreviewImage1", tr("Copy &Image"),
+                                    Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    a.copyPreviewImage->setIcon(ThemeIcon("edit-copy", QStyle::SP_FileDialogDetailedView));
+    a.copyPreviewImage->setToolTip(tr("Copy the picture shown in the preview pane"));
+    a.goToOffset = MakeAction(window, "GoToOffset1", tr("Go To &Offset..."), Qt::CTRL | Qt::Key_G);
 
     a.about = MakeAction(window, "About1", tr("&About"));
     a.about->setMenuRole(QAction::AboutRole);
@@ -345,9 +355,14 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.expandTree);
     l.viewMenu->addAction(a.galleryView);
+    l.viewMenu->addAction(a.previewPane);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.find);
     l.viewMenu->addAction(a.validationResults);
+    l.viewMenu->addSeparator();
+    l.viewMenu->addAction(a.savePreviewPng);
+    l.viewMenu->addAction(a.copyPreviewImage);
+    l.viewMenu->addAction(a.goToOffset);
 
     l.helpMenu = bar->addMenu(tr("&Help"));
     l.helpMenu->setObjectName("Help1");

@@ -39,6 +39,11 @@ struct TFormMainActions {
     QAction* galleryView;
     QAction* find;
     QAction* validationResults;
+    QAction* previewPane;
+    // The preview pane
+    QAction* savePreviewPng;
+    QAction* copyPreviewImage;
+    QAction* goToOffset;
     // Help
     QAction* about;
     // The list and the tree

@@ -4,6 +4,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -112,6 +115,20 @@ void QtUiServices::SetClipboardText(const std::string& text) {
 
 std::string QtUiServices::GetClipboardText() {
     return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtUiServices::SetClipboardImage(const QImage& image) {
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+bool QtUiServices::AskText(QWidget* owner, const std::string& title, const std::string& label,
+                           std::string* text) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(owner, Q(title), Q(label), QLineEdit::Normal, Q(*text), &ok);
+    if (!ok) return false;
+    *text = answer.toStdString();
+    return true;
 }
 
 bool QtUiServices::PrintDocument(QWidget* /*owner*/, QTextDocument& document,

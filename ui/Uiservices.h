@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QImage;
 class QTextDocument;
 class QWidget;
 
@@ -47,6 +48,13 @@ class UiServices {
     virtual bool OpenWebAddress(const std::string& url) = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
+    virtual void SetClipboardImage(const QImage& /*image*/) {}
+    // A modal box asking for one line of text, starting with *text; false when the user
+    // cancels (then *text is unchanged).
+    virtual bool AskText(QWidget* /*owner*/, const std::string& /*title*/,
+                         const std::string& /*label*/, std::string* /*text*/) {
+        return false;
+    }
     // Prints the document as one job with the title on the default printer, without a dialog;
     // false when there is no printer or the job fails.
     virtual bool PrintDocument(QWidget* owner, QTextDocument& document,
@@ -67,6 +75,9 @@ class QtUiServices : public UiServices {
     bool OpenWebAddress(const std::string& url) override;
     void SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
+    void SetClipboardImage(const QImage& image) override;
+    bool AskText(QWidget* owner, const std::string& title, const std::string& label,
+                 std::string* text) override;
     bool PrintDocument(QWidget* owner, QTextDocument& document, const std::string& title) override;
 };
 

@@ -122,7 +122,7 @@ TEST_F(OptionsTest, TableRowsEachOwnOneFieldAndSaveStoresTheirType) {
         EXPECT_EQ(row.number != nullptr, row.type == OptionType::Integer) << row.key;
         EXPECT_EQ(row.flag != nullptr, row.type == OptionType::Flag) << row.key;
     }
-    EXPECT_EQ(keys.size(), 14u);
+    EXPECT_EQ(keys.size(), 16u);
 
     localOptions.assetKeyPhrase = "phrase";
     SaveOptions();

@@ -2,6 +2,7 @@
 // open, clipboard text and print job, and answers dialogs with what the test set beforehand.
 #pragma once
 
+#include <QImage>
 #include <QTextDocument>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ class FakeUiServices : public UiServices {
     }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::string GetClipboardText() override { return clipboard; }
+    void SetClipboardImage(const QImage& image) override { clipboardImage = image; }
+    bool AskText(QWidget*, const std::string& title, const std::string&,
+                 std::string* text) override {
+        askedTexts.push_back(title);
+        if (!answerText) return false;
+        *text = nextText;
+        return true;
+    }
     bool PrintDocument(QWidget*, QTextDocument& document, const std::string& title) override {
         if (!printerPresent) return false;
         printed.push_back({title, document.toPlainText().toStdString()});
@@ -52,6 +61,8 @@ class FakeUiServices : public UiServices {
     std::string nextOpenFile;
     std::string nextSaveFile;
     bool printerPresent = true;
+    bool answerText = false;  // AskText answers nextText, else it is cancelled
+    std::string nextText;
 
     std::vector<Message> messages;
     std::vector<TFileDialogRequest> openRequests;
@@ -59,5 +70,7 @@ class FakeUiServices : public UiServices {
     std::vector<std::string> openedPaths;
     std::vector<std::string> openedAddresses;
     std::string clipboard;
+    QImage clipboardImage;
+    std::vector<std::string> askedTexts;
     std::vector<PrintJob> printed;
 };

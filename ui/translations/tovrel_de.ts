@@ -1028,6 +1028,30 @@ Stattdessen als Datei speichern?</translation>
         <source>Opening progress</source>
         <translation>Fortschritt beim Öffnen</translation>
     </message>
+    <message>
+        <source>&amp;Preview Pane</source>
+        <translation>&amp;Vorschaubereich</translation>
+    </message>
+    <message>
+        <source>Save as P&amp;NG...</source>
+        <translation>Als P&amp;NG speichern …</translation>
+    </message>
+    <message>
+        <source>Save the picture shown in the preview pane as PNG</source>
+        <translation>Das im Vorschaubereich gezeigte Bild als PNG speichern</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Image</source>
+        <translation>&amp;Bild kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the picture shown in the preview pane</source>
+        <translation>Das im Vorschaubereich gezeigte Bild kopieren</translation>
+    </message>
+    <message>
+        <source>Go To &amp;Offset...</source>
+        <translation>Gehe zu &amp;Offset …</translation>
+    </message>
 </context>
 <context>
     <name>TForm_ValidationResults</name>
@@ -1081,6 +1105,193 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>unexpected failure</source>
         <translation>unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewPane</name>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Preview kind</source>
+        <translation>Art der Vorschau</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Preview information</source>
+        <translation>Vorschauinformationen</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Fit the picture to the pane</source>
+        <translation>Das Bild in den Bereich einpassen</translation>
+    </message>
+    <message>
+        <source>1:1</source>
+        <translation>1:1</translation>
+    </message>
+    <message>
+        <source>Show the picture at its own size</source>
+        <translation>Das Bild in seiner eigenen Größe zeigen</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <translation>Schachbrett</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>Schwarz</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>Weiß</translation>
+    </message>
+    <message>
+        <source>Alpha</source>
+        <translation>Alpha</translation>
+    </message>
+    <message>
+        <source>Show the picture&apos;s transparency</source>
+        <translation>Die Transparenz des Bildes zeigen</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>RGBA</source>
+        <translation>RGBA</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>Mip</source>
+        <translation>Mip</translation>
+    </message>
+    <message>
+        <source>Mip level</source>
+        <translation>Mip-Stufe</translation>
+    </message>
+    <message>
+        <source>Face</source>
+        <translation>Seite</translation>
+    </message>
+    <message>
+        <source>Cube face or array slice</source>
+        <translation>Würfelseite oder Array-Ebene</translation>
+    </message>
+    <message>
+        <source>Slice</source>
+        <translation>Ebene</translation>
+    </message>
+    <message>
+        <source>Volume slice</source>
+        <translation>Volumenebene</translation>
+    </message>
+    <message>
+        <source>Select a file to preview it.</source>
+        <translation>Eine Datei auswählen, um sie in der Vorschau zu sehen.</translation>
+    </message>
+    <message>
+        <source>Reading %1...</source>
+        <translation>%1 wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Unable to decode %1 image for entry %2 (%3)</source>
+        <translation>%1-Bild für Eintrag %2 kann nicht dekodiert werden (%3)</translation>
+    </message>
+    <message>
+        <source>Showing the first %1 of %2 bytes.</source>
+        <translation>Gezeigt werden die ersten %1 von %2 Bytes.</translation>
+    </message>
+    <message>
+        <source>Not valid UTF-8: shown as Latin-1.</source>
+        <translation>Kein gültiges UTF-8: als Latin-1 gezeigt.</translation>
+    </message>
+    <message>
+        <source>mip %1: %2</source>
+        <translation>Mip %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Save as PNG</source>
+        <translation>Als PNG speichern</translation>
+    </message>
+    <message>
+        <source>PNG pictures|*.png|All files|*.*</source>
+        <translation>PNG-Bilder|*.png|Alle Dateien|*.*</translation>
+    </message>
+    <message>
+        <source>Unable to write %1 (%2)</source>
+        <translation>%1 kann nicht geschrieben werden (%2)</translation>
+    </message>
+    <message>
+        <source>Unable to write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Save as PNG Failed</source>
+        <translation>Speichern als PNG fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Saved the preview of %1 (%2) as %3</source>
+        <translation>Vorschau von %1 (%2) als %3 gespeichert</translation>
+    </message>
+    <message>
+        <source>Copied the preview of %1 (%2) to the clipboard</source>
+        <translation>Vorschau von %1 (%2) in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Go To Offset</source>
+        <translation>Gehe zu Offset</translation>
+    </message>
+    <message>
+        <source>Offset in the entry (decimal, or hexadecimal as 0x1F00):</source>
+        <translation>Offset im Eintrag (dezimal oder hexadezimal wie 0x1F00):</translation>
+    </message>
+    <message>
+        <source>%1 is not an offset</source>
+        <translation>%1 ist kein Offset</translation>
+    </message>
+    <message>
+        <source>Offset %1 is past the end of the entry (%2 bytes)</source>
+        <translation>Offset %1 liegt hinter dem Ende des Eintrags (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Preview message</source>
+        <translation>Vorschaumeldung</translation>
     </message>
 </context>
 <context>

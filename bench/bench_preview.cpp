@@ -1,0 +1,185 @@
+// The preview pane on a 4096 x 4096 DXT5 texture with its 13 mip levels, in a compressed archive:
+// from the selection to the first picture drawn in the pane (a level of the texture about the
+// pane's size) and to level 0 drawn, against the gallery's decoding of the same entry alone
+// (read, inflate, decompress) in the same run. Also how long the event loop stood still
+// meanwhile: the reading and decoding run off the GUI thread.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "bench/Eventloopgap.h"
+#include "images/Assetimage.h"
+#include "jobs/Previewjob.h"
+#include "support/Platform.h"
+#include "tests/fixtures/Imagefixtures.h"
+#include "tests/fixtures/Tempdir.h"
+#include "ui/Pictureview.h"
+#include "ui/Previewpane.h"
+#include "ui/Uiservices.h"
+
+namespace {
+
+constexpr double kTargetMs = 200;
+
+class NoDesktop : public UiServices {
+  public:
+    void ShowMessage(QWidget*, const std::string& text, const std::string&, TMessageIcon) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
+    bool OpenLocalPath(const std::string&) override { return false; }
+    bool OpenWebAddress(const std::string&) override { return false; }
+    void SetClipboardText(const std::string&) override {}
+    std::string GetClipboardText() override { return {}; }
+    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
+};
+
+struct Texture {
+    TempDir dir;
+    std::string archive;
+    Texture() {
+        fixtures::DdsSpec spec = fixtures::DxtSpec(TextureKind::Dxt5, 4096, 4096, 13);
+        spec.pattern = fixtures::Pattern::Shapes;
+        twVX9::PakWriter writer(1);
+        writer.Add("textures/terrain_4096_dxt5.dds", fixtures::MakeDds(spec));
+        // A log of 12 MiB: the pane shows its first 8 MiB.
+        std::string log;
+        for (int i = 0; log.size() < (size_t{12} << 20); ++i) {
+            log += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+        }
+        writer.Add("logs/session.log", std::vector<uint8_t>(log.begin(), log.end()));
+        archive = dir.File("preview.pak");
+        std::string error;
+        if (!writer.WriteTo(archive, &error)) {
+            std::fprintf(stderr, "bench_preview: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+};
+
+Texture& Data() {
+    static Texture data;
+    return data;
+}
+
+void BM_PreviewTexture4096(benchmark::State& state) {
+    twVX9::vxPakFile archive;
+    if (!archive.Open(Data().archive)) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    uint8_t key[kAssetKeySize];
+    MakeAssetKey(kDefaultAssetKeyPhrase, key);
+    NoDesktop services;
+    TPreviewPane pane(services);
+    pane.resize(640, 640);
+    pane.show();
+    QApplication::processEvents();
+
+    uint64_t serial = 0;
+    double paneMs = 0, firstMs = 0, decodeMs = 0, worstGap = 0;
+    for (auto _ : state) {
+        // The baseline: the gallery's decoding of the entry, nothing shown.
+        QElapsedTimer clock;
+        clock.start();
+        const twJobs::PreviewResult decoded = twJobs::DecodePreview(archive, 0, key);
+        const double decode = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!decoded.bitmap) {
+            state.SkipWithError("the texture did not decode");
+            return;
+        }
+
+        EventLoopGap gaps;
+        clock.restart();
+        pane.ShowEntry(archive, ++serial, 0, key);
+        // First the pane's draft (a level of the texture's own about the pane's size), then
+        // level 0 itself.
+        double first = -1;
+        while (pane.Busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (first < 0 && !pane.Picture()->Picture().isNull()) {
+                pane.Picture()->repaint();
+                first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            }
+        }
+        pane.Picture()->repaint();
+        const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (first < 0) first = shown;
+        if (pane.Picture()->Picture().width() != 4096) {
+            state.SkipWithError("the pane shows no picture");
+            return;
+        }
+        paneMs += shown;
+        firstMs += first;
+        decodeMs += decode;
+        worstGap = std::max(worstGap, static_cast<double>(gaps.Largest()));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_shown_ms"] = firstMs / n;
+    state.counters["level0_shown_ms"] = paneMs / n;
+    state.counters["decode_ms"] = decodeMs / n;
+    state.counters["x_decode"] = paneMs / decodeMs;
+    state.counters["target_ms"] = kTargetMs;
+    state.counters["max_gap_ms"] = worstGap;
+}
+BENCHMARK(BM_PreviewTexture4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The first 8 MiB of a 12 MiB text: read off the GUI thread, laid out by the text view on it.
+void BM_PreviewText8MiB(benchmark::State& state) {
+    twVX9::vxPakFile archive;
+    if (!archive.Open(Data().archive)) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    uint8_t key[kAssetKeySize] = {};
+    NoDesktop services;
+    TPreviewPane pane(services);
+    pane.resize(640, 640);
+    pane.show();
+    QApplication::processEvents();
+    uint64_t serial = 0;
+    double worstGap = 0, shownMs = 0;
+    for (auto _ : state) {
+        EventLoopGap gaps;
+        QElapsedTimer clock;
+        clock.start();
+        pane.ShowEntry(archive, ++serial, 1, key);
+        while (pane.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        shownMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        worstGap = std::max(worstGap, static_cast<double>(gaps.Largest()));
+        if (pane.CurrentPage() != TPreviewPane::Page::Text) {
+            state.SkipWithError("the pane shows no text");
+            return;
+        }
+    }
+    state.counters["shown_ms"] = shownMs / static_cast<double>(state.iterations());
+    state.counters["max_gap_ms"] = worstGap;
+}
+BENCHMARK(BM_PreviewText8MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does at start (ui/Main.cpp): picture-sized buffers come from the heap.
+    twPlatform::TuneAllocatorForPictures();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

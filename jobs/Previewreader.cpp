@@ -1,0 +1,470 @@
+#include "jobs/Previewreader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "archive/Pakformat.h"
+#include "images/Assetimage.h"
+#include "images/Bitmaphelpers.h"
+#include "images/Ddsimage.h"
+#include "images/Decompressdxt.h"
+#include "jobs/Job.h"
+#include "jobs/Previewjob.h"
+
+namespace twJobs {
+
+namespace {
+
+constexpr size_t kSniffBytes = 4096;
+constexpr size_t kRecentChunks = 4;
+
+std::string UpperExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Level k's side: the level-0 side halved k times, at least 1 (level 0 keeps its own).
+uint32_t LevelSide(uint32_t side, int k) {
+    if (k == 0) return side;
+    const uint32_t shrunk = k >= 32 ? 0 : side >> k;
+    return std::max<uint32_t>(1, shrunk);
+}
+
+// Turns the decoders' red-first pixels into the bitmap's blue-first order.
+void SwapRedBlue(uint8_t* pixels, size_t bytes) {
+    for (size_t i = 0; i + 3 < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
+// Decodes a plane of w x h pixels into blue, green, red, alpha order. A large plane is cut into
+// bands of whole block rows, decoded side by side on the cores there are.
+void DecodePlane(uint8_t* pixels, const uint8_t* src, int w, int h, TextureKind kind) {
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    const size_t blockRowBytes = kind == TextureKind::Rgba8
+                                     ? rowBytes * 4
+                                     : static_cast<size_t>((w + 3) / 4) * TextureBlockBytes(kind);
+    const int blockRows = (h + 3) / 4;
+    const auto band = [&](int firstBlockRow, int endBlockRow) {
+        const int y0 = firstBlockRow * 4;
+        const int y1 = std::min(h, endBlockRow * 4);
+        uint8_t* out = pixels + static_cast<size_t>(y0) * rowBytes;
+        const uint8_t* in = src + static_cast<size_t>(firstBlockRow) * blockRowBytes;
+        if (kind == TextureKind::Rgba8) {
+            std::memcpy(out, in, static_cast<size_t>(y1 - y0) * rowBytes);
+        } else {
+            DecompressBlocks(out, in, w, y1 - y0, 1, kind);
+        }
+        SwapRedBlue(out, static_cast<size_t>(y1 - y0) * rowBytes);
+    };
+    const uint64_t pixelCount = uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h);
+    const int threads = pixelCount < (uint64_t{1} << 20) ? 1 : std::min(WorkerCount(0), blockRows);
+    if (threads <= 1) {
+        band(0, blockRows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const int per = (blockRows + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t) {
+        const int from = t * per;
+        if (from >= blockRows) break;
+        try {
+            helpers.emplace_back(band, from, std::min(blockRows, from + per));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one decodes that band itself.
+            band(from, std::min(blockRows, from + per));
+        }
+    }
+    band(0, std::min(blockRows, per));
+    for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+bool IsValidUtf8(const uint8_t* data, size_t size, bool cutEnd) {
+    size_t i = 0;
+    while (i < size) {
+        const uint8_t c = data[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n = 0;
+        uint32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n > size - i - 1) {
+            // A sequence the end of the data cuts off: its bytes so far must still fit.
+            if (!cutEnd) return false;
+            for (size_t k = i + 1; k < size; ++k) {
+                if ((data[k] & 0xC0) != 0x80) return false;
+            }
+            return true;
+        }
+        for (size_t k = 1; k <= n; ++k) {
+            const uint8_t b = data[i + k];
+            if ((b & 0xC0) != 0x80) return false;
+            code = (code << 6) | (b & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(const uint8_t* data, size_t size) {
+    std::string out;
+    out.reserve(size + size / 8);
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t c = data[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool LooksLikeText(const uint8_t* data, size_t size) {
+    size_t control = 0;
+    size_t high = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t c = data[i];
+        if (c == 0) return false;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) ++control;
+        if (c == 0x7F) ++control;
+        if (c >= 0x80) ++high;
+    }
+    // A few stray control bytes are allowed in a text; a binary file has many.
+    if (control * 100 > size * 2) return false;
+    if (high == 0 || IsValidUtf8(data, size, true)) return true;
+    // Latin-1: letters with accents here and there, not mostly high bytes.
+    return high * 100 <= size * 30;
+}
+
+PreviewReader::PreviewReader() = default;
+PreviewReader::~PreviewReader() = default;
+
+bool PreviewReader::Open(const twVX9::vxPakFile& opened, int at, const uint8_t* assetKey,
+                         std::string* reason) {
+    if (!archive.OpenShared(opened)) {
+        *reason = archive.GetLastError();
+        return false;
+    }
+    if (at < 0 || at >= archive.GetEntryCount()) {
+        *reason = "No entry specified";
+        return false;
+    }
+    index = at;
+    entry = archive.GetEntry(at);
+    if (assetKey) std::memcpy(key, assetKey, sizeof key);
+    return true;
+}
+
+uint64_t PreviewReader::Size() const {
+    return entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+}
+
+PreviewKind PreviewReader::Suggest() {
+    if (HasPreviewKind(entry.GetFileName())) return PreviewKind::Picture;
+    std::vector<uint8_t> head;
+    std::string reason;
+    if (!ReadBytes(0, kSniffBytes, &head, &reason)) return PreviewKind::Bytes;
+    // A cut-off head of a longer entry may end inside a character.
+    return LooksLikeText(head.data(), head.size()) ? PreviewKind::Text : PreviewKind::Bytes;
+}
+
+bool PreviewReader::ReadAll(uint64_t limit, std::vector<uint8_t>* out, std::string* reason) {
+    const std::string path = entry.GetPath();
+    if (Size() > limit) {
+        *reason = path + ": " + std::to_string(Size()) + " bytes, more than a preview reads (" +
+                  std::to_string(limit) + ")";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.reserve(static_cast<size_t>(Size()));
+    } catch (const std::bad_alloc&) {
+        *reason = "Unable to read entry " + path + " (not enough memory for " +
+                  std::to_string(Size()) + " bytes)";
+        return false;
+    }
+    const bool read = archive.ReadEntryStream(&entry, [&](const uint8_t* data, size_t size) {
+        if (Cancelled()) return false;
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    if (!read) {
+        *reason = "Unable to read entry " + path + " (" + archive.GetLastReason() + ")";
+        return false;
+    }
+    *out = std::move(bytes);
+    return true;
+}
+
+bool PreviewReader::ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>* out,
+                              std::string* reason) {
+    out->clear();
+    const uint64_t total = Size();
+    if (offset >= total || size == 0) return true;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, total - offset));
+    out->resize(want);
+    const std::string path = entry.GetPath();
+    if (archive.GetCompression() == twVX9::kCompressionStored) {
+        const uint64_t at = static_cast<uint64_t>(entry.GetOffset()) + offset;
+        if (entry.GetOffset() < 0 || !archive.ReadFileBytes(at, out->data(), want)) {
+            out->clear();
+            *reason = "Unable to read entry " + path + " (cut short at byte " +
+                      std::to_string(archive.GetFileSize()) + ")";
+            return false;
+        }
+        return true;
+    }
+    std::string why;
+    if (!ReadChunked(offset, want, out->data(), &why)) {
+        out->clear();
+        *reason = "Unable to read entry " + path + " (" + why + ")";
+        return false;
+    }
+    return true;
+}
+
+bool PreviewReader::ReadChunked(uint64_t offset, size_t size, uint8_t* out, std::string* reason) {
+    const twVX9::ReadAt readAt = [this](uint64_t at, uint8_t* buffer, size_t n) {
+        return archive.ReadFileBytes(at, buffer, n);
+    };
+    if (!chunks) {
+        auto built = std::make_unique<twVX9::ChunkIndex>();
+        if (!built->Build(entry, archive.GetFileSize(), readAt, reason)) {
+            // The walk assumes the writer's chunk size; chunks of other sizes are found by
+            // inflating each once.
+            rebuilt = true;
+            if (!built->Rebuild(readAt, reason)) return false;
+        }
+        chunks = std::move(built);
+    }
+    size_t done = 0;
+    while (done < size) {
+        if (Cancelled()) {
+            *reason = "cancelled";
+            return false;
+        }
+        const uint64_t position = offset + done;
+        const size_t k = chunks->ChunkOf(position);
+        auto kept = std::find_if(recent.begin(), recent.end(),
+                                 [k](const auto& chunk) { return chunk.first == k; });
+        if (kept == recent.end()) {
+            std::vector<uint8_t> data;
+            if (!chunks->ReadChunk(k, readAt, &data, reason)) {
+                // Chunks of other sizes than the writer's: find them all once, then again.
+                if (rebuilt) return false;
+                rebuilt = true;
+                recent.clear();
+                if (!chunks->Rebuild(readAt, reason)) return false;
+                continue;
+            }
+            recent.insert(recent.begin(), {k, std::move(data)});
+            if (recent.size() > kRecentChunks) recent.pop_back();
+            kept = recent.begin();
+        } else if (kept != recent.begin()) {
+            std::rotate(recent.begin(), kept, kept + 1);
+            kept = recent.begin();
+        }
+        const std::vector<uint8_t>& data = kept->second;
+        const uint64_t inChunk = position - chunks->ChunkStart(k);
+        if (inChunk >= data.size()) {
+            *reason = "chunk at byte " + std::to_string(chunks->ChunkStart(k)) + " is too short";
+            return false;
+        }
+        const size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(size - done, data.size() - inChunk));
+        std::memcpy(out + done, data.data() + inChunk, piece);
+        done += piece;
+    }
+    return true;
+}
+
+PreviewText PreviewReader::ReadText(size_t limit) {
+    PreviewText result;
+    std::vector<uint8_t> bytes;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Size(), limit));
+    if (!ReadBytes(0, want, &bytes, &result.reason)) return result;
+    result.cut = Size() > bytes.size();
+    if (IsValidUtf8(bytes.data(), bytes.size(), result.cut)) {
+        // A character the limit cut in two is left out.
+        size_t end = bytes.size();
+        if (result.cut) {
+            size_t back = 0;
+            while (back < 3 && back < end && (bytes[end - 1 - back] & 0xC0) == 0x80) ++back;
+            if (back < end && bytes[end - 1 - back] >= 0xC0) end -= back + 1;
+        }
+        result.text.assign(reinterpret_cast<const char*>(bytes.data()), end);
+    } else {
+        result.latin1 = true;
+        result.text = Latin1ToUtf8(bytes.data(), bytes.size());
+    }
+    result.ok = true;
+    return result;
+}
+
+bool PreviewReader::LoadTexture(PreviewPicture* result) {
+    if (!textureFailure.empty()) {
+        result->reason = textureFailure;
+        return false;
+    }
+    const std::string path = entry.GetPath();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
+        result->reason = Size() > kMaxPreviewEntryBytes
+                             ? why
+                             : "Unable to decode DDS image for entry " + path + " (" +
+                                   archive.GetLastReason() + ")";
+        // A cancelled read is tried again by the next request.
+        if (!Cancelled()) textureFailure = result->reason;
+        return false;
+    }
+    auto parsed = std::make_unique<twImageFiles::DdsLayout>();
+    std::string error;
+    auto image = std::make_unique<twImageFiles::DDSImage>();
+    if (!twImageFiles::ParseDdsLayout(bytes.data(), bytes.size(), parsed.get(), &error) ||
+        !image->LoadFromMemory(bytes.data(), bytes.size())) {
+        if (error.empty()) error = image->GetLastError();
+        const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
+        result->reason = "Unable to decode DDS image for entry " + path + " (" + error +
+                         (format.empty() ? "" : ", " + format) + ")";
+        textureFailure = result->reason;
+        return false;
+    }
+    textureInfo = twImageFiles::DescribeTexture(
+        *image, twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size()));
+    texture = std::move(image);
+    layout = std::move(parsed);
+    return true;
+}
+
+int PreviewReader::DraftLevel(int maxSide) {
+    if (UpperExtension(entry.GetFileName()) != ".DDS") return 0;
+    PreviewPicture failed;
+    if (!texture && !LoadTexture(&failed)) return 0;
+    const auto side = static_cast<uint32_t>(std::max(1, maxSide));
+    const int levels = std::min(layout->mipCount, 32);
+    if (layout->width <= side && layout->height <= side) return 0;
+    for (int k = 1; k < levels; ++k) {
+        if (LevelSide(layout->width, k) <= side && LevelSide(layout->height, k) <= side) return k;
+    }
+    return 0;
+}
+
+PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
+    PreviewPicture result;
+    const std::string path = entry.GetPath();
+    const std::string ext = UpperExtension(entry.GetFileName());
+    if (ext == ".PNG" || ext == ".IMG") {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
+            result.reason = Size() > kMaxPreviewEntryBytes
+                                ? why
+                                : "Unable to decode PNG image for entry " + path + " (" +
+                                      archive.GetLastReason() + ")";
+            return result;
+        }
+        if ((ext == ".IMG" && !UnwrapAssetImage(bytes, key)) ||
+            !(result.bitmap = DecodePngToBitmap(bytes))) {
+            result.bitmap.reset();
+            result.reason = "Unable to decode PNG image for entry " + path;
+            return result;
+        }
+        result.fullWidth = result.bitmap->Width();
+        result.fullHeight = result.bitmap->Height();
+        result.info = std::to_string(result.bitmap->Width()) + " x " +
+                      std::to_string(result.bitmap->Height()) +
+                      (ext == ".IMG" ? ", asset image" : ", PNG");
+        return result;
+    }
+    if (ext != ".DDS") {
+        result.reason = path + ": no preview can be made of this kind of entry";
+        return result;
+    }
+    if (!texture && !LoadTexture(&result)) return result;
+
+    const twImageFiles::DdsLayout& l = *layout;
+    result.info = textureInfo;
+    result.fullWidth = static_cast<int>(l.width);
+    result.fullHeight = static_cast<int>(l.height);
+    result.mipCount = l.mipCount;
+    result.imageCount = static_cast<int>(l.imageCount);
+    result.cubeMap = l.isCubeMap;
+    const int mip = std::clamp(plane.mip, 0, l.mipCount - 1);
+    const int image = std::clamp(plane.image, 0, result.imageCount - 1);
+    const uint32_t width = LevelSide(l.width, mip);
+    const uint32_t height = LevelSide(l.height, mip);
+    const uint32_t depth = std::max<uint32_t>(1, LevelSide(l.depth, mip));
+    result.sliceCount = static_cast<int>(depth);
+    const int slice = std::clamp(plane.slice, 0, result.sliceCount - 1);
+    if (width == 0 || height == 0) {
+        result.reason = "Unable to decode DDS image to bitmap for entry " + path +
+                        " (the texture has no pixels)";
+        return result;
+    }
+
+    // Where the plane lies in the image's data as loaded: masked pixels were widened to 4
+    // bytes each, block data is kept as stored.
+    const twImageFiles::DDSImage* node = texture.get();
+    for (int i = 0; i < image && node; ++i) node = node->GetNext();
+    const uint64_t levelBytes = l.LevelBytes(mip);
+    const uint64_t sliceBytes = levelBytes / depth;
+    uint64_t start = l.LevelOffset(mip) + sliceBytes * static_cast<uint64_t>(slice);
+    uint64_t need = sliceBytes;
+    if (l.kind == TextureKind::Rgba8) {
+        const auto bpp = static_cast<uint64_t>(l.bytesPerPixel);
+        start = start / bpp * 4;
+        need = need / bpp * 4;
+    }
+    if (!node || !node->GetData() || start > node->GetDataSize() ||
+        need > node->GetDataSize() - start) {
+        result.reason =
+            "Unable to decode DDS image to bitmap for entry " + path + " (No texture loaded)";
+        return result;
+    }
+    const uint8_t* src = node->GetData() + start;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const size_t pixelBytes = size_t{width} * height * 4;
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(pixelBytes);
+    } catch (const std::bad_alloc&) {
+        result.reason = "Unable to decode DDS image to bitmap for entry " + path +
+                        " (Error creating bitmap (" + std::to_string(width) + " by " +
+                        std::to_string(height) + "))";
+        return result;
+    }
+    DecodePlane(pixels.data(), src, w, h, l.kind);
+    result.bitmap = std::make_unique<Bitmap>();
+    result.bitmap->Adopt(w, h, std::move(pixels));
+    MakeOpaqueWithoutAlpha(*result.bitmap);
+    return result;
+}
+
+}  // namespace twJobs

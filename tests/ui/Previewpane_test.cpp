@@ -1,0 +1,363 @@
+// The preview pane beside the list: pictures (with their planes), texts and bytes of the
+// selected entry read off the GUI thread, the reasons of damaged entries, and its commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "support/Options.h"
+#include "tests/fixtures/Imagefixtures.h"
+#include "tests/ui/Commandtesthelpers.h"
+#include "ui/Formmain.h"
+#include "ui/Hexview.h"
+#include "ui/Listview.h"
+#include "ui/Pictureview.h"
+#include "ui/Previewpane.h"
+#include "ui/Textview.h"
+
+namespace {
+
+using Page = TPreviewPane::Page;
+
+std::vector<uint8_t> BmpFile(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(10, 20, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> Counting(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i);
+    return data;
+}
+
+class PreviewPane : public ::testing::Test {
+  protected:
+    void Open(const twVX9::PakWriter& writer, bool paneShown = true) {
+        localOptions = localOptions_t{};
+        LoadOptions();
+        localOptions.previewPane = paneShown;
+        SaveOptions();
+        form = OpenWindow(services, WritePak(sandbox.Work(), "data.pak", writer));
+        ASSERT_TRUE(SelectFolder(*form, "/"));
+    }
+    TPreviewPane& Pane() { return form->Preview(); }
+    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+    // Selects the row and lets the event loop run until the pane has what it asked for.
+    void Select(const std::string& name) {
+        const int row = RowOf(*form, name);
+        ASSERT_GE(row, 0) << name;
+        form->ListView_Files->SetItemIndex(row);
+        Settle();
+    }
+    void Settle() {
+        QElapsedTimer clock;
+        clock.start();
+        while ((Pane().Busy() ||
+                (Pane().CurrentPage() == Page::Bytes && !Pane().Hex()->HasShownBytes())) &&
+               clock.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        QApplication::processEvents();
+        ASSERT_FALSE(Pane().Busy()) << "the preview did not come within 20 s";
+    }
+
+    Sandbox sandbox;
+    FakeUiServices services;
+    std::unique_ptr<TForm_Main> form;
+};
+
+twVX9::PakWriter MixedArchive() {
+    twVX9::PakWriter writer(1);
+    fixtures::DdsSpec mipped = fixtures::DxtSpec(TextureKind::Dxt5, 64, 32, 7);
+    writer.Add("mipped.dds", fixtures::MakeDds(mipped));
+    fixtures::DdsSpec cube = fixtures::DxtSpec(TextureKind::Dxt1, 16, 16);
+    cube.caps2 = 0xFE00;
+    writer.Add("sky.dds", fixtures::MakeDds(cube));
+    writer.Add("pic.png", fixtures::MakePng(40, 30));
+    writer.Add("shot.bmp", BmpFile(20, 10));
+    writer.Add("notes.txt", Bytes("first line\nsecond line\n"));
+    writer.Add("data.bin", Counting(100000));
+    // Damaged: a texture whose stored bytes are no chunk stream, a PNG that is none.
+    writer.Add("damaged.dds", fixtures::MakeDds(mipped)).rawData = std::vector<uint8_t>(64, 0x77);
+    writer.Add("broken.png", Bytes("not a picture"));
+    return writer;
+}
+
+// Each kind of entry gets the view that suits it, and a damaged entry its reason.
+TEST_F(PreviewPane, ShowsEachKindOrItsReason) {
+    Open(MixedArchive());
+
+    Select("mipped.dds");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Picture);
+    EXPECT_EQ(Pane().InfoText().toStdString().rfind("64 x 32, DXT5, 7 mips", 0), 0u)
+        << Pane().InfoText().toStdString();
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(64, 32));
+
+    Select("pic.png");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Picture);
+    EXPECT_EQ(Pane().InfoText(), "40 x 30, PNG");
+
+    // A format only Qt's image readers know.
+    Select("shot.bmp");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Picture);
+    EXPECT_EQ(Pane().InfoText(), "20 x 10, BMP");
+    EXPECT_EQ(Pane().Picture()->Picture().pixel(3, 3), qRgb(10, 20, 30));
+
+    Select("notes.txt");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Text);
+    EXPECT_EQ(Pane().Text()->toPlainText(), "first line\nsecond line\n");
+    EXPECT_EQ(Pane().NoteText(), "");
+
+    Select("data.bin");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Bytes);
+    EXPECT_EQ(Pane().Hex()->Size(), 100000u);
+    EXPECT_TRUE(Pane().Hex()->HasShownBytes());
+
+    Select("damaged.dds");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Message);
+    EXPECT_EQ(Pane().MessageText().toStdString().rfind(
+                  "Unable to decode DDS image for entry damaged.dds (chunk length", 0),
+              0u)
+        << Pane().MessageText().toStdString();
+
+    Select("broken.png");
+    EXPECT_EQ(Pane().MessageText(), "Unable to decode PNG image for entry broken.png");
+
+    // Any entry can be looked at as bytes, and a picture as text.
+    Select("pic.png");
+    Pane().ShowPage(Page::Bytes);
+    Settle();
+    EXPECT_EQ(Pane().CurrentPage(), Page::Bytes);
+    EXPECT_TRUE(Pane().Hex()->HasShownBytes());
+}
+
+TEST_F(PreviewPane, TexturePlanes) {
+    Open(MixedArchive());
+    Select("mipped.dds");
+    Pane().ShowPlane(2, 0, 0);
+    Settle();
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(16, 8));
+    EXPECT_NE(Pane().InfoText().indexOf("mip 2: 16 x 8"), -1) << Pane().InfoText().toStdString();
+    Pane().ShowPlane(6, 0, 0);
+    Settle();
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(1, 1));
+
+    Select("sky.dds");
+    Pane().ShowPlane(0, 5, 0);
+    Settle();
+    EXPECT_EQ(Pane().CurrentPage(), Page::Picture);
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(16, 16));
+}
+
+// A newer selection supersedes a read still under way: the pane ends with the last one.
+TEST_F(PreviewPane, LatestSelectionWins) {
+    twVX9::PakWriter writer(1);
+    writer.Add("big.dds", fixtures::MakeDds(fixtures::DxtSpec(TextureKind::Dxt5, 1024, 1024)));
+    writer.Add("small.png", fixtures::MakePng(8, 8));
+    Open(writer);
+    form->ListView_Files->SetItemIndex(RowOf(*form, "big.dds"));
+    form->ListView_Files->SetItemIndex(RowOf(*form, "small.png"));
+    Settle();
+    EXPECT_EQ(Pane().InfoText(), "8 x 8, PNG");
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(8, 8));
+}
+
+// View > Preview Pane (F3) shows and hides the pane; the choice is kept in the options.
+TEST_F(PreviewPane, ToggleIsKept) {
+    Open(MixedArchive(), false);
+    QAction* toggle = Action("PreviewPane1");
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(Pane().isHidden());
+    Select("notes.txt");
+    EXPECT_EQ(Pane().Entry(), -1);  // nothing is read for a hidden pane
+
+    toggle->trigger();
+    Settle();
+    EXPECT_FALSE(Pane().isHidden());
+    EXPECT_EQ(Pane().CurrentPage(), Page::Text);
+    form->close();
+    localOptions = localOptions_t{};
+    LoadOptions();
+    EXPECT_TRUE(localOptions.previewPane);
+}
+
+TEST_F(PreviewPane, SaveAsPngAndCopyImage) {
+    Open(MixedArchive());
+    Select("pic.png");
+    QAction* save = Action("SavePreviewPng1");
+    QAction* copy = Action("CopyPreviewImage1");
+    ASSERT_TRUE(save && copy);
+    EXPECT_TRUE(save->isEnabled());
+
+    // Cancelled: nothing written.
+    services.nextSaveFile = "";
+    save->trigger();
+    ASSERT_EQ(services.saveRequests.size(), 1u);
+    EXPECT_EQ(services.saveRequests[0].fileName, "pic.png");
+
+    const std::string out = sandbox.Work().File("out.png");
+    services.nextSaveFile = out;
+    save->trigger();
+    QImage written(QString::fromStdString(out));
+    EXPECT_EQ(written.size(), QSize(40, 30));
+    EXPECT_EQ(written.pixel(5, 5), Pane().Picture()->Picture().pixel(5, 5));
+
+    // One channel as grey is what is saved and copied.
+    Pane().Picture()->SetChannel(TPictureChannel::Red);
+    copy->trigger();
+    const QImage copied = services.clipboardImage;
+    ASSERT_EQ(copied.size(), QSize(40, 30));
+    const int red = qRed(Pane().Picture()->Picture().pixel(5, 5));
+    EXPECT_EQ(copied.pixel(5, 5), qRgb(red, red, red));
+
+    // A folder that is not there: the box and the red line say so, nothing is left behind.
+    services.nextSaveFile = sandbox.Work().File("missing/out.png");
+    save->trigger();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].caption, "Save as PNG Failed");
+    EXPECT_TRUE(LogLines(form->RichEdit_Log).back().red);
+
+    // Not for a text.
+    Select("notes.txt");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+}
+
+TEST_F(PreviewPane, GoToOffset) {
+    Open(MixedArchive());
+    // The view asks only for the bytes around the lines on screen, never the whole entry.
+    size_t largest = 0;
+    QObject::connect(Pane().Hex(), &THexView::NeedBytes,
+                     [&largest](uint64_t, size_t size) { largest = std::max(largest, size); });
+    Select("data.bin");
+    QAction* goTo = Action("GoToOffset1");
+    ASSERT_TRUE(goTo);
+    services.answerText = true;
+    services.nextText = "0x18000";
+    goTo->trigger();
+    Settle();
+    EXPECT_EQ(Pane().Hex()->Marked(), 0x18000);
+    EXPECT_EQ(Pane().Hex()->FirstShown(), 0x18000u);
+    EXPECT_TRUE(Pane().Hex()->HasShownBytes());
+
+    services.nextText = "100000";
+    goTo->trigger();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages[0].text.find("past the end"), std::string::npos);
+    services.nextText = "zz";
+    goTo->trigger();
+    ASSERT_EQ(services.messages.size(), 2u);
+    EXPECT_EQ(services.messages[1].text, "zz is not an offset");
+    EXPECT_EQ(Pane().Hex()->Marked(), 0x18000);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LT(largest, 16384u);
+
+    // From a picture, the command turns to its bytes.
+    Select("pic.png");
+    services.nextText = "16";
+    goTo->trigger();
+    Settle();
+    EXPECT_EQ(Pane().CurrentPage(), Page::Bytes);
+    EXPECT_EQ(Pane().Hex()->Marked(), 16);
+}
+
+TEST(PictureView, FitZoomAroundCursorAndPan) {
+    TPictureView view;
+    view.resize(200, 200);
+    QImage picture(100, 50, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 128));
+    view.SetPicture(picture);
+    EXPECT_TRUE(view.Fitted());
+    EXPECT_DOUBLE_EQ(view.Zoom(), 2.0);
+    EXPECT_EQ(view.Origin(), QPointF(0, 50));
+
+    // The picture's point under the cursor stays under it.
+    const QPointF cursor(60, 80);
+    const QPointF before = (cursor - view.Origin()) / view.Zoom();
+    QWheelEvent wheel(cursor, view.mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 2.5);
+    EXPECT_FALSE(view.Fitted());
+    const QPointF after = (cursor - view.Origin()) / view.Zoom();
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+
+    view.SetZoom(1);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 1.0);
+    view.Fit();
+    EXPECT_DOUBLE_EQ(view.Zoom(), 2.0);
+}
+
+TEST(PictureView, ChannelsAndAlpha) {
+    QImage picture(2, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(10, 20, 30, 40));
+    picture.setPixel(1, 0, qRgba(200, 150, 100, 0));
+    struct Case {
+        TPictureChannel channel;
+        bool alpha;
+        QRgb first, second;
+    } cases[] = {
+        {TPictureChannel::All, true, qRgba(10, 20, 30, 40), qRgba(200, 150, 100, 0)},
+        {TPictureChannel::All, false, qRgb(10, 20, 30), qRgb(200, 150, 100)},
+        {TPictureChannel::Red, true, qRgb(10, 10, 10), qRgb(200, 200, 200)},
+        {TPictureChannel::Green, true, qRgb(20, 20, 20), qRgb(150, 150, 150)},
+        {TPictureChannel::Blue, false, qRgb(30, 30, 30), qRgb(100, 100, 100)},
+        {TPictureChannel::Alpha, true, qRgb(40, 40, 40), qRgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const QImage shown = ShownPicture(picture, c.channel, c.alpha);
+        EXPECT_EQ(shown.pixel(0, 0), c.first) << static_cast<int>(c.channel) << c.alpha;
+        EXPECT_EQ(shown.pixel(1, 0), c.second) << static_cast<int>(c.channel) << c.alpha;
+    }
+}
+
+TEST(HexView, LinesAndOffsets) {
+    const uint8_t bytes[] = {'H', 'i', 0, 0x7F, 0xFF, ' ', '~', 'A', 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(FormatHexLine(0x1A0, bytes, 16),
+              "000001A0  48 69 00 7F FF 20 7E 41  01 02 03 04 05 06 07 08  Hi... ~A........");
+    EXPECT_EQ(FormatHexLine(0x10, bytes, 3), "00000010  48 69 00" + std::string(42, ' ') + "Hi.");
+
+    struct Case {
+        const char* text;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"4096", true, 4096},
+        {"0x1000", true, 4096},
+        {"0X1f", true, 31},
+        {"1000h", true, 4096},
+        {"$ff", true, 255},
+        {" 12 ", true, 12},
+        {"", false, 0},
+        {"0x", false, 0},
+        {"12ab", false, 0},
+        {"-5", false, 0},
+        {"zz", false, 0},
+        {"99999999999999999999", false, 0},
+        {"0x8000000000000000", true, 0x8000000000000000ull},
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 0;
+        EXPECT_EQ(ParseOffset(c.text, &value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// A text in the preview pane: read-only, not wrapped, with line numbers in a margin.
+#pragma once
+
+#include <QPlainTextEdit>
+
+class QTimer;
+
+class TTextView : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit TTextView(QWidget* parent = nullptr);
+    // The margin's width for the current line count.
+    int NumberWidth() const;
+    // Replaces the text with text, laid out piece by piece from the event loop so that a long
+    // text never holds up the window; the first piece is shown at once.
+    void SetTextInPieces(const QString& text);
+    // Pieces of the text are still to come.
+    bool Loading() const { return next < pending.size(); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    friend class TLineNumbers;
+    void PaintNumbers(QPaintEvent* event);
+    void UpdateMargin();
+
+    void AddPiece();
+
+    QWidget* numbers;
+    QString pending;
+    qsizetype next = 0;
+    QTimer* pieces;
+};
