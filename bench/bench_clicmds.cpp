@@ -649,8 +649,8 @@ int main(int argc, char** argv) {
         const double wall = Wall("pack1") / Wall("pack2");
         std::printf(
             "pack -j 2 / -j 1: %.2fx wall clock (target >= 1.8x on 2 idle cores) %s; CPU time "
-            "-j 1 / -j 2: %.2fx; -j 1 %.0f MB/s\n",
-            wall, Verdict(wall, 1.8), Cpu("pack1") / Cpu("pack2"),
+            "-j 1 / -j 2: %.2fx; cores kept busy by -j 2: %.2f; -j 1 %.0f MB/s\n",
+            wall, Verdict(wall, 1.8), Cpu("pack1") / Cpu("pack2"), Cpu("pack2") / Wall("pack2"),
             kPackFiles * static_cast<double>(kPackFileSize) / Wall("pack1") / 1e6);
     }
     if (workMade) {
