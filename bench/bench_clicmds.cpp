@@ -459,7 +459,7 @@ void BM_MountReadEveryFile(benchmark::State& state) {
     std::vector<char> buffer(size_t{1} << 20);
     for (auto _ : state) {
         Mount m;
-        if (!CanMount(state, &m)) return;
+        if (!CanMount(state, &m)) break;
         const Stopwatch watch;
         uint64_t total = 0;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(m.folder)) {
@@ -524,7 +524,7 @@ void BM_MountRandomRead(benchmark::State& state) {
     std::vector<char> buffer(4096);
     for (auto _ : state) {
         Mount m;
-        if (!CanMount(state, &m)) return;
+        if (!CanMount(state, &m)) break;
         const int fd = ::open((m.folder + "/" + kLargePath).c_str(), O_RDONLY);
         if (fd < 0) std::abort();
         posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
