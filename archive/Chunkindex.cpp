@@ -40,9 +40,10 @@ bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* l
     return true;
 }
 
-// Inflates the chunk whose length field is at `at` into out (up to capacity bytes).
-bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, size_t capacity,
-             std::vector<uint8_t>* out, std::string* reason) {
+// Inflates the chunk whose length field is at `at` into out (up to capacity bytes), and says
+// how many it yielded in *actual.
+bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
+             size_t* actual, std::string* reason) {
     uint32_t length = 0;
     if (!ReadLength(readAt, at, fileSize, &length, reason)) return false;
     thread_local std::vector<uint8_t> input;
@@ -51,16 +52,24 @@ bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, size_t capacit
         *reason = "cut short at byte " + std::to_string(at + 4);
         return false;
     }
-    out->resize(capacity);
-    size_t actual = 0;
+    *actual = 0;
     libdeflate_decompressor* d = Decompressor();
     if (!d ||
-        libdeflate_zlib_decompress(d, input.data(), length, out->data(), capacity, &actual) !=
+        libdeflate_zlib_decompress(d, input.data(), length, out, capacity, actual) !=
             LIBDEFLATE_SUCCESS ||
-        actual == 0) {
+        *actual == 0) {
         *reason = "damaged compressed data in the chunk at byte " + std::to_string(at);
         return false;
     }
+    return true;
+}
+
+// The same into *out, which ends up holding the chunk's bytes only.
+bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, size_t capacity,
+             std::vector<uint8_t>* out, std::string* reason) {
+    out->resize(capacity);
+    size_t actual = 0;
+    if (!Inflate(readAt, at, fileSize, out->data(), capacity, &actual, reason)) return false;
     out->resize(actual);
     return true;
 }
@@ -134,14 +143,25 @@ bool ChunkIndex::ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8
         *reason = "no such chunk";
         return false;
     }
+    out->resize(static_cast<size_t>(ChunkLength(chunk)));
+    return ReadChunkInto(chunk, readAt, out->data(), reason);
+}
+
+bool ChunkIndex::ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out,
+                               std::string* reason) const {
+    if (chunk >= ChunkCount()) {
+        *reason = "no such chunk";
+        return false;
+    }
     const uint64_t expected = ChunkLength(chunk);
-    if (!Inflate(readAt, fileOffsets[chunk], fileSize, static_cast<size_t>(expected), out,
+    size_t actual = 0;
+    if (!Inflate(readAt, fileOffsets[chunk], fileSize, out, static_cast<size_t>(expected), &actual,
                  reason)) {
         return false;
     }
-    if (out->size() != expected) {
+    if (actual != expected) {
         *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
-                  std::to_string(out->size()) + " bytes, not " + std::to_string(expected);
+                  std::to_string(actual) + " bytes, not " + std::to_string(expected);
         return false;
     }
     return true;

@@ -34,6 +34,9 @@ class ChunkIndex {
     // of other sizes is rebuilt by inflating each chunk once (Rebuild), under the caller's lock.
     bool ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8_t>* out,
                    std::string* reason) const;
+    // The same straight into out, which has room for ChunkLength(chunk) bytes: a reader that
+    // wants the whole chunk needs no copy of it. On failure out holds anything.
+    bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out, std::string* reason) const;
     // Finds every chunk's start by inflating each one: for archives whose chunks are not all
     // of 32768 bytes. False with *reason on damaged data.
     bool Rebuild(const ReadAt& readAt, std::string* reason);

@@ -63,7 +63,11 @@ class vxPakEntry {
     vxPakEntry& operator=(const vxPakEntry& other);
     vxPakEntry(vxPakEntry&& other) noexcept;
     vxPakEntry& operator=(vxPakEntry&& other) noexcept;
-    ~vxPakEntry() { ReleasePath(); }
+    // Inline: the entries of an open archive own no path, and a directory of a million of them
+    // is let go of in one pass.
+    ~vxPakEntry() {
+        if (ownsPath) ReleasePath();
+    }
 
     // Reads one directory record at the stream's position (path, offset, size, checksum).
     void Load(twFiles::BinaryFile& file);

@@ -302,13 +302,15 @@ BENCHMARK(BM_ReadDirectoryBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PackTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// Keeps the rate (bytes or items per second) of every benchmark for the ratios.
+// Keeps the rate (bytes or items per second) of every benchmark for the ratios: with
+// --benchmark_repetitions the median of the repetitions, which comes after them.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
             for (const char* counter : {"bytes_per_second", "items_per_second"}) {
                 auto it = run.counters.find(counter);
                 if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;

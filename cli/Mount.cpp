@@ -188,9 +188,22 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
     if (!index) return -EIO;
     size_t copied = 0;
     int retries = 0;
+    bool direct = true;
     while (copied < want) {
         const uint64_t position = from + copied;
         const size_t k = index->ChunkOf(position);
+        // A whole chunk that the reply holds (sequential reads) is inflated straight into it,
+        // neither kept nor copied. Should that fail, the kept way below finds out why and
+        // rebuilds the index where the chunks are of other sizes.
+        if (direct && position == index->ChunkStart(k) && index->ChunkLength(k) <= want - copied) {
+            std::string reason;
+            if (index->ReadChunkInto(k, m.readAt, reinterpret_cast<uint8_t*>(buffer + copied),
+                                     &reason)) {
+                copied += static_cast<size_t>(index->ChunkLength(k));
+                continue;
+            }
+            direct = false;
+        }
         auto data = Chunk(m, n.entry, k, index);
         if (!data) {
             if (retries++ > 0) return -EIO;

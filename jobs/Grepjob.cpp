@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
 
@@ -31,6 +35,29 @@ RE2::Options EngineOptions(const GrepOptions& options) {
     o.set_never_nl(true);
     o.set_max_mem(int64_t{64} << 20);
     return o;
+}
+
+// The line ends in [begin, end). Every byte of a text entry passes here, so on SSE2 (every
+// x86-64) it compares 16 bytes at a time, summing per byte lane for at most 255 blocks before
+// the lanes are added up.
+uint64_t CountLineEnds(const char* begin, const char* end) {
+    uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - begin >= 16) {
+        const size_t blocks = std::min<size_t>(static_cast<size_t>(end - begin) / 16, 255);
+        __m128i lanes = zero;
+        for (size_t b = 0; b < blocks; ++b, begin += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lineEnd));  // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);  // two 16-bit sums, in 64-bit halves
+        count += static_cast<uint64_t>(_mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; begin < end; ++begin) count += *begin == '\n';
+    return count;
 }
 
 // Searches one entry's bytes as they come, complete lines at a time: it holds the first
@@ -154,7 +181,7 @@ class EntrySearch {
             const void* nl = std::memchr(data + at, '\n', size - at);
             const size_t lineEnd =
                 nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
-            line += static_cast<uint64_t>(std::count(data + counted, data + lineStart, '\n'));
+            line += CountLineEnds(data + counted, data + lineStart);
             counted = lineStart;
             hit.line = line;
             hit.offset = base + from + lineStart;
@@ -164,7 +191,7 @@ class EntrySearch {
             Found(std::move(hit));
             pos = lineEnd + 1;
         }
-        line += static_cast<uint64_t>(std::count(data + counted, data + size, '\n'));
+        line += CountLineEnds(data + counted, data + size);
     }
 
     const RE2& re;

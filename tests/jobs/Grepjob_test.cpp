@@ -57,6 +57,9 @@ TEST(Grepjob, MatchesNeverRunAcrossLineEnds) {
         {"binary", std::string("\0a\nc a-c", 8), "a[^b]*c", "@5;"},
         {"many", many, "a[^b]*c", ""},
         {"long", longLine, "needle", "@1048576;2:needle;"},
+        // Line numbers counted over many pieces: more line ends in a row than a byte can count.
+        {"numbered", std::string(70000, '\n') + "x\r\n" + std::string(33, 'y') + "\nhit\n", "hi",
+         "70003:hit;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
