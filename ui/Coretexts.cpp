@@ -84,6 +84,14 @@ const Template kTemplates[] = {
     // Pictures.
     {QT_TRANSLATE_NOOP("CoreText", "Unable to decode PNG image for entry %1"), "p", true},
     {QT_TRANSLATE_NOOP("CoreText", "Unable to decode DDS image for entry %1 (%2)"), "pt", true},
+    // The preview pane's reads.
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to read entry %1 (not enough memory for %2 bytes)"), "pn", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to read entry %1 (cut short at byte %2)"), "pn", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to read entry %1 (%2)"), "pt", false},
+    {QT_TRANSLATE_NOOP("CoreText", "chunk at byte %1 is too short"), "n", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to decode DDS image to bitmap for entry %1 (the texture has no pixels)"), "p", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to decode DDS image to bitmap for entry %1 (No texture loaded)"), "p", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to decode DDS image to bitmap for entry %1 (Error creating bitmap (%2 by %3))"), "pnn", false},
     {QT_TRANSLATE_NOOP("CoreText", "Unable to decode DDS image to bitmap for entry %1 (%2)"), "pt", true},
     {QT_TRANSLATE_NOOP("CoreText", "Unable to make a thumbnail of entry %1"), "p", false},
     {QT_TRANSLATE_NOOP("CoreText", "%1: no preview can be made of this kind of entry"), "p", false},

@@ -1,4 +1,5 @@
 #include "ui/Previewpane.h"
+#include "ui/Coretexts.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -30,6 +31,7 @@
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "support/Tempfile.h"
+#include "ui/Coretexts.h"
 #include "ui/Hexview.h"
 #include "ui/Pictureview.h"
 #include "ui/Texts.h"
@@ -318,7 +320,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
             result->offset = offset;
             std::string reason;
             if (!read->ReadBytes(offset, size, &result->bytes, &reason)) {
-                result->reason = Shown(reason);
+                result->reason = CoreText(reason);
             }
             QMetaObject::invokeMethod(
                 this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
@@ -403,7 +405,7 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     if (!opened->Open(archive, index, key, &reason) ||
         !openedHex->Open(archive, index, key, &reason)) {
         infoLabel->clear();
-        ShowMessage(Shown(reason));
+        ShowMessage(CoreText(reason));
         emit Updated();
         return;
     }
@@ -431,7 +433,7 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
         if (result->kind == twJobs::PreviewKind::Text) {
             result->text = true;
             result->head = opened->ReadText();
-            if (!result->head.ok) result->reason = Shown(result->head.reason);
+            if (!result->head.ok) result->reason = CoreText(result->head.reason);
             // Made here, off the GUI thread, as the view takes it.
             result->shownText = QString::fromStdString(result->head.text);
         }
@@ -477,7 +479,7 @@ void TPreviewPane::ReadPicture() {
         if (core) {
             twJobs::PreviewPicture p = read->ReadPicture(asked);
             if (!p.bitmap) {
-                result->reason = Shown(p.reason);
+                result->reason = CoreText(p.reason);
             } else {
                 result->image = ImageOf(std::move(p.bitmap));
                 result->info = p.info;
@@ -491,7 +493,7 @@ void TPreviewPane::ReadPicture() {
             std::vector<uint8_t> bytes;
             std::string reason;
             if (!read->ReadAll(twJobs::kMaxPreviewEntryBytes, &bytes, &reason)) {
-                result->reason = Shown(reason);
+                result->reason = CoreText(reason);
             } else {
                 QByteArray encoded =
                     QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -528,7 +530,7 @@ void TPreviewPane::ReadText() {
         result->generation = want;
         result->text = true;
         result->head = read->ReadText();
-        if (!result->head.ok) result->reason = Shown(result->head.reason);
+        if (!result->head.ok) result->reason = CoreText(result->head.reason);
         // Made here, off the GUI thread, as the view takes it.
         result->shownText = QString::fromStdString(result->head.text);
         QMetaObject::invokeMethod(
@@ -553,7 +555,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
             // Laid out at level 0's size.
             pictureView->SetDraft(result->image, result->fullSize);
             stack->setCurrentWidget(pictureView);
-            infoLabel->setText(Shown(result->info));
+            infoLabel->setText(CorePictureInfo(result->info));
         }
         return;
     }
@@ -711,7 +713,7 @@ void TPreviewPane::UpdateInfo() {
     const Page page = CurrentPage();
     QString text;
     if (page == Page::Picture) {
-        text = Shown(info);
+        text = CorePictureInfo(info);
         const QImage& shown = pictureView->Picture();
         if (plane.mip != 0 || plane.image != 0 || plane.slice != 0) {
             text += " - " + tr("mip %1: %2").arg(plane.mip).arg(SizeText(shown));

@@ -283,11 +283,12 @@ TEST_F(CoreTexts, TemplatesCoverTheCoreTexts) {
         });
     };
     const char* const files[] = {
-        "archive/Binaryfile.cpp",  "archive/Folderindex.cpp",     "archive/Pakpaths.cpp",
-        "archive/Vx9pakentry.cpp", "archive/Vx9pakfile.cpp",      "images/Ddsimage.cpp",
-        "images/Assetimage.cpp",   "jobs/Extractjob.cpp",         "jobs/Previewjob.cpp",
-        "jobs/Thumbnailjob.cpp",   "jobs/Validatejob.cpp",        "jobs/Workers.cpp",
-        "support/Platform.cpp",    "support/Platformwindows.cpp", "support/Windowsnames.cpp"};
+        "archive/Binaryfile.cpp",  "archive/Folderindex.cpp", "archive/Pakpaths.cpp",
+        "archive/Vx9pakentry.cpp", "archive/Vx9pakfile.cpp",  "images/Ddsimage.cpp",
+        "images/Assetimage.cpp",   "jobs/Extractjob.cpp",     "jobs/Previewjob.cpp",
+        "jobs/Previewreader.cpp",  "jobs/Thumbnailjob.cpp",   "jobs/Validatejob.cpp",
+        "jobs/Workers.cpp",        "support/Platform.cpp",    "support/Platformwindows.cpp",
+        "support/Windowsnames.cpp"};
     // Statements that make a text for the user.
     const QRegularExpression sets(
         R"((reason|lastError|error|fatal|detail|problem|why|text|info)\s*\+?=[^=]|)"

@@ -475,6 +475,34 @@
         <source>Cannot allocate memory</source>
         <translation>Speicher kann nicht zugewiesen werden</translation>
     </message>
+    <message>
+        <source>Unable to read entry %1 (not enough memory for %2 bytes)</source>
+        <translation>Eintrag %1 kann nicht gelesen werden (nicht genug Arbeitsspeicher für %2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Unable to read entry %1 (cut short at byte %2)</source>
+        <translation>Eintrag %1 kann nicht gelesen werden (bei Byte %2 abgeschnitten)</translation>
+    </message>
+    <message>
+        <source>Unable to read entry %1 (%2)</source>
+        <translation>Eintrag %1 kann nicht gelesen werden (%2)</translation>
+    </message>
+    <message>
+        <source>chunk at byte %1 is too short</source>
+        <translation>der Block bei Byte %1 ist zu kurz</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image to bitmap for entry %1 (the texture has no pixels)</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (die Textur hat keine Pixel)</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image to bitmap for entry %1 (No texture loaded)</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (Keine Textur geladen)</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image to bitmap for entry %1 (Error creating bitmap (%2 by %3))</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (Fehler beim Erstellen der Bitmap (%2 mal %3))</translation>
+    </message>
 </context>
 <context>
     <name>Safeopen</name>
