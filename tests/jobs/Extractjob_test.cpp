@@ -200,6 +200,7 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
         EXPECT_EQ(result.entriesDone, files);
         EXPECT_EQ(result.bytesDone, files * big.size());
         if (result.cancelled) break;
+        archive.Close();  // Windows removes no file that is still open
         fs::remove_all(folder);
         fs::remove(pak);
         ASSERT_LT(size, 128u << 20) << "the job always ended before its cancel";
