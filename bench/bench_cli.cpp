@@ -20,6 +20,7 @@
 
 #include "archive/Pakformat.h"
 #include "archive/Vx9pakfile.h"
+#include "bench/Entrydata.h"
 #include "cli/Commands.h"
 #include "cli/Packer.h"
 
@@ -36,25 +37,6 @@ struct Corpus {
     std::string archive;
     std::vector<std::vector<uint8_t>> chunks;  // every zlib stream of the archive, in order
 };
-
-// Entry data that is neither trivial nor incompressible: short runs of random
-// bytes from a small alphabet between copies of earlier text.
-std::vector<uint8_t> EntryData(std::mt19937& random, size_t size) {
-    std::vector<uint8_t> data(size);
-    size_t i = 0;
-    while (i < data.size()) {
-        const size_t run = 8 + random() % 56;
-        if (i > 4096 && random() % 2) {
-            const size_t from = i - 1 - random() % 4096;
-            for (size_t k = 0; k < run && i < data.size(); ++k) data[i++] = data[from + k];
-        } else {
-            for (size_t k = 0; k < run && i < data.size(); ++k) {
-                data[i++] = static_cast<uint8_t>(random() % 48);
-            }
-        }
-    }
-    return data;
-}
 
 std::vector<fs::path> madeFolders;  // removed at the end
 

@@ -26,6 +26,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
+#include "bench/Nodesktop.h"
 #include "images/Assetimage.h"
 #include "support/Options.h"
 #include "support/Platform.h"
@@ -34,25 +35,12 @@
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
-#include "ui/Uiservices.h"
 
 namespace {
 
 using namespace fixtures;
 
 constexpr int kTextures = 200;
-
-class QuietServices : public UiServices {
-  public:
-    void ShowMessage(QWidget*, const std::string&, const std::string&, TMessageIcon) override {}
-    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    bool OpenLocalPath(const std::string&) override { return false; }
-    bool OpenWebAddress(const std::string&) override { return false; }
-    void SetClipboardText(const std::string&) override {}
-    std::string GetClipboardText() override { return {}; }
-    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
-};
 
 // textures/: PNG, DXT1, DXT5 and scrambled asset images of 256 x 256 to 1024 x 1024 in turn.
 // Pictures of one kind and size are made once and stored again under other names.
@@ -121,7 +109,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
 BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_GalleryFill(benchmark::State& state) {
-    QuietServices services;
+    NoDesktop services;
     TForm_Main form(services, {Data().archive});
     form.show();
     if (!localOptions.galleryView) form.GalleryView1Click();

@@ -15,6 +15,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
+#include "bench/Nodesktop.h"
 #include "images/Assetimage.h"
 #include "jobs/Previewjob.h"
 #include "support/Platform.h"
@@ -22,25 +23,10 @@
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Pictureview.h"
 #include "ui/Previewpane.h"
-#include "ui/Uiservices.h"
 
 namespace {
 
 constexpr double kTargetMs = 200;
-
-class NoDesktop : public UiServices {
-  public:
-    void ShowMessage(QWidget*, const std::string& text, const std::string&, TMessageIcon) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    bool OpenLocalPath(const std::string&) override { return false; }
-    bool OpenWebAddress(const std::string&) override { return false; }
-    void SetClipboardText(const std::string&) override {}
-    std::string GetClipboardText() override { return {}; }
-    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
-};
 
 struct Texture {
     TempDir dir;

@@ -16,32 +16,18 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
+#include "bench/Nodesktop.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
-#include "ui/Uiservices.h"
 
 namespace {
 
 constexpr int kSmallFolders = 9990;  // 99 files each
 constexpr int kBigFolders = 10;      // 1,000 files each
 constexpr int kRootFiles = 990;      // 1,000,000 entries in all
-
-class NoDesktop : public UiServices {
-  public:
-    void ShowMessage(QWidget*, const std::string& text, const std::string&, TMessageIcon) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    std::string ChooseOpenFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    std::string ChooseSaveFile(QWidget*, const TFileDialogRequest&) override { return {}; }
-    bool OpenLocalPath(const std::string&) override { return false; }
-    bool OpenWebAddress(const std::string&) override { return false; }
-    void SetClipboardText(const std::string&) override {}
-    std::string GetClipboardText() override { return {}; }
-    bool PrintDocument(QWidget*, QTextDocument&, const std::string&) override { return false; }
-};
 
 TempDir& Folder() {
     static TempDir dir;
