@@ -36,9 +36,11 @@
 #include "archive/Pakstreamwriter.h"
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "bench/Entrydata.h"
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
 #include "jobs/Diffjob.h"
+#include "tests/fixtures/Mountedarchive.h"
 
 extern char** environ;
 
@@ -59,10 +61,6 @@ double CpuNow() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Seconds(const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
 void Record(const std::string& name, double wall, double cpu) {
@@ -115,25 +113,6 @@ const fs::path& Work() {
         return f;
     }();
     return folder;
-}
-
-// Entry data that is neither trivial nor incompressible: short runs of random bytes from a
-// small alphabet between copies of earlier bytes.
-std::vector<uint8_t> BinaryData(std::mt19937& random, size_t size) {
-    std::vector<uint8_t> data(size);
-    size_t i = 0;
-    while (i < data.size()) {
-        const size_t run = 8 + random() % 56;
-        if (i > 4096 && random() % 2) {
-            const size_t from = i - 1 - random() % 4096;
-            for (size_t k = 0; k < run && i < data.size(); ++k) data[i++] = data[from + k];
-        } else {
-            for (size_t k = 0; k < run && i < data.size(); ++k) {
-                data[i++] = static_cast<uint8_t>(random() % 48);
-            }
-        }
-    }
-    return data;
 }
 
 // Script-like text: lines of 3 to 14 words and numbers; about one line in 5000 names a
@@ -323,7 +302,7 @@ const std::string& ServedArchive() {
         paths.push_back(kLargePath);
         std::mt19937 random(5);
         WriteArchive(p, paths, [&](size_t i) {
-            return BinaryData(random, i < kSmallFiles ? kSmallSize : kLargeSize);
+            return EntryData(random, i < kSmallFiles ? kSmallSize : kLargeSize);
         });
         return p;
     }();
@@ -351,101 +330,24 @@ void BM_ExtractToMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Why FUSE cannot be used here, or "" when it can be tried.
-std::string FuseUnavailable() {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is missing or not usable";
-    if (std::system("command -v fusermount3 >/dev/null 2>&1") != 0) {
-        return "fusermount3 is not installed (Debian package fuse3)";
-    }
-    return "";
-}
-
 // A running `tovrel-cli mount --foreground` of the served archive at Work()/mnt.
-class Mount {
+class Mount : public fixtures::MountedArchive {
   public:
-    Mount() : folder((Work() / "mnt").string()) {
-        fs::create_directories(folder);
-        const std::string errFile = folder + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> args{TOVREL_CLI_PATH, "mount", ServedArchive(), folder,
-                                      "--foreground"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        struct stat root {};
-        stat(folder.c_str(), &root);
-        // Mounted once the folder's device changes; the process ending means it failed.
-        for (int i = 0; pid > 0 && i < 400; ++i) {
-            struct stat now {};
-            if (stat(folder.c_str(), &now) == 0 && now.st_dev != root.st_dev) {
-                mounted = true;
-                break;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        if (!mounted) {
-            std::ifstream in(errFile);
-            std::getline(in, failure, '\0');
-        }
-    }
-    ~Mount() { Unmount(); }
-
-    // Unmounts, waits for the server and gives the CPU time it used (user and system).
-    double Unmount() {
-        if (mounted) std::system(("fusermount3 -u '" + folder + "' 2>/dev/null").c_str());
-        mounted = false;
-        if (pid <= 0) return 0;
-        int status = 0;
-        rusage usage{};
-        for (int i = 0; i < 200; ++i) {
-            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
-                pid = -1;
-                return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        kill(pid, SIGKILL);
-        wait4(pid, &status, 0, &usage);
-        pid = -1;
-        return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    }
-
-    // Bytes the server has read so far (its reads of the archive, and of FUSE's requests).
-    uint64_t BytesRead() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-        std::string key;
-        uint64_t value = 0;
-        while (in >> key >> value) {
-            if (key == "rchar:") return value;
-        }
-        return 0;
-    }
-
-    bool mounted = false;
-    std::string failure;
-    const std::string folder;
+    Mount() : MountedArchive(TOVREL_CLI_PATH, ServedArchive(), MountPoint()) {}
 
   private:
-    pid_t pid = -1;
+    static std::string MountPoint() {
+        const fs::path folder = Work() / "mnt";
+        fs::create_directories(folder);
+        return folder.string();
+    }
 };
 
 // True when the mount can be measured here; otherwise says why and skips the benchmark.
 bool CanMount(benchmark::State& state, const Mount* m) {
     static std::string reported;
-    std::string why = FuseUnavailable();
-    if (why.empty() && m && !m->mounted) why = "tovrel-cli mount failed: " + m->failure;
+    std::string why = fixtures::FuseUnavailable();
+    if (why.empty() && m && !m->mounted) why = "tovrel-cli mount failed: " + m->messages;
     if (why.empty()) return true;
     if (reported != why) std::fprintf(stderr, "FUSE is not available here: %s\n", why.c_str());
     reported = why;
@@ -558,7 +460,7 @@ const std::string& PackFolder() {
         for (int i = 0; i < kPackFiles; ++i) {
             const fs::path sub = f / std::to_string(i % 8);
             fs::create_directories(sub);
-            const std::vector<uint8_t> data = BinaryData(random, kPackFileSize);
+            const std::vector<uint8_t> data = EntryData(random, kPackFileSize);
             std::ofstream(sub / (std::to_string(i) + ".bin"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(data.data()),
                        static_cast<std::streamsize>(data.size()));

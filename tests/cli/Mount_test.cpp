@@ -2,23 +2,16 @@
 // Where FUSE cannot be used here the tests say so and are skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "archive/Pakwriter.h"
+#include "tests/fixtures/Mountedarchive.h"
 #include "tests/fixtures/Tempdir.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace twVX9;
@@ -40,75 +33,10 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A running `tovrel-cli mount --foreground`, unmounted and reaped at the end.
-class Mount {
-  public:
-    Mount(const std::string& archive, const std::string& mountPoint) : folder(mountPoint) {
-        const std::string errFile = folder + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> args{TOVREL_CLI_PATH, "mount", archive, folder, "--foreground"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        struct stat root {};
-        stat(folder.c_str(), &root);
-        // Mounted once the folder's device changes; the process ending means it failed.
-        for (int i = 0; pid > 0 && i < 200; ++i) {
-            struct stat now {};
-            if (stat(folder.c_str(), &now) == 0 && now.st_dev != root.st_dev) {
-                mounted = true;
-                break;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        messages = ReadAll(errFile);
-    }
-    ~Mount() {
-        if (mounted) std::system(("fusermount3 -u '" + folder + "' 2>/dev/null").c_str());
-        if (pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-        }
-    }
-    bool mounted = false;
-    std::string messages;
-
-  private:
-    std::string folder;
-    pid_t pid = -1;
-};
-
-// Why FUSE cannot be used here, or "" when it can be tried.
-std::string FuseUnavailable() {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is missing or not usable";
-    if (std::system("command -v fusermount3 >/dev/null 2>&1") != 0) {
-        return "fusermount3 is not installed (Debian package fuse3)";
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST(CliMount, FilesFoldersRandomReadsAndHostileNames) {
-    const std::string why = FuseUnavailable();
+    const std::string why = fixtures::FuseUnavailable();
     if (!why.empty()) GTEST_SKIP() << "FUSE is not available here: " << why;
     TempDir dir;
     PakWriter writer;
@@ -128,7 +56,7 @@ TEST(CliMount, FilesFoldersRandomReadsAndHostileNames) {
     const std::string folder = dir.File("mnt");
     fs::create_directory(folder);
 
-    Mount mount(pak, folder);
+    fixtures::MountedArchive mount(TOVREL_CLI_PATH, pak, folder);
     if (!mount.mounted) GTEST_SKIP() << "FUSE mount failed here: " << mount.messages;
     EXPECT_NE(mount.messages.find("../escape.txt: left out"), std::string::npos) << mount.messages;
     EXPECT_NE(mount.messages.find("bad\\x0Aname: left out"), std::string::npos);
