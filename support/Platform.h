@@ -56,6 +56,9 @@ void AdviseLargeBlock(void* block, size_t size);
 // MiB back to the system until a larger one has been freed once). Called at program start;
 // later calls do nothing. Without glibc it does nothing.
 void TuneAllocatorForPictures();
+// True when this program's operator new places every block of 4 MiB or more on a 2 MiB
+// boundary, marked for large pages (Largeblocks.cpp; glibc builds without a sanitizer).
+bool ProgramPlacesLargeBlocks();
 
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <new>
+#include <vector>
 
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
@@ -14,6 +18,25 @@ namespace fs = std::filesystem;
 
 constexpr fs::perms kAnyExec =
     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// The program's allocation functions are its own only when they are linked into it (a copy in
+// the core's static library would lose to the C++ library's), and they keep the rules of
+// operator new.
+TEST(Platform, LargeBlocksStartOnLargePagesAndAllocationKeepsItsRules) {
+    if (!twPlatform::ProgramPlacesLargeBlocks())
+        GTEST_SKIP() << "this build uses the C++ library's allocation functions";
+    std::vector<uint8_t> picture(size_t{9} << 20, 0x5A);
+    std::vector<uint8_t> small(4096, 0x33);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(picture.data()) % (uintptr_t{2} << 20), 0u);
+    EXPECT_EQ(picture.front(), 0x5A);
+    EXPECT_EQ(picture.back(), 0x5A);
+    EXPECT_EQ(small.back(), 0x33);
+
+    const size_t impossible = std::numeric_limits<size_t>::max() / 4;
+    EXPECT_THROW((void)::operator new(impossible), std::bad_alloc);
+    EXPECT_EQ(::operator new(impossible, std::nothrow), nullptr);
+    EXPECT_EQ(new (std::nothrow) uint8_t[impossible], nullptr);
+}
 
 TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
     TempDir dir;
