@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
@@ -88,6 +90,34 @@ bool IsRootEntryPath(std::string_view path) {
     return path.find_first_of("/\\") == std::string_view::npos;
 }
 
+// Entries come in runs of one folder. A run is told from the stored bytes alone: the folder
+// part as stored (up to and with the last "/", "\" or ":") is the same string for every entry
+// of the run, and GetFolder() and the root test depend on nothing else, so they are worked out
+// once per run instead of once per entry.
+class FolderRuns {
+  public:
+    // True when the folder part of path, as stored, differs from that of the path before.
+    bool Starts(std::string_view path) {
+        size_t cut = path.size();
+        while (cut > 0) {
+            const char c = path[cut - 1];
+            if (c == '/' || c == '\\' || c == ':') break;
+            --cut;
+        }
+        const std::string_view stored = path.substr(0, cut);
+        if (started && stored == last) return false;
+        last = stored;
+        started = true;
+        return true;
+    }
+    // The folder part, as stored, of the run's paths.
+    std::string_view Stored() const { return last; }
+
+  private:
+    std::string_view last;
+    bool started = false;
+};
+
 }  // namespace
 
 bool FolderNamesEqual(const std::string& a, const std::string& b) {
@@ -133,24 +163,13 @@ std::string FolderNameKey(const std::string& text) {
     return key;
 }
 
-std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut) {
+namespace {
+
+// The tree of these folder strings (GetFolder() of entries; an empty one stands for the root).
+std::vector<FolderNode> TreeOfFolders(const std::set<std::string>& folders,
+                                      size_t* foldersLeftOut) {
     std::vector<FolderNode> result;
     if (foldersLeftOut) *foldersLeftOut = 0;
-    if (!archive.IsOpen()) return result;
-
-    // std::string orders by char_traits<char>::lt, which compares bytes as unsigned char.
-    std::set<std::string> folders;
-    std::string lastFolder;
-    for (int i = 0; i < archive.GetEntryCount(); ++i) {
-        const vxPakEntry& entry = archive.GetEntry(i);
-        if (entry.IsEmpty()) continue;
-        std::string folder = entry.GetFolder();
-        // Runs of entries in one folder are common; skip the set for repeats.
-        if (!folders.empty() && folder == lastFolder) continue;
-        folders.insert(folder);
-        lastFolder = std::move(folder);
-    }
-
     // The shape first, without node paths: each folder string is walked once, so this costs
     // what the directory holds however deep its folders are.
     std::vector<BuildNode> built(1);
@@ -249,6 +268,31 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* folder
     return result;
 }
 
+}  // namespace
+
+std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut) {
+    if (foldersLeftOut) *foldersLeftOut = 0;
+    if (!archive.IsOpen()) return {};
+    // std::string orders by char_traits<char>::lt, which compares bytes as unsigned char.
+    std::set<std::string> folders;
+    FolderRuns runs;
+    std::unordered_set<std::string_view> seen;  // folder parts as stored
+    for (int i = 0; i < archive.GetEntryCount(); ++i) {
+        const vxPakEntry& entry = archive.GetEntry(i);
+        if (entry.IsEmpty() || !runs.Starts(entry.GetPath())) continue;
+        if (seen.insert(runs.Stored()).second) folders.insert(entry.GetFolder());
+    }
+    return TreeOfFolders(folders, foldersLeftOut);
+}
+
+std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* foldersLeftOut) {
+    if (foldersLeftOut) *foldersLeftOut = 0;
+    if (!index.Built()) return {};
+    const std::vector<std::string>& spellings = index.Folders();
+    return TreeOfFolders(std::set<std::string>(spellings.begin(), spellings.end()),
+                         foldersLeftOut);
+}
+
 std::string FolderTreeLimitText(size_t foldersLeftOut) {
     return std::to_string(foldersLeftOut) +
            " deeply nested folders are not shown: the folder tree holds at most " +
@@ -264,31 +308,63 @@ bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath
 
 void FolderIndex::Clear() {
     buckets.clear();
+    entries.clear();
+    pathLengths.clear();
     bucketOfKey.clear();
     rootFiles.clear();
+    folders.clear();
+    built = false;
 }
 
 void FolderIndex::Build(const vxPakFile& archive) {
     Clear();
     if (!archive.IsOpen()) return;
-    std::string lastFolder;
-    size_t lastBucket = 0;
-    bool haveLast = false;
-    for (int i = 0; i < archive.GetEntryCount(); ++i) {
+    built = true;
+    // First the bucket of every entry, then the entries sorted by bucket in one array: a few
+    // large blocks instead of two growing vectors per folder.
+    const int count = archive.GetEntryCount();
+    std::vector<int32_t> bucketOfEntry(static_cast<size_t>(count), -1);
+    std::vector<size_t> sizes;
+    FolderRuns runs;
+    // Folder parts as stored -> bucket: many spellings may share a bucket ("A\b" and "a/B/").
+    std::unordered_map<std::string_view, int32_t> bucketOfStored;
+    int32_t lastBucket = 0;
+    bool rootRun = false;
+    for (int i = 0; i < count; ++i) {
         const vxPakEntry& entry = archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
-        const EntryPath path = entry.GetPath();
-        if (IsRootEntryPath(path)) rootFiles.push_back(i);
-        std::string folder = entry.GetFolder();
-        if (!haveLast || folder != lastFolder) {
-            auto inserted = bucketOfKey.emplace(FolderNameKey(folder), buckets.size());
-            if (inserted.second) buckets.emplace_back();
-            lastBucket = inserted.first->second;
-            lastFolder = std::move(folder);
-            haveLast = true;
+        if (runs.Starts(entry.GetPath())) {
+            rootRun = IsRootEntryPath(runs.Stored());
+            auto known = bucketOfStored.find(runs.Stored());
+            if (known == bucketOfStored.end()) {
+                folders.push_back(entry.GetFolder());
+                auto inserted = bucketOfKey.emplace(FolderNameKey(folders.back()), sizes.size());
+                if (inserted.second) sizes.push_back(0);
+                known = bucketOfStored
+                            .emplace(runs.Stored(), static_cast<int32_t>(inserted.first->second))
+                            .first;
+            }
+            lastBucket = known->second;
         }
-        buckets[lastBucket].entries.push_back(i);
-        buckets[lastBucket].pathLengths.push_back(static_cast<uint32_t>(path.size()));
+        if (rootRun) rootFiles.push_back(i);
+        bucketOfEntry[static_cast<size_t>(i)] = lastBucket;
+        ++sizes[static_cast<size_t>(lastBucket)];
+    }
+
+    buckets.resize(sizes.size());
+    size_t total = 0;
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        buckets[b].begin = buckets[b].end = total;
+        total += sizes[b];
+    }
+    entries.resize(total);
+    pathLengths.resize(total);
+    for (int i = 0; i < count; ++i) {
+        const int32_t b = bucketOfEntry[static_cast<size_t>(i)];
+        if (b < 0) continue;
+        const size_t at = buckets[static_cast<size_t>(b)].end++;
+        entries[at] = i;
+        pathLengths[at] = static_cast<uint32_t>(archive.GetEntry(i).GetPath().size());
     }
 }
 
@@ -298,9 +374,9 @@ std::vector<int> FolderIndex::FilesOf(const std::string& folderPath) const {
     auto found = bucketOfKey.find(FolderNameKey(folderPath));
     if (found == bucketOfKey.end()) return result;
     const Bucket& bucket = buckets[found->second];
-    result.reserve(bucket.entries.size());
-    for (size_t i = 0; i < bucket.entries.size(); ++i) {
-        if (bucket.pathLengths[i] > folderPath.size()) result.push_back(bucket.entries[i]);
+    result.reserve(bucket.end - bucket.begin);
+    for (size_t i = bucket.begin; i < bucket.end; ++i) {
+        if (pathLengths[i] > folderPath.size()) result.push_back(entries[i]);
     }
     return result;
 }

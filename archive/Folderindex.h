@@ -12,6 +12,7 @@ namespace twVX9 {
 
 class vxPakEntry;
 class vxPakFile;
+class FolderIndex;
 
 // One folder of the tree. Nodes are kept in the tree's absolute order (depth first, each node
 // before its children, children in insertion order); node 0 is the root "/".
@@ -32,6 +33,9 @@ constexpr size_t kMaxFolderTreePathBytes = 64u << 20;
 // in byte order, split on "/", and siblings are matched without regard to letter case.
 // *foldersLeftOut (when given) is the number of folders the path budget left out, 0 normally.
 std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut = nullptr);
+// The same tree from the folders an index has collected (no second walk over the entries).
+std::vector<FolderNode> BuildFolderTree(const FolderIndex& index,
+                                        size_t* foldersLeftOut = nullptr);
 // The one line that tells the user the tree left folders out.
 std::string FolderTreeLimitText(size_t foldersLeftOut);
 
@@ -53,15 +57,24 @@ class FolderIndex {
     void Build(const vxPakFile& archive);
     void Clear();
     std::vector<int> FilesOf(const std::string& folderPath) const;
+    // True once built from an open archive.
+    bool Built() const { return built; }
+    // GetFolder() of the first entry of each folder part as stored, in directory order ("" for
+    // the root); a folder stored in two spellings ("a\b\" and "a/b/") is there twice.
+    const std::vector<std::string>& Folders() const { return folders; }
 
   private:
     struct Bucket {
-        std::vector<int> entries;           // in directory order
-        std::vector<uint32_t> pathLengths;  // GetPath().size() of each entry
+        size_t begin = 0;  // the folder's range of entries and pathLengths
+        size_t end = 0;
     };
-    std::vector<Bucket> buckets;                          // one per folder key
+    std::vector<Bucket> buckets;         // one per folder key
+    std::vector<int> entries;            // by bucket, each bucket's in directory order
+    std::vector<uint32_t> pathLengths;   // GetPath().size() of each of those entries
     std::unordered_map<std::string, size_t> bucketOfKey;  // FolderNameKey(GetFolder()) -> bucket
     std::vector<int> rootFiles;
+    std::vector<std::string> folders;
+    bool built = false;
 };
 
 }  // namespace twVX9

@@ -41,7 +41,7 @@ bool twPlatform::ProgramPlacesLargeBlocks() {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
-constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
 void* Allocate(std::size_t size) {
     if (size < kLargeBlock) return std::malloc(size == 0 ? 1 : size);

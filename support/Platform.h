@@ -56,7 +56,7 @@ void AdviseLargeBlock(void* block, size_t size);
 // MiB back to the system until a larger one has been freed once). Called at program start;
 // later calls do nothing. Without glibc it does nothing.
 void TuneAllocatorForPictures();
-// True when this program's operator new places every block of 4 MiB or more on a 2 MiB
+// True when this program's operator new places every block of 2 MiB or more on a 2 MiB
 // boundary, marked for large pages (Largeblocks.cpp; glibc builds without a sanitizer).
 bool ProgramPlacesLargeBlocks();
 

@@ -701,7 +701,7 @@ bool TForm_Main::ReadArchive(const std::string& path, OpenedArchive& opened) {
             if (!ok) return;
             const vxPakFile& read = *opened.archive;
             opened.index.Build(read);
-            opened.nodes = twVX9::BuildFolderTree(read, &opened.foldersLeftOut);
+            opened.nodes = twVX9::BuildFolderTree(opened.index, &opened.foldersLeftOut);
             for (const vxPakEntry& entry : read.GetEntries()) {
                 if (entry.IsEmpty()) continue;
                 ++opened.files;

@@ -109,6 +109,9 @@ TEST(FolderTree, ByteOrderIsUnsigned) {
 TEST(FolderTree, ClosedArchiveHasNoNodes) {
     vxPakFile closed;
     EXPECT_TRUE(BuildFolderTree(closed).empty());
+    FolderIndex index;
+    index.Build(closed);
+    EXPECT_TRUE(BuildFolderTree(index).empty());
 }
 
 TEST(FolderTree, Shapes) {
@@ -131,11 +134,18 @@ TEST(FolderTree, Shapes) {
         {"empty components", {"a//b/x", "/a/y"}, {"/@0", "a/@1", "a/b/@2"}},
         {"repeated name", {"a/a/x"}, {"/@0", "a/@1", "a/a/@2"}},
         {"empty entries ignored", {"", "a/x"}, {"/@0", "a/@1"}},
+        {"spellings of one folder, interleaved",
+         {"a\\b\\x", "c/y", "a/b/z", "A/B/w", "c:v", "c/u"},
+         {"/@0", "A/@1", "A/B/@2", "c/@1", "c:/@1"}},
     };
     for (const Case& c : cases) {
         Archive archive(c.paths);
         const std::vector<FolderNode> tree = BuildFolderTree(archive.pak);
         EXPECT_EQ(Shape(tree), c.shape) << c.name;
+        // The window builds it from the folder index it makes anyway.
+        FolderIndex index;
+        index.Build(archive.pak);
+        EXPECT_EQ(Shape(BuildFolderTree(index)), c.shape) << c.name;
     }
 }
 
@@ -266,6 +276,7 @@ TEST(FolderIndex, MatchesScanOnRandomArchive) {
     for (const std::string& folder : folders) {
         EXPECT_EQ(index.FilesOf(folder), Scan(archive.pak, folder)) << folder;
     }
+    EXPECT_EQ(Shape(BuildFolderTree(index)), Shape(BuildFolderTree(archive.pak)));
 }
 
 TEST(FolderIndex, ListsCaseInsensitivelyInDirectoryOrder) {
