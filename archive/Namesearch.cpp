@@ -86,15 +86,13 @@ std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile
     // makes that name a candidate, and the scan goes on at the next name.
     const std::boyer_moore_horspool_searcher searcher(required.begin(), required.end());
     auto from = names.begin();
+    size_t k = 0;  // the name that holds `from`; hits only move forward, and so does k
     while (from != names.end()) {
         const auto hit = std::search(from, names.end(), searcher);
         if (hit == names.end()) break;
         const auto offset = static_cast<uint32_t>(hit - names.begin());
         // The name that holds the hit's first byte.
-        const size_t k =
-            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
-                                starts.begin()) -
-            1;
+        while (starts[k + 1] <= offset) ++k;
         if (offset + required.size() <= starts[k + 1]) {
             const char* data;
             size_t size;

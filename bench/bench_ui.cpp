@@ -19,6 +19,7 @@
 #include "bench/Nodesktop.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
+#include "support/Platform.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -261,6 +262,8 @@ BENCHMARK(BM_EventLoopGapWhileValidating)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The allocator as the program sets it up at its start.
+    twPlatform::TuneAllocatorForPictures();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window loads and saves options: keep them away from the user's own.
     static TempDir config;

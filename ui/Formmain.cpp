@@ -1242,11 +1242,10 @@ std::vector<int> TForm_Main::SelectedEntries() const {
 void TForm_Main::CountShownRows() {
     shownBytes = 0;
     shownCount = ListView_Files->Count();
-    for (int row = 0; row < shownCount; ++row) {
-        const int32_t size =
-            archive->GetEntry(static_cast<int>(ListView_Files->Data(row))).GetSize();
+    ListView_Files->ForEachShownData([this](intptr_t entry) {
+        const int32_t size = archive->GetEntry(static_cast<int>(entry)).GetSize();
         if (size > 0) shownBytes += static_cast<uint64_t>(size);
-    }
+    });
 }
 
 void TForm_Main::UpdateStatus() {

@@ -357,6 +357,12 @@ intptr_t TListView::Data(int index) const {
     return row < 0 ? 0 : model->rows[static_cast<size_t>(row)].data;
 }
 
+void TListView::ForEachShownData(const std::function<void(intptr_t data)>& each) const {
+    for (const TListViewModel::Row& row : model->rows) {
+        if (!proxy->filter || proxy->filter(row.data)) each(row.data);
+    }
+}
+
 int TListView::ItemIndex() const {
     int first = -1;
     for (const QModelIndex& index : reportView->selectionModel()->selectedRows()) {

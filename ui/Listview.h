@@ -125,6 +125,9 @@ class TListView : public QWidget {
     // The shown row's texts and data. The reference holds until the rows change.
     const TListItem& Item(int index) const;
     intptr_t Data(int index) const;
+    // Calls each with the data of every shown row, in the model's order (not the shown one):
+    // for totals over a long list, without mapping each row through the sort.
+    void ForEachShownData(const std::function<void(intptr_t data)>& each) const;
     // Rows of the model, in the order they were added, whatever is shown.
     int ModelCount() const { return static_cast<int>(model->rows.size()); }
 

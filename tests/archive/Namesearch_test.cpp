@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "tests/fixtures/Tempdir.h"
@@ -44,6 +46,36 @@ TEST_F(NameSearchTest, FindsNamesNotFoldersInDirectoryOrder) {
     // ... where "\\" separates folders as "/" does.
     EXPECT_EQ(Find("a/*"), std::vector<int>{5});
     EXPECT_EQ(Find("A/B:*.png"), std::vector<int>{5});
+}
+
+// The block scan against testing every name, on names that share many short runs of letters
+// (hits in consecutive names, hits that run over a name's end, long stretches without one).
+TEST(NameSearch, FindsWhatTestingEveryNameFinds) {
+    std::mt19937 random(77);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name;
+        const int length = 1 + static_cast<int>(random() % 6);
+        for (int c = 0; c < length; ++c) name += "abAB._"[random() % 6];
+        paths.push_back((random() % 2 ? "dir/" : "") + name);
+    }
+    twVX9::PakWriter writer(0);
+    for (const std::string& path : paths) writer.Add(path, {});
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(writer.WriteTo(dir.File("r.pak"), &error)) << error;
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(dir.File("r.pak")));
+    twVX9::NameSearchIndex index;
+    index.Build(archive);
+    for (const char* pattern : {"a", "ab", "ba", "b.", "._", "aaaa", "abab_", "a*b", "?b", "B.A"}) {
+        const NameFilter filter(pattern);
+        std::vector<int> expected;
+        for (int i = 0; i < archive.GetEntryCount(); ++i) {
+            if (filter.Matches(archive.GetEntry(i).GetFileName())) expected.push_back(i);
+        }
+        EXPECT_EQ(index.Find(filter, archive), expected) << pattern;
+    }
 }
 
 }  // namespace
