@@ -40,6 +40,12 @@
 
 namespace {
 
+// How the pane names image i of a texture: a cube map's faces by axis, array slices by number.
+QString ImageName(bool cubeMap, int i) {
+    const char* const faces[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    return cubeMap && i >= 0 && i < 6 ? QString(faces[i]) : QString::number(i);
+}
+
 std::string LowerExtension(const std::string& name) {
     const size_t dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -690,10 +696,7 @@ void TPreviewPane::UpdatePlaneControls() {
     mipBox->setValue(plane.mip);
     if (imageBox->count() != imageCount) {
         imageBox->clear();
-        const char* const faces[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
-        for (int i = 0; i < imageCount; ++i) {
-            imageBox->addItem(cubeMap && i < 6 ? QString(faces[i]) : QString::number(i));
-        }
+        for (int i = 0; i < imageCount; ++i) imageBox->addItem(ImageName(cubeMap, i));
     }
     imageBox->setCurrentIndex(plane.image);
     imageLabel->setText(cubeMap ? tr("Face") : tr("Slice"));
@@ -715,9 +718,16 @@ void TPreviewPane::UpdateInfo() {
     if (page == Page::Picture) {
         text = CorePictureInfo(info);
         const QImage& shown = pictureView->Picture();
-        if (plane.mip != 0 || plane.image != 0 || plane.slice != 0) {
-            text += " - " + tr("mip %1: %2").arg(plane.mip).arg(SizeText(shown));
+        // Which plane is shown, once there is more than one: "mip 2, face -Z: 16 x 16".
+        QStringList where;
+        if (mipCount > 1 && (plane.mip != 0 || imageCount > 1 || sliceCount > 1))
+            where << tr("mip %1").arg(plane.mip);
+        if (imageCount > 1) {
+            where << (cubeMap ? tr("face %1") : tr("array slice %1"))
+                         .arg(ImageName(cubeMap, plane.image));
         }
+        if (sliceCount > 1) where << tr("slice %1").arg(plane.slice);
+        if (!where.isEmpty()) text += " - " + tr("%1: %2").arg(where.join(", "), SizeText(shown));
     } else {
         text = tr("%1 bytes").arg(QLocale().toString(static_cast<qulonglong>(entrySize)));
     }

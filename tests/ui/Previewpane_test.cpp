@@ -159,6 +159,8 @@ TEST_F(PreviewPane, TexturePlanes) {
     Settle();
     EXPECT_EQ(Pane().CurrentPage(), Page::Picture);
     EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(16, 16));
+    // The info line names the face as well as the level.
+    EXPECT_TRUE(Pane().InfoText().endsWith("face -Z: 16 x 16")) << Pane().InfoText().toStdString();
 }
 
 // A newer selection supersedes a read still under way: the pane ends with the last one.

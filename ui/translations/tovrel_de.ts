@@ -1266,10 +1266,6 @@ Stattdessen als Datei speichern?</translation>
         <translation>Kein gültiges UTF-8: als Latin-1 gezeigt.</translation>
     </message>
     <message>
-        <source>mip %1: %2</source>
-        <translation>Mip %1: %2</translation>
-    </message>
-    <message>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
     </message>
@@ -1320,6 +1316,26 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>Preview message</source>
         <translation>Vorschaumeldung</translation>
+    </message>
+    <message>
+        <source>mip %1</source>
+        <translation>Mip %1</translation>
+    </message>
+    <message>
+        <source>face %1</source>
+        <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>array slice %1</source>
+        <translation>Array-Ebene %1</translation>
+    </message>
+    <message>
+        <source>slice %1</source>
+        <translation>Ebene %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
