@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -28,11 +29,18 @@ constexpr qsizetype kPieceChars = 64 * 1024;
 }  // namespace
 
 TTextView::TTextView(QWidget* parent)
-    : QPlainTextEdit(parent), numbers(new TLineNumbers(this)), pieces(new QTimer(this)) {
+    : QPlainTextEdit(parent),
+      numbers(new TLineNumbers(this)),
+      pieces(new QTimer(this)),
+      trimming(new QTimer(this)) {
     pieces->setInterval(0);
     connect(pieces, &QTimer::timeout, this, &TTextView::AddPiece);
+    trimming->setInterval(0);
+    connect(trimming, &QTimer::timeout, this, &TTextView::TrimRetired);
     setObjectName("TextView_Preview");
     setReadOnly(true);
+    // Nothing here is edited: no undo steps for the text as it is put in piece by piece.
+    setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -47,12 +55,57 @@ TTextView::TTextView(QWidget* parent)
     UpdateMargin();
 }
 
+TTextView::~TTextView() {
+    for (QTextDocument* document : retired) delete document;
+}
+
 void TTextView::SetTextInPieces(const QString& text) {
     pieces->stop();
     pending = text;
     next = 0;
-    clear();
+    LetGoOfDocument();
     AddPiece();
+}
+
+// Emptying a document of a few MiB at once (clear(), or deleting it) holds the window up for a
+// tenth of a second. A long text's document is swapped for a new one instead, and emptied from
+// the event loop a piece at a time while nothing shows it.
+void TTextView::LetGoOfDocument() {
+    QTextDocument* old = document();
+    if (old->characterCount() <= kPieceChars) {
+        clear();
+        return;
+    }
+    auto* fresh = new QTextDocument(this);
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setUndoRedoEnabled(false);
+    // Without a parent the old one is not deleted by setDocument.
+    old->setParent(nullptr);
+    setDocument(fresh);
+    retired.push_back(old);
+    trimming->start();
+}
+
+void TTextView::TrimRetired() {
+    if (retired.empty()) {
+        trimming->stop();
+        return;
+    }
+    QTextDocument* document = retired.back();
+    // Taken from the end, so that no block is moved.
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    const int end = cursor.position();
+    if (end > kPieceChars) {
+        cursor.setPosition(end - static_cast<int>(kPieceChars), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        return;
+    }
+    retired.pop_back();
+    delete document;
 }
 
 void TTextView::AddPiece() {

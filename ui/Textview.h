@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <vector>
 
 class QTimer;
 
@@ -9,6 +10,7 @@ class TTextView : public QPlainTextEdit {
     Q_OBJECT
   public:
     explicit TTextView(QWidget* parent = nullptr);
+    ~TTextView() override;
     // The margin's width for the current line count.
     int NumberWidth() const;
     // Replaces the text with text, laid out piece by piece from the event loop so that a long
@@ -16,6 +18,8 @@ class TTextView : public QPlainTextEdit {
     void SetTextInPieces(const QString& text);
     // Pieces of the text are still to come.
     bool Loading() const { return next < pending.size(); }
+    // The document of an earlier long text is still being emptied.
+    bool LettingGo() const { return !retired.empty(); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -26,9 +30,14 @@ class TTextView : public QPlainTextEdit {
     void UpdateMargin();
 
     void AddPiece();
+    void LetGoOfDocument();
+    void TrimRetired();
 
     QWidget* numbers;
     QString pending;
     qsizetype next = 0;
     QTimer* pieces;
+    // Documents of earlier long texts, emptied piece by piece and then deleted.
+    std::vector<QTextDocument*> retired;
+    QTimer* trimming;
 };

@@ -163,6 +163,31 @@ TEST_F(PreviewPane, TexturePlanes) {
     EXPECT_TRUE(Pane().InfoText().endsWith("face -Z: 16 x 16")) << Pane().InfoText().toStdString();
 }
 
+// A long text is put in and let go of piece by piece; the next text shows at once all the same,
+// in the same font and without wrapping.
+TEST(TextView, LongTextsComeAndGoInPieces) {
+    TTextView view;
+    view.resize(400, 300);
+    view.show();
+    const QFont font = view.font();
+    QString longText;
+    for (int i = 0; i < 20000; ++i) longText += QString("line %1 of a long text\n").arg(i);
+    view.SetTextInPieces(longText);
+    EXPECT_TRUE(view.Loading());
+    for (int turns = 0; view.Loading() && turns < 10000; ++turns) QApplication::processEvents();
+    EXPECT_TRUE(view.toPlainText() == longText) << view.toPlainText().size() << " " << longText.size();
+
+    view.SetTextInPieces("short\ntext");
+    EXPECT_EQ(view.toPlainText(), "short\ntext");
+    EXPECT_TRUE(view.LettingGo());
+    EXPECT_EQ(view.document()->defaultFont(), font);
+    EXPECT_EQ(view.lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(view.isUndoRedoEnabled());
+    for (int turns = 0; view.LettingGo() && turns < 10000; ++turns) QApplication::processEvents();
+    EXPECT_FALSE(view.LettingGo());
+    EXPECT_EQ(view.toPlainText(), "short\ntext");
+}
+
 // A newer selection supersedes a read still under way: the pane ends with the last one.
 TEST_F(PreviewPane, LatestSelectionWins) {
     twVX9::PakWriter writer(1);
