@@ -1,6 +1,9 @@
 #include "images/Decompressbc.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "images/Blockwalk.h"
 
@@ -16,8 +19,10 @@ inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+// Pixel by pixel: the row's words are made one at a time, and a 16-byte copy of them would
+// wait for all four stores to reach memory before it could load them (no store forwarding).
 inline void StoreRow(uint8_t* dst, const uint32_t row[4]) {
-    std::memcpy(dst, row, 16);
+    for (int c = 0; c < 4; ++c) std::memcpy(dst + 4 * c, &row[c], 4);
 }
 
 // The 128 bits of a block, read from the lowest bit up, as the formats number them.
@@ -192,8 +197,31 @@ constexpr uint32_t Expand(uint32_t value, int bits) {
     return ((value << (8 - bits)) | ((value << (8 - bits)) >> bits)) & 0xFF;
 }
 
-// Four 8-bit channels spread to four 16-bit lanes and back, so that one 64-bit multiply
-// interpolates all of them: no lane carries into the next, as 64 * 255 + 32 < 65536.
+// The palette between two endpoints (RGBA words): entry k = ((64 - w[k]) e0 + w[k] e1 + 32) >> 6
+// on every channel, for the `count` weights (4, 8 or 16).
+#if defined(__SSE2__)
+// Two entries per step, each channel in a 16-bit lane (64 * 255 + 32 < 65536).
+inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int count,
+                        uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e0)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e1)), zero);
+    const __m128i sixtyFour = _mm_set1_epi16(64);
+    const __m128i round = _mm_set1_epi16(32);
+    for (int k = 0; k < count; k += 2) {
+        const __m128i w = _mm_set_epi16(weights[k + 1], weights[k + 1], weights[k + 1],
+                                        weights[k + 1], weights[k], weights[k], weights[k],
+                                        weights[k]);
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(sixtyFour, w)),
+                                                        _mm_mullo_epi16(b, w)),
+                                          round);
+        const __m128i entries = _mm_packus_epi16(_mm_srli_epi16(sum, 6), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), entries);
+    }
+}
+#else
+// Four 8-bit channels spread to four 16-bit lanes, so that one 64-bit multiply interpolates
+// all of them: no lane carries into the next, as 64 * 255 + 32 < 65536.
 inline uint64_t ToLanes(uint32_t rgba) {
     uint64_t x = rgba;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
@@ -203,11 +231,15 @@ inline uint32_t FromLanes(uint64_t x) {
     x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
     return static_cast<uint32_t>(x | (x >> 16));
 }
-// ((64 - w) e0 + w e1 + 32) >> 6 on every channel.
-inline uint32_t Lerp(uint64_t e0, uint64_t e1, uint32_t w) {
-    return FromLanes(((e0 * (64 - w) + e1 * w + 0x0020002000200020ull) >> 6) &
-                     0x00FF00FF00FF00FFull);
+inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int count,
+                        uint32_t* out) {
+    const uint64_t a = ToLanes(e0), b = ToLanes(e1);
+    for (int k = 0; k < count; ++k) {
+        out[k] = FromLanes(((a * (64 - weights[k]) + b * weights[k] + 0x0020002000200020ull) >> 6) &
+                           0x00FF00FF00FF00FFull);
+    }
 }
+#endif
 
 // Rotation 1, 2, 3 swaps alpha with red, green, blue.
 inline uint32_t Rotate(uint32_t v, uint32_t rotation) {
@@ -253,13 +285,13 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
             }
         }
     }
-    uint64_t lanes[kSubsets][2];
+    uint32_t endpoints[kSubsets][2];
     for (int s = 0; s < kSubsets; ++s)
         for (int e = 0; e < 2; ++e)
-            lanes[s][e] = ToLanes(Expand(ends[s][e][0], kColourBits) |
-                                  (Expand(ends[s][e][1], kColourBits) << 8) |
-                                  (Expand(ends[s][e][2], kColourBits) << 16) |
-                                  ((kAlphaBits ? Expand(ends[s][e][3], kAlphaBits) : 255u) << 24));
+            endpoints[s][e] = Expand(ends[s][e][0], kColourBits) |
+                              (Expand(ends[s][e][1], kColourBits) << 8) |
+                              (Expand(ends[s][e][2], kColourBits) << 16) |
+                              ((kAlphaBits ? Expand(ends[s][e][3], kAlphaBits) : 255u) << 24);
 
     // Indices: pixel 0 and the anchors of the other subsets store one bit fewer (their top
     // bit is 0). All 16 fit 64 bits once those zero bits are put back in, lowest anchor first,
@@ -282,21 +314,19 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     const uint8_t* weights = WeightsFor(mode.indexBits);
     uint32_t palette[kSubsets * kEntries];
     for (int s = 0; s < kSubsets; ++s)
-        for (int k = 0; k < kEntries; ++k)
-            palette[s * kEntries + k] = Lerp(lanes[s][0], lanes[s][1], weights[k]);
+        Interpolate(endpoints[s][0], endpoints[s][1], weights, kEntries, palette + s * kEntries);
 
     if (mode.secondaryBits == 0) {
         for (int r = 0; r < 4; ++r, dst += pitch) {
-            uint32_t row[4];
             for (int c = 0; c < 4; ++c) {
                 const int i = 4 * r + c;
                 const uint32_t subset = kSubsets == 2   ? (kPartition2[partition] >> i) & 1
                                         : kSubsets == 3 ? (kPartition3[partition] >> (2 * i)) & 3
                                                         : 0;
-                row[c] =
+                const uint32_t pixel =
                     palette[subset * kEntries + ((primary >> (kIndexBits * i)) & (kEntries - 1))];
+                std::memcpy(dst + 4 * c, &pixel, 4);
             }
-            StoreRow(dst, row);
         }
         return;
     }
@@ -309,20 +339,19 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     const uint64_t secondary = InsertZeroBit(block.Peek64(), kSecondaryBits - 1);
     const uint8_t* secondaryWeights = WeightsFor(mode.secondaryBits);
     uint32_t second[kSecondaryEntries];
-    for (int k = 0; k < kSecondaryEntries; ++k)
-        second[k] = Lerp(lanes[0][0], lanes[0][1], secondaryWeights[k]);
+    Interpolate(endpoints[0][0], endpoints[0][1], secondaryWeights, kSecondaryEntries, second);
     for (int k = 0; k < kEntries; ++k)
         palette[k] = Rotate(palette[k] & (selection ? 0xFF000000u : 0x00FFFFFFu), rotation);
     for (int k = 0; k < kSecondaryEntries; ++k)
         second[k] = Rotate(second[k] & (selection ? 0x00FFFFFFu : 0xFF000000u), rotation);
     for (int r = 0; r < 4; ++r, dst += pitch) {
-        uint32_t row[4];
         for (int c = 0; c < 4; ++c) {
             const int i = 4 * r + c;
-            row[c] = palette[(primary >> (kIndexBits * i)) & (kEntries - 1)] |
-                     second[(secondary >> (kSecondaryBits * i)) & (kSecondaryEntries - 1)];
+            const uint32_t pixel =
+                palette[(primary >> (kIndexBits * i)) & (kEntries - 1)] |
+                second[(secondary >> (kSecondaryBits * i)) & (kSecondaryEntries - 1)];
+            std::memcpy(dst + 4 * c, &pixel, 4);
         }
-        StoreRow(dst, row);
     }
 }
 
