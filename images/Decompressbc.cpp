@@ -209,12 +209,12 @@ inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int co
     const __m128i sixtyFour = _mm_set1_epi16(64);
     const __m128i round = _mm_set1_epi16(32);
     for (int k = 0; k < count; k += 2) {
-        const __m128i w = _mm_set_epi16(weights[k + 1], weights[k + 1], weights[k + 1],
-                                        weights[k + 1], weights[k], weights[k], weights[k],
-                                        weights[k]);
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(sixtyFour, w)),
-                                                        _mm_mullo_epi16(b, w)),
-                                          round);
+        const __m128i w =
+            _mm_set_epi16(weights[k + 1], weights[k + 1], weights[k + 1], weights[k + 1],
+                          weights[k], weights[k], weights[k], weights[k]);
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(sixtyFour, w)), _mm_mullo_epi16(b, w)),
+            round);
         const __m128i entries = _mm_packus_epi16(_mm_srli_epi16(sum, 6), zero);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), entries);
     }

@@ -175,7 +175,8 @@ TEST(TextView, LongTextsComeAndGoInPieces) {
     view.SetTextInPieces(longText);
     EXPECT_TRUE(view.Loading());
     for (int turns = 0; view.Loading() && turns < 10000; ++turns) QApplication::processEvents();
-    EXPECT_TRUE(view.toPlainText() == longText) << view.toPlainText().size() << " " << longText.size();
+    EXPECT_TRUE(view.toPlainText() == longText)
+        << view.toPlainText().size() << " " << longText.size();
 
     view.SetTextInPieces("short\ntext");
     EXPECT_EQ(view.toPlainText(), "short\ntext");
