@@ -421,8 +421,8 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.toolBar->addSeparator();
     l.toolExit = AddToolButton(l.toolBar, a.exit, "ToolButton_Exit", false, tips);
 
-    // Status bar: the folder, the selection, the archive, an archive being opened, and a
-    // running job.
+    // Status bar: the folder, the selection, the archive, an archive being opened, an entry
+    // being read, and a running job.
     QStatusBar* status = window.statusBar();
     status->setObjectName("StatusBar1");
     l.statusFolder = new QLabel(status);
@@ -444,6 +444,15 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.openProgress->setRange(0, 0);
     l.openProgress->setTextVisible(false);
     l.openProgress->setFixedWidth(l.openProgress->fontMetrics().horizontalAdvance('0') * 12);
+    l.statusRead = new QLabel(status);
+    l.statusRead->setObjectName("Status_Read");
+    l.statusRead->setAccessibleName(tr("Entry being read"));
+    l.readProgress = new QProgressBar(status);
+    l.readProgress->setObjectName("Progress_Read");
+    l.readProgress->setAccessibleName(tr("Reading progress"));
+    l.readProgress->setRange(0, 1000);
+    l.readProgress->setTextVisible(false);
+    l.readProgress->setFixedWidth(l.readProgress->fontMetrics().horizontalAdvance('0') * 12);
     l.statusJob = new QLabel(status);
     l.statusJob->setObjectName("Status_Job");
     l.statusJob->setAccessibleName(tr("Running job"));
@@ -469,11 +478,15 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     status->addWidget(l.statusArchive);
     status->addPermanentWidget(l.statusOpen);
     status->addPermanentWidget(l.openProgress);
+    status->addPermanentWidget(l.statusRead);
+    status->addPermanentWidget(l.readProgress);
     status->addPermanentWidget(l.statusJob);
     status->addPermanentWidget(l.jobProgress);
     status->addPermanentWidget(l.jobCancel);
     l.statusOpen->hide();
     l.openProgress->hide();
+    l.statusRead->hide();
+    l.readProgress->hide();
     l.statusJob->hide();
     l.jobProgress->hide();
     l.jobCancel->hide();

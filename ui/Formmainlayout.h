@@ -98,6 +98,8 @@ struct TFormMainLayout {
     QLabel* statusArchive;
     QLabel* statusOpen;          // the archive being opened, once that takes a while
     QProgressBar* openProgress;  // busy while it is opened
+    QLabel* statusRead;          // the entry read by Validate File, Save File or extract and open
+    QProgressBar* readProgress;  // its bytes, once that takes a while
     QLabel* statusJob;
     QProgressBar* jobProgress;
     QPushButton* jobCancel;

@@ -130,6 +130,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     form->ListView_Files->SetItemIndex(1);
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "levels/one/ui_02.png");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
               std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
 
@@ -217,6 +218,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
 
     Select("/", "bad\\xFF.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string written = sandbox.CacheFolder() + "data.pak/bad\\xFF.txt";
     EXPECT_EQ(ReadFile(written), "c");
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{written});
@@ -238,6 +240,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
         services.confirmations.clear();
         Select("/", name);
         form->ListView_FilesDblClick();
+        FinishEntryRead(*form);
         EXPECT_TRUE(services.openedPaths.empty());
         EXPECT_EQ(services.confirmations.size(), 1u);
         EXPECT_TRUE(Log().back().red);
@@ -248,6 +251,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.nextSaveFile = sandbox.Work().File("saved.exe");
     Select("/", "setup.exe");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.Work().File("saved.exe")), "MZ");
     EXPECT_TRUE(services.openedPaths.empty());
 
@@ -255,6 +259,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.desktopOpens = false;
     Select("/", "notes.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths.size(), 1u);
     EXPECT_TRUE(Log().back().red);
     EXPECT_NE(Log().back().text.find("could not open it"), std::string::npos);
