@@ -53,6 +53,7 @@
 #include "support/Platform.h"
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"

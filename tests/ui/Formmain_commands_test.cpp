@@ -18,6 +18,7 @@
 #include "archive/Vx9pakfile.h"
 #include "support/Options.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -441,7 +442,7 @@ TEST_P(LargeEntry, IsReadWhileTheWindowGoesOn) {
     EXPECT_EQ(LineCount(), lines);
     // The window's own timer shows the read in the status bar while the read is held: the
     // event loop runs.
-    auto* busy = form->findChild<QLabel*>("Status_Read");
+    auto* busy = form->findChild<TElidedLabel*>("Status_Read");
     ASSERT_NE(busy, nullptr);
     bool timerFired = false;
     QTimer::singleShot(0, form.get(), [&] { timerFired = true; });
