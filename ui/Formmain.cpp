@@ -1017,7 +1017,9 @@ void TForm_Main::FillFileList(bool preserveState) {
 
 void TForm_Main::FillRows() {
     showingSearch = searchWholeArchive && !filter.Empty() && archive->IsOpen();
-    ListView_Files->SetColumnHidden(kColumnFolder, !showingSearch);
+    // The hits' folder shows beside their name, both in view of a window of the usual size.
+    ListView_Files->ShowColumnBeside(kColumnFolder, kColumnName, showingSearch,
+                                     ListView_Files->fontMetrics().horizontalAdvance('0') * 12);
     if (showingSearch) {
         // Hits over the whole archive: the rows are the hits, without thumbnails.
         if (nameIndex.Empty()) nameIndex.Build(*archive);
