@@ -1,15 +1,22 @@
 #include "ui/Elidedlabel.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Room on either side of the text, as a label has.
 constexpr int kMargin = 1;
+
+// The width text takes, rounded up: eliding measures to the fraction of a pixel, and a hint
+// rounded down would elide the text it was made for.
+int TextWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
 
 }  // namespace
 
@@ -33,19 +40,16 @@ QString TElidedLabel::ShownText() const {
 }
 
 QSize TElidedLabel::sizeHint() const {
-    const QFontMetrics metrics = fontMetrics();
     const QMargins frame = contentsMargins();
-    return {metrics.horizontalAdvance(full) + 2 * kMargin + frame.left() + frame.right(),
-            metrics.height() + frame.top() + frame.bottom()};
+    return {TextWidth(font(), full) + 2 * kMargin + frame.left() + frame.right(),
+            fontMetrics().height() + frame.top() + frame.bottom()};
 }
 
 QSize TElidedLabel::minimumSizeHint() const {
-    const QFontMetrics metrics = fontMetrics();
     const QMargins frame = contentsMargins();
-    const int least = metrics.horizontalAdvance(QString(minimumChars, QChar('0')) + QChar(0x2026));
-    return {std::min(metrics.horizontalAdvance(full), least) + 2 * kMargin + frame.left() +
-                frame.right(),
-            metrics.height() + frame.top() + frame.bottom()};
+    const int least = TextWidth(font(), QString(minimumChars, QChar('0')) + QChar(0x2026));
+    return {std::min(TextWidth(font(), full), least) + 2 * kMargin + frame.left() + frame.right(),
+            fontMetrics().height() + frame.top() + frame.bottom()};
 }
 
 void TElidedLabel::paintEvent(QPaintEvent* event) {

@@ -453,6 +453,7 @@ TEST_P(LargeEntry, IsReadWhileTheWindowGoesOn) {
     EXPECT_TRUE(timerFired);
     EXPECT_FALSE(busy->isHidden());
     EXPECT_EQ(busy->text().toStdString(), c.busyText);
+    EXPECT_EQ(busy->ShownText(), busy->text());  // the window has room for all of it
     EXPECT_TRUE(held.entered);
     EXPECT_TRUE(form->ReadingEntry());
     EXPECT_TRUE(services.messages.empty());
