@@ -289,8 +289,7 @@ std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* folder
     if (foldersLeftOut) *foldersLeftOut = 0;
     if (!index.Built()) return {};
     const std::vector<std::string>& spellings = index.Folders();
-    return TreeOfFolders(std::set<std::string>(spellings.begin(), spellings.end()),
-                         foldersLeftOut);
+    return TreeOfFolders(std::set<std::string>(spellings.begin(), spellings.end()), foldersLeftOut);
 }
 
 std::string FolderTreeLimitText(size_t foldersLeftOut) {

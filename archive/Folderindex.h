@@ -34,8 +34,7 @@ constexpr size_t kMaxFolderTreePathBytes = 64u << 20;
 // *foldersLeftOut (when given) is the number of folders the path budget left out, 0 normally.
 std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* foldersLeftOut = nullptr);
 // The same tree from the folders an index has collected (no second walk over the entries).
-std::vector<FolderNode> BuildFolderTree(const FolderIndex& index,
-                                        size_t* foldersLeftOut = nullptr);
+std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* foldersLeftOut = nullptr);
 // The one line that tells the user the tree left folders out.
 std::string FolderTreeLimitText(size_t foldersLeftOut);
 
@@ -68,9 +67,9 @@ class FolderIndex {
         size_t begin = 0;  // the folder's range of entries and pathLengths
         size_t end = 0;
     };
-    std::vector<Bucket> buckets;         // one per folder key
-    std::vector<int> entries;            // by bucket, each bucket's in directory order
-    std::vector<uint32_t> pathLengths;   // GetPath().size() of each of those entries
+    std::vector<Bucket> buckets;        // one per folder key
+    std::vector<int> entries;           // by bucket, each bucket's in directory order
+    std::vector<uint32_t> pathLengths;  // GetPath().size() of each of those entries
     std::unordered_map<std::string, size_t> bucketOfKey;  // FolderNameKey(GetFolder()) -> bucket
     std::vector<int> rootFiles;
     std::vector<std::string> folders;
