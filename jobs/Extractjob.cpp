@@ -221,7 +221,7 @@ std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason) {
 }
 
 EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
-                                 const std::string& name) {
+                                 const std::string& name, const JobControl& control) {
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     EntryResult result;
     result.index = index;
@@ -253,16 +253,24 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
     std::string readError;
     std::string readDetail;
     bool readFailed = false;
+    bool stopped = false;
     int errorNumber = 0;
+    OneEntryProgress progress(control, entry);
     const bool written = output.WriteFileFrom(
         parts,
         [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
             const bool read = ReadEntryPieces(
                 archive, entry,
                 [&](const uint8_t* data, size_t size) {
+                    if (progress.Stopping()) {
+                        stopped = true;
+                        return false;
+                    }
                     checksum = twVX9::UpdateChecksum(checksum, data, size);
+                    if (!write(data, size)) return false;
                     result.bytes += size;
-                    return write(data, size);
+                    progress.Add(size);
+                    return true;
                 },
                 &readError, &readDetail);
             readFailed = !read && !readError.empty();
@@ -276,6 +284,8 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
         result.status = EntryStatus::Unreadable;
         result.reason = readError;
         result.detail = readDetail;
+    } else if (stopped) {
+        result.status = EntryStatus::NotRun;
     } else {
         // The folder's texts name the file by its name; these name the whole path.
         result.status = EntryStatus::WriteFailed;
@@ -288,6 +298,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
             result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
         }
     }
+    progress.End(written);
     return result;
 }
 

@@ -47,14 +47,15 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
 // file as PATH = folder + name: "Unable to read entry data", "Unable to create PATH" (also for
 // a name extraction would not keep as it is, such as ".." or one with a control character:
 // Skipped), "Unable to write PATH", "Unable to create PATH (it is the open PAK file)"; `detail`
-// holds the system's or the archive's reason when there is one.
+// holds the system's or the archive's reason when there is one. control's cancel stops the read
+// between pieces: NotRun, and nothing is left behind; its progress hears of the bytes written.
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
+                                 const std::string& name, const JobControl& control = {});
+
 // The name an entry's file takes in a flat folder such as the cache: its file name in the
 // shown (escaped) form, so that the file written is the file a desktop is handed. "" with
 // *reason (when not null) for a name extraction would not keep as it is: one with a control
 // character, or one whose shown form is empty, "." or "..".
 std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason);
-
-EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
-                                 const std::string& name);
 
 }  // namespace twJobs

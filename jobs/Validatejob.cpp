@@ -46,8 +46,12 @@ EntryResult Check(twVX9::vxPakFile& archive, int index, const std::function<bool
 
 }  // namespace
 
-EntryResult ValidateEntry(twVX9::vxPakFile& archive, int index) {
-    return Check(archive, index, nullptr, nullptr);
+EntryResult ValidateEntry(twVX9::vxPakFile& archive, int index, const JobControl& control) {
+    OneEntryProgress progress(control, archive.GetEntry(index));
+    EntryResult result = Check(
+        archive, index, [&] { return progress.Stopping(); }, [&](uint64_t n) { progress.Add(n); });
+    progress.End(result.status != EntryStatus::NotRun);
+    return result;
 }
 
 JobResult RunValidation(const twVX9::vxPakFile& archive, const std::vector<int>& entries,

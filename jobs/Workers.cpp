@@ -56,6 +56,32 @@ void WorkerContext::StopJob(const std::string& fatal) {
     state.Fail(fatal);
 }
 
+OneEntryProgress::OneEntryProgress(const JobControl& control_, const twVX9::vxPakEntry& entry)
+    : control(control_) {
+    progress.entriesTotal = 1;
+    progress.bytesTotal = entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+}
+
+bool OneEntryProgress::Stopping() const {
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+void OneEntryProgress::Add(uint64_t n) {
+    progress.bytesDone += n;
+    if (!control.progress) return;
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now - lastReport < 50) return;
+    lastReport = now;
+    control.progress(progress);
+}
+
+void OneEntryProgress::End(bool finished) {
+    progress.entriesDone = finished ? 1 : 0;
+    if (control.progress) control.progress(progress);
+}
+
 bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error) {
     // Its own stream over the very file `opened` read, sharing its directory (not a copy).
     if (own.OpenShared(opened)) return true;

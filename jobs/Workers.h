@@ -57,6 +57,23 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                   const std::function<void(WorkerContext&, int item)>& work, JobResult* result,
                   std::vector<char>* ran);
 
+// The steering of a job of one entry read on the calling thread: its cancel, asked between
+// pieces, and its progress (one entry, its size in bytes), reported at most twenty times a
+// second and once at the end.
+class OneEntryProgress {
+  public:
+    OneEntryProgress(const JobControl& control, const twVX9::vxPakEntry& entry);
+    bool Stopping() const;
+    void Add(uint64_t n);
+    // The last report; finished tells whether the entry counts as done.
+    void End(bool finished);
+
+  private:
+    const JobControl& control;
+    JobProgress progress;
+    int64_t lastReport = 0;  // steady clock, ms
+};
+
 // Opens, in `own`, the same file that `opened` read. False with *error set when it cannot be
 // opened or is no longer the file that `opened` read.
 bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error);

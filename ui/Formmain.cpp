@@ -51,7 +51,9 @@
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "support/Platform.h"
+#include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -275,6 +277,9 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       commandLine(std::move(args)),
       rowSource(std::make_unique<TFileRowSource>()),
       jobs(new TJobRunner(this)),
+      entryRead(new TBackgroundTask(this)),
+      entryReadQuiet(new QTimer(this)),
+      entryReadPoll(new QTimer(this)),
       lastResult(std::make_shared<const twJobs::JobResult>()),
       thumbnails(new TGalleryThumbnails(this)),
       galleryPriority(new QTimer(this)),
@@ -377,6 +382,24 @@ void TForm_Main::ConnectActions() {
     connect(ui.filter, &QLineEdit::textChanged, this, [this] { FilterChanged(); });
     connect(ui.wholeArchive, &QCheckBox::toggled, this, [this] { FilterChanged(); });
     ui.filter->installEventFilter(this);
+
+    // An entry read that takes longer than a moment shows its name and bar.
+    entryReadQuiet->setSingleShot(true);
+    entryReadQuiet->setInterval(kOpenQuietMs);
+    connect(entryReadQuiet, &QTimer::timeout, this, [this] {
+        ui.readProgress->setValue(0);
+        ui.statusRead->show();
+        ui.readProgress->show();
+        entryReadPoll->start();
+    });
+    entryReadPoll->setInterval(100);
+    connect(entryReadPoll, &QTimer::timeout, this, [this] {
+        const twJobs::JobProgress p = entryRead->Progress();
+        if (p.bytesTotal == 0) return;
+        const double fraction =
+            static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
+        ui.readProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+    });
 
     connect(ui.jobCancel, &QPushButton::clicked, jobs, &TJobRunner::CancelCurrent);
     connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
@@ -994,7 +1017,9 @@ void TForm_Main::FillFileList(bool preserveState) {
 
 void TForm_Main::FillRows() {
     showingSearch = searchWholeArchive && !filter.Empty() && archive->IsOpen();
-    ListView_Files->SetColumnHidden(kColumnFolder, !showingSearch);
+    // The hits' folder shows beside their name, both in view of a window of the usual size.
+    ListView_Files->ShowColumnBeside(kColumnFolder, kColumnName, showingSearch,
+                                     ListView_Files->fontMetrics().horizontalAdvance('0') * 12);
     if (showingSearch) {
         // Hits over the whole archive: the rows are the hits, without thumbnails.
         if (nameIndex.Empty()) nameIndex.Build(*archive);
@@ -1347,13 +1372,70 @@ std::string TForm_Main::CacheFolderOfArchive() const {
     return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
 }
 
+bool TForm_Main::ReadingEntry() const {
+    return entryRead->Busy();
+}
+
+bool TForm_Main::RefuseEntryRead(const QString& refusal, const QString& name) {
+    if (!entryRead->Busy()) return false;
+    LogError(refusal.arg(name, entryReadName).toStdString());
+    return true;
+}
+
+void TForm_Main::StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
+                                std::function<void(const twJobs::EntryResult&)> report) {
+    // Its own stream over the open archive, sharing its directory: the thread never touches
+    // the window's archive, which the GUI thread goes on reading.
+    auto own = std::make_shared<vxPakFile>();
+    const bool shared = own->OpenShared(*archive);
+    auto result = std::make_shared<twJobs::EntryResult>();
+    entryReadName = name;
+    ui.statusRead->setText(busyText);
+    entryReadQuiet->start();
+    entryRead->Start(
+        [own, shared, result, work = std::move(work),
+         hook = entryReadHook](const twJobs::JobControl& control) {
+            if (hook) hook(control);
+            if (!shared) {
+                // The file at the archive's path is no longer the one that was opened.
+                result->status = twJobs::EntryStatus::Unreadable;
+                result->reason = own->GetLastError();
+                return;
+            }
+            try {
+                *result = work(*own, control);
+            } catch (const std::exception& error) {
+                result->status = twJobs::EntryStatus::Unreadable;
+                result->reason = error.what();
+            } catch (...) {
+                result->status = twJobs::EntryStatus::Unreadable;
+                result->reason = "Unable to read entry data";
+            }
+        },
+        [this, result, report = std::move(report)] {
+            entryReadQuiet->stop();
+            entryReadPoll->stop();
+            ui.statusRead->hide();
+            ui.readProgress->hide();
+            // A closed window shows nothing any more.
+            if (!closed) report(*result);
+        });
+}
+
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
     const int row = ListView_Files->ItemIndex();
-    const vxPakEntry* selected = EntryOfRow(row);
-    if (!selected) return;
-    const int index = static_cast<int>(ListView_Files->Data(row));
-    const vxPakEntry& entry = *selected;
+    if (!EntryOfRow(row)) return;
+    ExtractEntry(static_cast<int>(ListView_Files->Data(row)), saveAs, openAfterExtract);
+}
+
+void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
+    const vxPakEntry& entry = archive->GetEntry(index);
     const std::string name = DisplayText(entry.GetFileName());
+    if (RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
+                               : tr("Cannot extract %1 while %2 is being read"),
+                        Q(name))) {
+        return;
+    }
     // The name the file takes: "" for one extraction would not keep (control characters,
     // ".."), which the cache refuses and Save leaves to the user.
     const std::string fileName = twJobs::CacheFileName(entry, nullptr);
@@ -1381,8 +1463,29 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
     }
 
     // Through a new temporary file renamed into place, never over the open archive.
-    const twJobs::EntryResult result = twJobs::ExtractEntryToFolder(
-        *archive, index, ExtractPathFolder(destPath, false), ExtractFileSystemName(destPath));
+    const std::string rawName = entry.GetFileName();
+    const uint64_t serial = archiveSerial;
+    StartEntryRead(
+        (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)), Q(name),
+        [index, destPath](vxPakFile& own, const twJobs::JobControl& control) {
+            return twJobs::ExtractEntryToFolder(own, index, ExtractPathFolder(destPath, false),
+                                                ExtractFileSystemName(destPath), control);
+        },
+        [this, index, name, rawName, destPath, serial,
+         openAfterExtract](const twJobs::EntryResult& result) {
+            ReportExtraction(result, index, name, rawName, destPath, serial, openAfterExtract);
+        });
+}
+
+void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
+                                  const std::string& name, const std::string& rawName,
+                                  const std::string& destPath, uint64_t serial,
+                                  bool openAfterExtract) {
+    if (result.status == twJobs::EntryStatus::NotRun) {
+        LogError(
+            tr("Stopped reading %1 because the PAK file was closed").arg(Q(name)).toStdString());
+        return;
+    }
     if (result.status != twJobs::EntryStatus::Done &&
         result.status != twJobs::EntryStatus::Mismatch) {
         const std::string error = CoreText(result.reason).toStdString();
@@ -1401,18 +1504,20 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
         LogMessage(tr("Extracted %1 to %2").arg(Q(name), Shown(destPath)).toStdString(), false);
         return;
     }
-    const std::string refusal = ReasonNotToOpen(entry.GetFileName(), destPath);
+    const std::string refusal = ReasonNotToOpen(rawName, destPath);
     if (!refusal.empty()) {
         LogError(tr("Extracted %1 to %2 but did not open it: %3")
                      .arg(Q(name), Shown(destPath), Q(refusal))
                      .toStdString());
-        if (services.Confirm(this,
+        // The offer to save it stands while the archive it came from is still the one open.
+        if (serial == archiveSerial &&
+            services.Confirm(this,
                              tr("%1 was not opened: %2. Opening it would run it.\n\n"
                                 "Save it to a file instead?")
                                  .arg(Q(name), Q(refusal))
                                  .toStdString(),
                              tr("Not opened").toStdString(), tr("Save File...").toStdString())) {
-            SaveFile1Click();
+            ExtractEntry(index, true, false);
         }
         return;
     }
@@ -1462,9 +1567,23 @@ void TForm_Main::ValidateFile1Click() {
         LogError(tr("Cannot validate file because no file is selected").toStdString());
         return;
     }
+    const QString name = Q(DisplayText(selected->GetFileName()));
+    if (RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
+    const int index = static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex()));
     // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
-    const twJobs::EntryResult result = twJobs::ValidateEntry(
-        *archive, static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
+    StartEntryRead(
+        tr("Validating %1...").arg(name), name,
+        [index](vxPakFile& own, const twJobs::JobControl& control) {
+            return twJobs::ValidateEntry(own, index, control);
+        },
+        [this, name](const twJobs::EntryResult& result) { ReportValidation(result, name); });
+}
+
+void TForm_Main::ReportValidation(const twJobs::EntryResult& result, const QString& name) {
+    if (result.status == twJobs::EntryStatus::NotRun) {
+        LogError(tr("Stopped reading %1 because the PAK file was closed").arg(name).toStdString());
+        return;
+    }
     if (result.status == twJobs::EntryStatus::Unreadable) {
         // No checksum of data that was never read.
         const std::string error = CoreText(result.reason).toStdString();
@@ -1651,6 +1770,8 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
 void TForm_Main::StopJobs() {
     const QScopedValueRollback<bool> stopping(stoppingJobs, true);
     jobs->CancelAll();
+    // The entry being read stops too; its outcome says so.
+    entryRead->Stop();
 }
 
 void TForm_Main::ShowValidationResults() {

@@ -23,6 +23,7 @@
 
 class QTreeWidgetItem;
 class RichEditLogSink;
+class TBackgroundTask;
 class TJobRunner;
 struct TJobRequest;
 class TForm_About;
@@ -81,7 +82,18 @@ class TForm_Main : public QMainWindow {
 
     // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
     // file the user picks (saveAs true), then open it with its application when asked.
+    // The entry is read on a thread of its own while the window goes on; its boxes and log
+    // lines come when it has been read. One entry is read at a time: a command asked for
+    // meanwhile is refused with a log line.
     void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
+    // True from the start of Validate File, Save File or extract and open until its outcome has
+    // been shown.
+    bool ReadingEntry() const;
+    // Tests: runs on the reading thread before an entry is read, with the read's control (its
+    // cancel is set when the archive or the window closes).
+    void SetEntryReadHook(std::function<void(const twJobs::JobControl&)> hook) {
+        entryReadHook = std::move(hook);
+    }
     // The About box that Help > About shows (not owned: the window is its Qt parent).
     void SetAboutBox(TForm_About* box) { aboutBox = box; }
 
@@ -266,6 +278,24 @@ class TForm_Main : public QMainWindow {
     void FillRecentMenu();
     // The archive's own folder in the cache folder, ending with the separator.
     std::string CacheFolderOfArchive() const;
+    // The entry commands on one entry, by its index.
+    void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
+    // True, with the log line refusal (%1 the entry asked for, %2 the one being read), while
+    // an entry is being read.
+    bool RefuseEntryRead(const QString& refusal, const QString& name);
+    // Runs work on the entry-reading thread with its own stream over the open archive, shows
+    // busyText in the status bar once that takes a while, and calls report with work's result
+    // on the GUI thread when work has returned (NotRun when the read was stopped). name: the
+    // entry, as refusals name it.
+    using EntryWork =
+        std::function<twJobs::EntryResult(twVX9::vxPakFile&, const twJobs::JobControl&)>;
+    void StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
+                        std::function<void(const twJobs::EntryResult&)> report);
+    // The outcome of an entry read, in boxes and log lines.
+    void ReportExtraction(const twJobs::EntryResult& result, int index, const std::string& name,
+                          const std::string& rawName, const std::string& destPath, uint64_t serial,
+                          bool openAfterExtract);
+    void ReportValidation(const twJobs::EntryResult& result, const QString& name);
     // Entry commands on many entries.
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
@@ -314,6 +344,12 @@ class TForm_Main : public QMainWindow {
     uint64_t archiveBytes = 0;
     uint64_t archiveFiles = 0;
     TJobRunner* jobs;
+    // The one entry read of Validate File, Save File or extract and open.
+    TBackgroundTask* entryRead;
+    QString entryReadName;
+    QTimer* entryReadQuiet;  // shows the read in the status bar after a moment
+    QTimer* entryReadPoll;   // its progress, while shown
+    std::function<void(const twJobs::JobControl&)> entryReadHook;
     std::shared_ptr<const twJobs::JobResult> lastResult;
     // Counts the openings and closings of archives: a result names the one it was made in.
     uint64_t archiveSerial = 0;

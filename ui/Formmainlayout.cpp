@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/Elidedlabel.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
 #include "ui/Listview.h"
@@ -421,20 +422,23 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.toolBar->addSeparator();
     l.toolExit = AddToolButton(l.toolBar, a.exit, "ToolButton_Exit", false, tips);
 
-    // Status bar: the folder, the selection, the archive, an archive being opened, and a
-    // running job.
+    // Status bar: the folder, the selection, the archive, an archive being opened, an entry
+    // being read, and a running job.
     QStatusBar* status = window.statusBar();
+    // The least of each text that stays when the bar is short of room, in characters.
+    constexpr int kTotalsChars = 3;
+    constexpr int kWorkChars = 6;
     status->setObjectName("StatusBar1");
-    l.statusFolder = new QLabel(status);
+    l.statusFolder = new TElidedLabel(kTotalsChars, status);
     l.statusFolder->setObjectName("Status_Folder");
     l.statusFolder->setAccessibleName(tr("Folder status"));
-    l.statusSelection = new QLabel(status);
+    l.statusSelection = new TElidedLabel(kTotalsChars, status);
     l.statusSelection->setObjectName("Status_Selection");
     l.statusSelection->setAccessibleName(tr("Selection status"));
-    l.statusArchive = new QLabel(status);
+    l.statusArchive = new TElidedLabel(kTotalsChars, status);
     l.statusArchive->setObjectName("Status_Archive");
     l.statusArchive->setAccessibleName(tr("Archive status"));
-    l.statusOpen = new QLabel(status);
+    l.statusOpen = new TElidedLabel(kWorkChars, status);
     l.statusOpen->setObjectName("Status_Open");
     l.statusOpen->setAccessibleName(tr("Archive being opened"));
     l.openProgress = new QProgressBar(status);
@@ -444,7 +448,16 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.openProgress->setRange(0, 0);
     l.openProgress->setTextVisible(false);
     l.openProgress->setFixedWidth(l.openProgress->fontMetrics().horizontalAdvance('0') * 12);
-    l.statusJob = new QLabel(status);
+    l.statusRead = new TElidedLabel(kWorkChars, status);
+    l.statusRead->setObjectName("Status_Read");
+    l.statusRead->setAccessibleName(tr("Entry being read"));
+    l.readProgress = new QProgressBar(status);
+    l.readProgress->setObjectName("Progress_Read");
+    l.readProgress->setAccessibleName(tr("Reading progress"));
+    l.readProgress->setRange(0, 1000);
+    l.readProgress->setTextVisible(false);
+    l.readProgress->setFixedWidth(l.readProgress->fontMetrics().horizontalAdvance('0') * 12);
+    l.statusJob = new TElidedLabel(kWorkChars, status);
     l.statusJob->setObjectName("Status_Job");
     l.statusJob->setAccessibleName(tr("Running job"));
     l.jobProgress = new QProgressBar(status);
@@ -469,11 +482,15 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     status->addWidget(l.statusArchive);
     status->addPermanentWidget(l.statusOpen);
     status->addPermanentWidget(l.openProgress);
+    status->addPermanentWidget(l.statusRead);
+    status->addPermanentWidget(l.readProgress);
     status->addPermanentWidget(l.statusJob);
     status->addPermanentWidget(l.jobProgress);
     status->addPermanentWidget(l.jobCancel);
     l.statusOpen->hide();
     l.openProgress->hide();
+    l.statusRead->hide();
+    l.readProgress->hide();
     l.statusJob->hide();
     l.jobProgress->hide();
     l.jobCancel->hide();

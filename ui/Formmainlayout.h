@@ -17,6 +17,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class TElidedLabel;
 class TImageList;
 class TListView;
 
@@ -93,12 +94,16 @@ struct TFormMainLayout {
     QMenu* treePopup;
     QMenu* logPopup;
 
-    QLabel* statusFolder;
-    QLabel* statusSelection;
-    QLabel* statusArchive;
-    QLabel* statusOpen;          // the archive being opened, once that takes a while
+    // The status bar's texts give way, elided, when the window is narrow: the totals first
+    // (down to a few characters), the parts that tell of work under way keep more.
+    TElidedLabel* statusFolder;
+    TElidedLabel* statusSelection;
+    TElidedLabel* statusArchive;
+    TElidedLabel* statusOpen;    // the archive being opened, once that takes a while
     QProgressBar* openProgress;  // busy while it is opened
-    QLabel* statusJob;
+    TElidedLabel* statusRead;    // the entry read by Validate File, Save File or extract and open
+    QProgressBar* readProgress;  // its bytes, once that takes a while
+    TElidedLabel* statusJob;
     QProgressBar* jobProgress;
     QPushButton* jobCancel;
 

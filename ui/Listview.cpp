@@ -225,6 +225,43 @@ void TListView::SetColumnHidden(int column, bool hidden) {
     reportView->setColumnHidden(column, hidden);
 }
 
+void TListView::ShowColumnBeside(int column, int after, bool shown, int minWidth) {
+    QHeaderView* header = reportView->horizontalHeader();
+    if (shown == (besideFrom >= 0)) return;
+    if (!shown) {
+        reportView->setColumnHidden(column, true);
+        header->moveSection(header->visualIndex(column), besideFrom);
+        besideFrom = -1;
+        for (const FittedWidth& f : fitted) {
+            if (reportView->columnWidth(f.column) == f.set) {
+                reportView->setColumnWidth(f.column, f.before);
+            }
+        }
+        fitted.clear();
+        return;
+    }
+    besideFrom = header->visualIndex(column);
+    const int to = header->visualIndex(after) + 1;
+    header->moveSection(besideFrom, besideFrom < to ? to - 1 : to);
+    reportView->setColumnHidden(column, false);
+    // The room of the view and what lies before `after`; nothing to fit in a view not laid out.
+    const int room = reportView->viewport()->width();
+    const int lead = header->sectionPosition(after);
+    // The shown column keeps at least a third of the room (or its own width, when less).
+    const auto fit = [&](int c, int width, int floor) {
+        const int old = reportView->columnWidth(c);
+        width = std::max({width, minWidth, std::min(floor, old)});
+        if (width >= old) return;
+        reportView->setColumnWidth(c, width);
+        fitted.push_back({c, old, width});
+    };
+    if (room > 0) {
+        fit(column, room - lead - reportView->columnWidth(after), room / 3);
+        fit(after, room - lead - reportView->columnWidth(column), 0);
+    }
+    reportView->horizontalScrollBar()->setValue(0);
+}
+
 void TListView::SetRowSource(const TListRowSource* source) {
     model->beginResetModel();
     model->source = source;
@@ -555,6 +592,11 @@ std::vector<int> TListView::ColumnWidths() const {
     std::vector<int> widths;
     for (int c = 0; c < static_cast<int>(model->columns.size()); ++c) {
         widths.push_back(reportView->columnWidth(c));
+    }
+    for (const FittedWidth& f : fitted) {
+        if (widths[static_cast<size_t>(f.column)] == f.set) {
+            widths[static_cast<size_t>(f.column)] = f.before;
+        }
     }
     return widths;
 }

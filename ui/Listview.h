@@ -102,6 +102,13 @@ class TListView : public QWidget {
     void AddColumn(const QString& caption, int width,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
     void SetColumnHidden(int column, bool hidden);
+    // Shows column right after the column `after` (a column kept hidden otherwise, such as the
+    // folder of search hits), sized so that both show in the view without scrolling sideways
+    // where the view is wide enough: the shown column first gives up width (down to a third of
+    // the view), then `after`, neither below minWidth. Hiding it again puts it back where it was
+    // and gives the columns back the widths they had before, unless the user changed them
+    // meanwhile.
+    void ShowColumnBeside(int column, int after, bool shown, int minWidth);
     void SetLargeImages(const TImageList* images) { largeImages = images; }
     void SetSmallImages(const TImageList* images) { smallImages = images; }
     // Texts of rows added with AddRow come from the source (not owned; null: none).
@@ -180,7 +187,8 @@ class TListView : public QWidget {
     QAbstractItemView* ActiveView() const;
     // The image of a model row in the current look.
     const QPixmap& RowImage(int modelRow) const;
-    // Column widths of the report view, in column order.
+    // Column widths of the report view, in column order: those the user set, not those that
+    // ShowColumnBeside set for a while.
     std::vector<int> ColumnWidths() const;
     void SetColumnWidths(const std::vector<int>& widths);
     // Selected rows may be dragged out: DragStarted asks for the files when a drag begins.
@@ -205,6 +213,15 @@ class TListView : public QWidget {
     TListSortProxy* proxy;
     QStackedWidget* stack;
     QTableView* reportView;
+    // What ShowColumnBeside changed: the shown column's visual place before, and each width
+    // it set with the width it replaced.
+    struct FittedWidth {
+        int column;
+        int before;
+        int set;
+    };
+    int besideFrom = -1;  // -1: no column shown beside another
+    std::vector<FittedWidth> fitted;
     QListView* iconView;
     const TImageList* largeImages = nullptr;
     const TImageList* smallImages = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
 
@@ -55,4 +57,48 @@ TEST(Validatejob, Fault5SharedRegionIsVerifiedOnce) {
     ASSERT_EQ(result.entries.size(), 1001u);
     for (const EntryResult& e : result.entries) EXPECT_EQ(e.status, EntryStatus::Done);
     EXPECT_EQ(result.entries[1000].index, 1000);
+}
+
+// One entry checked for the window: a cancel stops it part way (at the first progress report,
+// or before it began), and without one the last report counts the whole entry.
+TEST(Validatejob, OneEntryStopsOnCancelAndReportsItsBytes) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    const std::vector<uint8_t> big(1u << 20, 0x33);
+    writer.Add("big.bin", big);
+    const std::string pak = dir.File("one.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+
+    struct Case {
+        const char* name;
+        bool cancelFirst;     // cancelled before the read starts
+        bool cancelOnReport;  // cancelled by its first progress report
+        EntryStatus status;
+    };
+    for (const Case& c : {Case{"whole", false, false, EntryStatus::Done},
+                          Case{"cancelled before", true, false, EntryStatus::NotRun},
+                          Case{"cancelled part way", false, true, EntryStatus::NotRun}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{c.cancelFirst};
+        JobProgress last;
+        JobControl control;
+        control.cancel = &cancel;
+        control.progress = [&](const JobProgress& p) {
+            last = p;
+            if (c.cancelOnReport) cancel = true;
+        };
+        const EntryResult result = ValidateEntry(archive, 0, control);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(last.entriesTotal, 1u);
+        EXPECT_EQ(last.bytesTotal, big.size());
+        if (c.status == EntryStatus::Done) {
+            EXPECT_EQ(last.entriesDone, 1u);
+            EXPECT_EQ(last.bytesDone, big.size());
+        } else {
+            EXPECT_EQ(last.entriesDone, 0u);
+            EXPECT_LT(last.bytesDone, big.size());
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "tests/ui/Commandtesthelpers.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -114,4 +116,13 @@ void SelectFile(TForm_Main& form, const std::string& folder, const std::string& 
     const int row = RowOf(form, name);
     ASSERT_GE(row, 0) << name;
     form.ListView_Files->SetItemIndex(row);
+}
+
+void FinishEntryRead(const TForm_Main& form) {
+    // Not a time limit on the read: only a guard against a read that never ends.
+    const QDeadlineTimer stuck(60000);
+    while (form.ReadingEntry() && !stuck.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(form.ReadingEntry()) << "the entry read never ended";
 }

@@ -64,6 +64,9 @@ std::vector<LogLine> LogLines(QTextEdit* log);
 std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive);
 // Selects the tree node with this path ("/" for the root); false when there is none.
 bool SelectFolder(TForm_Main& form, const std::string& path);
+// Lets the event loop run until the entry command asked for last (Validate File, Save File,
+// extract and open) has shown its outcome: the entry is read off the GUI thread.
+void FinishEntryRead(const TForm_Main& form);
 // Row of the list whose caption is name, -1 when none.
 int RowOf(const TForm_Main& form, const std::string& name);
 // Selects the folder in the tree and the row captioned name in its list; a test assertion

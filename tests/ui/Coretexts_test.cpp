@@ -128,6 +128,7 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
     ASSERT_TRUE(SelectFolder(*form, "data/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "long.bin"));
     form->ValidateFile1Click();
+    FinishEntryRead(*form);
     ASSERT_FALSE(services.messages.empty());
     EXPECT_EQ(services.messages.back().text, "Die Daten des Eintrags können nicht gelesen werden");
 

@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +21,7 @@
 #include "support/Options.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Formmain.h"
+#include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 #include "ui/Placement.h"
@@ -130,6 +133,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     form->ListView_Files->SetItemIndex(1);
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "levels/one/ui_02.png");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
               std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
 
@@ -139,6 +143,66 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     EXPECT_EQ(Rows(), std::vector<std::string>{"ui_02.png"});
     EXPECT_EQ(form->ListView_Files->ItemIndex(), 0);
     EXPECT_TRUE(form->ListView_Files->ReportView()->isColumnHidden(4));
+}
+
+// The hits' Folder column shows right after Name, both within the list's view of the usual
+// window, whatever width the user had given Name; when the search ends the columns return to
+// the widths and places they had, and the options keep the user's widths all along. A width
+// the user sets while the hits show stays.
+TEST_F(Browse, WholeArchiveHitsShowTheirFolderBesideTheNameThenTheLayoutReturns) {
+    Open(Sample(sandbox.Work()));
+    QTableView* table = form->ListView_Files->ReportView();
+    QHeaderView* header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    struct Case {
+        const char* name;
+        int nameWidth;
+        int folderWidth;
+    };
+    for (const Case& c : {Case{"designed widths", 250, 200}, Case{"wide name", 900, 200},
+                          Case{"wide folder", 250, 700}, Case{"narrow both", 120, 130}}) {
+        SCOPED_TRACE(c.name);
+        header->resizeSection(kColumnName, c.nameWidth);
+        header->resizeSection(kColumnFolder, c.folderWidth);
+        const std::vector<int> widths = form->ListView_Files->ColumnWidths();
+
+        WholeArchive(true);
+        Type("ui_0");
+        ASSERT_FALSE(table->isColumnHidden(kColumnFolder));
+        EXPECT_EQ(header->visualIndex(kColumnName), 0);
+        EXPECT_EQ(header->visualIndex(kColumnFolder), 1);
+        EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+        for (int column : {kColumnName, kColumnFolder}) {
+            EXPECT_GE(header->sectionViewportPosition(column), 0) << column;
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), room)
+                << column;
+            EXPECT_GE(header->sectionSize(column), std::min({c.nameWidth, c.folderWidth, room / 3}))
+                << column;
+        }
+        // The options keep the user's widths, not the fitted ones.
+        std::vector<int> kept = widths;
+        kept[kColumnFolder] = c.folderWidth;  // a hidden column counts 0
+        EXPECT_EQ(form->ListView_Files->ColumnWidths(), kept);
+        Type("ui_");  // more hits of the same search leave the columns as they are
+        EXPECT_EQ(header->visualIndex(kColumnFolder), 1);
+
+        WholeArchive(false);
+        EXPECT_TRUE(table->isColumnHidden(kColumnFolder));
+        EXPECT_EQ(header->visualIndex(kColumnFolder), kColumnFolder);
+        EXPECT_EQ(form->ListView_Files->ColumnWidths(), widths);
+        for (int column = 0; column <= kColumnFolder; ++column) {
+            EXPECT_EQ(table->columnWidth(column), widths[static_cast<size_t>(column)]) << column;
+        }
+        Type("");
+    }
+
+    // Name made wider by the user while the hits show keeps that width.
+    header->resizeSection(kColumnName, 900);
+    WholeArchive(true);
+    Type("ui_0");
+    header->resizeSection(kColumnName, 333);
+    WholeArchive(false);
+    EXPECT_EQ(table->columnWidth(kColumnName), 333);
 }
 
 TEST_F(Browse, HeadersSortNaturallyReverseAndReturnToDirectoryOrder) {
@@ -217,6 +281,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
 
     Select("/", "bad\\xFF.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string written = sandbox.CacheFolder() + "data.pak/bad\\xFF.txt";
     EXPECT_EQ(ReadFile(written), "c");
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{written});
@@ -238,6 +303,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
         services.confirmations.clear();
         Select("/", name);
         form->ListView_FilesDblClick();
+        FinishEntryRead(*form);
         EXPECT_TRUE(services.openedPaths.empty());
         EXPECT_EQ(services.confirmations.size(), 1u);
         EXPECT_TRUE(Log().back().red);
@@ -248,6 +314,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.nextSaveFile = sandbox.Work().File("saved.exe");
     Select("/", "setup.exe");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.Work().File("saved.exe")), "MZ");
     EXPECT_TRUE(services.openedPaths.empty());
 
@@ -255,6 +322,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.desktopOpens = false;
     Select("/", "notes.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths.size(), 1u);
     EXPECT_TRUE(Log().back().red);
     EXPECT_NE(Log().back().text.find("could not open it"), std::string::npos);

@@ -3,13 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "archive/Vx9pakfile.h"
 #include "support/Options.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -46,6 +55,7 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
     Select("textures/ui/", "button.dds");
     const mode_t oldMask = umask(0);  // even so, nothing comes out executable
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     umask(oldMask);
 
     const std::string target = sandbox.CacheFolder() + "data.pak/button.dds";
@@ -64,6 +74,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
                   {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
     Select("textures/", "a.sh");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/a.sh";
     ASSERT_EQ(ReadFile(target), "first");
     // Someone made the cached file executable; the next extraction replaces it as data.
@@ -71,6 +82,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
 
     Select("models/", "a.sh");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(target), "second");
     EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
     EXPECT_EQ(services.openedPaths.size(), 2u);
@@ -80,6 +92,7 @@ TEST_F(EntryCommands, EmptyEntryExtractsToAnEmptyFile) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"empty.txt", {}}}));
     Select("/", "empty.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/empty.txt";
     EXPECT_TRUE(fs::is_regular_file(target));
     EXPECT_EQ(fs::file_size(target), 0u);
@@ -96,6 +109,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
 
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
@@ -111,6 +125,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
     // The archive stays usable.
     Select("/", "good.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.CacheFolder() + "data.pak/good.txt"), "fine");
 }
 
@@ -119,6 +134,7 @@ TEST_F(EntryCommands, CacheBesideAnInstalledProgramFallsBackToTheUsersCache) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     Select("/", "a.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string target = sandbox.UserCacheFolder() + "data.pak/a.txt";
     EXPECT_EQ(ReadFile(target), "abc");
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{target});
@@ -131,6 +147,7 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
     std::ofstream(sandbox.CacheFolder() + "data.pak") << "in the way";
     Select("/", "a.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
 
     const std::string expected = "Unable to create " + sandbox.CacheFolder() + "data.pak/a.txt";
     ASSERT_EQ(services.messages.size(), 1u);
@@ -146,6 +163,7 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
     Open(WritePak(sandbox.Work(), "data.pak", {{"a/..", Bytes("escape")}}));
     Select("a/", "..");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
     EXPECT_EQ(services.messages[0].text,
@@ -161,7 +179,9 @@ TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
     form->ListView_Files->SetItemIndex(-1);
     const size_t lines = LineCount();
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     form->SaveFile1Click();
+    FinishEntryRead(*form);
     EXPECT_EQ(LineCount(), lines);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(services.saveRequests.empty());
@@ -178,6 +198,7 @@ TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
     Select("/", "x.bin");
     services.nextSaveFile = out.File("renamed.bin");
     form->SaveFile1Click();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.saveRequests.size(), 1u);
     EXPECT_EQ(services.saveRequests[0].fileName, "x.bin");
     EXPECT_EQ(services.saveRequests[0].title, "Save File");
@@ -192,6 +213,7 @@ TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
     out.Write("button.dds", "old contents");
     services.nextSaveFile = out.File("button.dds");
     form->ToolButton_SaveFileClick();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.saveRequests.size(), 2u);
     EXPECT_EQ(services.saveRequests[1].fileName, out.Path() + "/button.dds");
     EXPECT_EQ(ReadFile(out.File("button.dds")), "abc");
@@ -205,6 +227,7 @@ TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
     const size_t lines = LineCount();
     services.nextSaveFile = "";
     form->Popup_SaveFile1Click();
+    FinishEntryRead(*form);
     EXPECT_EQ(LineCount(), lines);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(form->SaveDialog_SaveFile.fileName, "x.bin");
@@ -215,6 +238,7 @@ TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
     Select("/", "x.bin");
     services.nextSaveFile = sandbox.Work().File("missing/x.bin");
     form->SaveFile1Click();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to create " + services.nextSaveFile);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
@@ -247,6 +271,7 @@ TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
     Select("/", "f.bin");
     const size_t lines = LineCount();
     form->ValidateFile1Click();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, c.text);
     EXPECT_EQ(services.messages[0].caption, c.caption);
@@ -281,6 +306,7 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
     form->ToolButton_ValidateFileClick();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
@@ -295,6 +321,7 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "huge.bin");
     form->Popup_ValidateFile1Click();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
@@ -304,6 +331,7 @@ TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
     form->ValidateFile1Click();
+    FinishEntryRead(*form);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(LastLine().text, "Cannot validate file because no file is selected");
     EXPECT_TRUE(LastLine().red);
@@ -348,6 +376,203 @@ TEST_F(EntryCommands, CopyPathWithoutASelectedRowComplainsInTheLog) {
     EXPECT_EQ(LastLine().text, "Cannot copy file to clipboard path because no file is selected");
     EXPECT_TRUE(LastLine().red);
 }
+
+// ---- Reading off the GUI thread ---------------------------------------------------------
+
+// Holds the entry read on its thread until the test lets it go or the read is cancelled.
+class HeldRead {
+  public:
+    explicit HeldRead(TForm_Main& form) {
+        form.SetEntryReadHook([this](const twJobs::JobControl& control) {
+            entered = true;
+            // A guard against a test that never lets go, not a time limit on the read.
+            const QDeadlineTimer stuck(60000);
+            while (!released && !control.cancel->load() && !stuck.hasExpired()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void Release() { released = true; }
+    std::atomic<bool> entered{false};
+
+  private:
+    std::atomic<bool> released{false};
+};
+
+enum class EntryCommand { Validate, Save, ExtractAndOpen };
+
+void RunCommand(TForm_Main& form, EntryCommand command) {
+    switch (command) {
+        case EntryCommand::Validate:
+            form.ValidateFile1Click();
+            break;
+        case EntryCommand::Save:
+            form.SaveFile1Click();
+            break;
+        case EntryCommand::ExtractAndOpen:
+            form.ListView_FilesDblClick();
+            break;
+    }
+}
+
+struct LargeEntryCase {
+    const char* name;
+    EntryCommand command;
+    const char* busyText;
+};
+
+class LargeEntry : public EntryCommands, public ::testing::WithParamInterface<LargeEntryCase> {};
+
+// A 64 MiB entry is read while the window's events go on: the call returns before the entry
+// is read, the busy line shows from a timer while the read is held on its thread, and the
+// outcome is what it always was.
+TEST_P(LargeEntry, IsReadWhileTheWindowGoesOn) {
+    const LargeEntryCase& c = GetParam();
+    std::vector<uint8_t> big(64u << 20);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+    Open(WritePak(sandbox.Work(), "data.pak", {{"big.bin", big}, {"b.txt", Bytes("b")}}, false));
+    Select("/", "big.bin");
+    services.nextSaveFile = sandbox.Work().File("saved.bin");
+    HeldRead held(*form);
+    const size_t lines = LineCount();
+
+    RunCommand(*form, c.command);
+    EXPECT_TRUE(form->ReadingEntry());
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(LineCount(), lines);
+    // The window's own timer shows the read in the status bar while the read is held: the
+    // event loop runs.
+    auto* busy = form->findChild<TElidedLabel*>("Status_Read");
+    ASSERT_NE(busy, nullptr);
+    bool timerFired = false;
+    QTimer::singleShot(0, form.get(), [&] { timerFired = true; });
+    const QDeadlineTimer stuck(60000);
+    while ((busy->isHidden() || !timerFired) && !stuck.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(busy->isHidden());
+    EXPECT_EQ(busy->text().toStdString(), c.busyText);
+    EXPECT_EQ(busy->ShownText(), busy->text());  // the window has room for all of it
+    EXPECT_TRUE(held.entered);
+    EXPECT_TRUE(form->ReadingEntry());
+    EXPECT_TRUE(services.messages.empty());
+
+    held.Release();
+    FinishEntryRead(*form);
+    EXPECT_TRUE(busy->isHidden());
+    const std::string cached = sandbox.CacheFolder() + "data.pak/big.bin";
+    switch (c.command) {
+        case EntryCommand::Validate: {
+            ASSERT_EQ(services.messages.size(), 1u);
+            EXPECT_EQ(services.messages[0].caption, "Validate Successful");
+            const uint32_t sum = twVX9::ComputeChecksum(big.data(), static_cast<int>(big.size()));
+            EXPECT_EQ(services.messages[0].text, "File checksum (" + std::to_string(sum) +
+                                                     ") matches PAK checksum (" +
+                                                     std::to_string(sum) + ")");
+            EXPECT_EQ(LineCount(), lines);
+            break;
+        }
+        case EntryCommand::Save:
+            EXPECT_TRUE(services.messages.empty());
+            EXPECT_EQ(ReadFile(sandbox.Work().File("saved.bin")).size(), big.size());
+            EXPECT_EQ(LastLine().text, "Extracted big.bin to " + sandbox.Work().File("saved.bin"));
+            break;
+        case EntryCommand::ExtractAndOpen:
+            EXPECT_TRUE(services.messages.empty());
+            EXPECT_EQ(ReadFile(cached), std::string(big.begin(), big.end()));
+            EXPECT_EQ(services.openedPaths, std::vector<std::string>{cached});
+            EXPECT_EQ(LastLine().text, "Extracted big.bin to " + cached + " and opened file");
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryCommands, LargeEntry,
+    ::testing::Values(LargeEntryCase{"Validate", EntryCommand::Validate, "Validating big.bin..."},
+                      LargeEntryCase{"Save", EntryCommand::Save, "Saving big.bin..."},
+                      LargeEntryCase{"ExtractAndOpen", EntryCommand::ExtractAndOpen,
+                                     "Extracting big.bin..."}),
+    [](const ::testing::TestParamInfo<LargeEntryCase>& item) { return item.param.name; });
+
+// One entry is read at a time: each command asked for meanwhile is refused with a log line,
+// before any dialog, and the read under way ends as usual.
+TEST_F(EntryCommands, EntryCommandsWhileAnEntryIsReadAreRefused) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}, {"b.txt", Bytes("b")}}));
+    Select("/", "a.txt");
+    HeldRead held(*form);
+    form->ValidateFile1Click();
+    Select("/", "b.txt");
+    services.nextSaveFile = sandbox.Work().File("b.txt");
+    for (EntryCommand command :
+         {EntryCommand::Validate, EntryCommand::Save, EntryCommand::ExtractAndOpen}) {
+        RunCommand(*form, command);
+    }
+    const std::vector<LogLine> log = Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3].text, "Cannot validate b.txt while a.txt is being read");
+    EXPECT_EQ(log[log.size() - 2].text, "Cannot save b.txt while a.txt is being read");
+    EXPECT_EQ(log[log.size() - 1].text, "Cannot extract b.txt while a.txt is being read");
+    for (size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_TRUE(log[i].red);
+    EXPECT_TRUE(services.saveRequests.empty());
+
+    held.Release();
+    FinishEntryRead(*form);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text,
+              "File checksum (899311407) matches PAK checksum (899311407)");
+    EXPECT_EQ(services.messages[0].caption, "Validate Successful");
+    EXPECT_FALSE(fs::exists(sandbox.Work().File("b.txt")));
+    EXPECT_TRUE(services.openedPaths.empty());
+}
+
+struct StopCase {
+    const char* name;
+    EntryCommand command;
+    bool closeWindow;  // else the archive is closed
+};
+
+class StoppedRead : public EntryCommands, public ::testing::WithParamInterface<StopCase> {};
+
+// Closing the archive or the window while an entry is read stops the read: no box, no file
+// (not even a temporary one), and a log line that says why.
+TEST_P(StoppedRead, ClosingStopsTheReadAndLeavesNothing) {
+    const StopCase& c = GetParam();
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    Select("/", "a.txt");
+    const TempDir out;
+    services.nextSaveFile = out.File("a.txt");
+    HeldRead held(*form);
+    RunCommand(*form, c.command);
+    ASSERT_TRUE(form->ReadingEntry());
+
+    if (c.closeWindow) {
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+    } else {
+        form->ClosePAK1->trigger();
+        EXPECT_FALSE(form->Archive().IsOpen());
+    }
+    FinishEntryRead(*form);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.openedPaths.empty());
+    EXPECT_TRUE(fs::is_empty(out.Path()));
+    const std::string cache = sandbox.CacheFolder() + "data.pak";
+    EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+    if (!c.closeWindow) {
+        EXPECT_EQ(LastLine().text, "Stopped reading a.txt because the PAK file was closed");
+        EXPECT_TRUE(LastLine().red);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryCommands, StoppedRead,
+    ::testing::Values(StopCase{"ValidateArchiveClosed", EntryCommand::Validate, false},
+                      StopCase{"SaveArchiveClosed", EntryCommand::Save, false},
+                      StopCase{"ExtractArchiveClosed", EntryCommand::ExtractAndOpen, false},
+                      StopCase{"SaveWindowClosed", EntryCommand::Save, true},
+                      StopCase{"ExtractWindowClosed", EntryCommand::ExtractAndOpen, true}),
+    [](const ::testing::TestParamInfo<StopCase>& item) { return item.param.name; });
 
 // ---- Cache folder ------------------------------------------------------------------------
 

@@ -63,6 +63,7 @@ TEST_F(WindowFaults, Fault2DoubleClickReplacesPlantedLinksInsteadOfWritingThroug
     for (const char* name : {"soft.txt", "hard.txt"}) {
         Select("/", name);
         form->ListView_FilesDblClick();
+        FinishEntryRead(*form);
         EXPECT_TRUE(services.messages.empty()) << services.messages[0].text;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(cache + name)));
         EXPECT_EQ(ReadFile(cache + name), "new");
@@ -80,6 +81,7 @@ TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
         services.messages.clear();
         Select("/", DisplayText(name));
         form->ListView_FilesDblClick();
+        FinishEntryRead(*form);
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
         EXPECT_EQ(services.messages[0].text,
@@ -100,6 +102,7 @@ TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
     Select("/", "x.bin");
     services.nextSaveFile = alias;
     form->SaveFile1Click();
+    FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
               "Unable to create " + alias + " (it is the open PAK file)");
@@ -114,6 +117,7 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "sum.txt");
     form->ListView_FilesDblClick();
+    FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/sum.txt";
     EXPECT_EQ(ReadFile(target), "data");
     const auto lines = LogLines(form->RichEdit_Log);

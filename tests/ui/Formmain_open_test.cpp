@@ -20,6 +20,7 @@
 #include "archive/Vx9pakfile.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -62,7 +63,7 @@ class SlowOpen : public ::testing::Test {
             if (!ready && guard.elapsed() < 30000) return;
             probe.stop();
             barShown = ready;
-            statusText = form->findChild<QLabel*>("Status_Open")->text().toStdString();
+            statusText = form->findChild<TElidedLabel*>("Status_Open")->text().toStdString();
             if (ready) during();
             release.set_value();
         });

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -26,6 +28,7 @@
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Listview.h"
 
 namespace {
@@ -552,6 +555,71 @@ TEST_F(FormMainTest, FirstStartKeepsTheDesignedPlacement) {
     TForm_Main& f = Show();
     EXPECT_EQ(f.centralWidget()->width(), 968);
     EXPECT_FALSE(f.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+// The status bar of a narrow window with a job under way (as JobStarted and JobProgressed show
+// it): every part stays inside the bar, none overlaps another, the progress bar and the Cancel
+// button keep their size, and a text that does not fit is elided on whole characters with the
+// full text in its tooltip. ui_status_bar_scale_2 runs it at a device pixel ratio of 2.
+TEST_F(FormMainTest, NarrowStatusBarElidesTheTotalsAndKeepsTheJobWhole) {
+    TForm_Main& f = Show({Sample()});
+    auto* jobTitle = f.findChild<TElidedLabel*>("Status_Job");
+    auto* jobBar = f.findChild<QProgressBar*>("Progress_Job");
+    auto* cancel = f.findChild<QPushButton*>("Button_CancelJob");
+    ASSERT_TRUE(jobTitle && jobBar && cancel);
+    jobTitle->setText("Validate Folder textures/ui/ (2 more queued)");
+    jobTitle->show();
+    jobBar->setFormat("1234567 / 1234567 files, 1023.9 MiB");
+    jobBar->setTextVisible(true);
+    jobBar->show();
+    cancel->show();
+    const QStatusBar* bar = f.statusBar();
+    const QString scale = QString::number(f.devicePixelRatioF());
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") {
+        EXPECT_EQ(f.devicePixelRatioF(), 2.0);
+    }
+
+    for (int width : {1200, 640}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " at ratio " + scale.toStdString());
+        f.resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_LE(bar->width(), width);
+        std::vector<QWidget*> parts;
+        for (QWidget* part : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible()) parts.push_back(part);
+        }
+        ASSERT_GE(parts.size(), 6u);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const QRect r = parts[i]->geometry();
+            const std::string name = parts[i]->objectName().toStdString();
+            EXPECT_GE(r.left(), 0) << name;
+            EXPECT_LE(r.right(), bar->width() - 1) << name;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(r.intersects(parts[j]->geometry()))
+                    << name << " overlaps " << parts[j]->objectName().toStdString();
+            }
+            if (auto* label = qobject_cast<TElidedLabel*>(parts[i])) {
+                const QString shown = label->ShownText();
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(shown),
+                          label->contentsRect().width())
+                    << name;
+                if (shown != label->text()) {
+                    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << name;
+                    EXPECT_TRUE(label->text().startsWith(shown.chopped(1))) << name;
+                    EXPECT_EQ(label->toolTip(), label->text()) << name;
+                } else {
+                    EXPECT_TRUE(label->toolTip().isEmpty()) << name;
+                }
+            }
+        }
+        EXPECT_EQ(jobBar->width(), jobBar->minimumWidth());
+        EXPECT_GE(jobBar->width(), jobBar->fontMetrics().horizontalAdvance(jobBar->text()));
+        EXPECT_GE(cancel->width(), cancel->sizeHint().width());
+        EXPECT_EQ(f.StatusTexts()[0], "Folder: 2 files, 8 bytes");
+    }
+    // Narrow, the totals gave way; wide, everything shows whole.
+    EXPECT_NE(f.findChild<TElidedLabel*>("Status_Folder")->ShownText().toStdString(),
+              f.StatusTexts()[0]);
 }
 
 // Run on a small screen by the ctest entry ui_first_start_small_screen.

@@ -1080,6 +1080,42 @@ Stattdessen als Datei speichern?</translation>
         <source>Go To &amp;Offset...</source>
         <translation>Gehe zu &amp;Offset …</translation>
     </message>
+    <message>
+        <source>Cannot save %1 while %2 is being read</source>
+        <translation>%1 kann nicht gespeichert werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Cannot extract %1 while %2 is being read</source>
+        <translation>%1 kann nicht entpackt werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Saving %1...</source>
+        <translation>%1 wird gespeichert …</translation>
+    </message>
+    <message>
+        <source>Extracting %1...</source>
+        <translation>%1 wird entpackt …</translation>
+    </message>
+    <message>
+        <source>Stopped reading %1 because the PAK file was closed</source>
+        <translation>Lesen von %1 abgebrochen, weil die PAK-Datei geschlossen wurde</translation>
+    </message>
+    <message>
+        <source>Cannot validate %1 while %2 is being read</source>
+        <translation>%1 kann nicht geprüft werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Validating %1...</source>
+        <translation>%1 wird geprüft …</translation>
+    </message>
+    <message>
+        <source>Entry being read</source>
+        <translation>Eintrag, der gelesen wird</translation>
+    </message>
+    <message>
+        <source>Reading progress</source>
+        <translation>Fortschritt beim Lesen</translation>
+    </message>
 </context>
 <context>
     <name>TForm_ValidationResults</name>
