@@ -1,15 +1,22 @@
 // The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
 // Opening it (directory, folder index, tree, root list) is compared with reading the
 // directory alone; refilling the list for another folder of 1,000 files is a frame's work;
-// a filter keystroke over the whole archive and a sort of 100,000 rows, and how long the
-// window stands still while it opens the archive and while a job runs.
+// a filter keystroke over the whole archive and a sort of 100,000 rows, how long the window
+// stands still while it opens the archive and while a job runs, and Extract All from the window
+// against `tovrel-cli extract` of the same archive.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -258,6 +265,110 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
     state.counters["max_gap_ms"] = worst;
 }
 BENCHMARK(BM_EventLoopGapWhileValidating)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 4096 entries of 256 KiB (1 GiB) of stored data, for Extract All.
+const std::string& GigabyteArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        std::vector<uint8_t> data(256 * 1024);
+        uint32_t x = 54321;
+        for (int i = 0; i < 4096; ++i) {
+            for (uint8_t& b : data) {
+                x = x * 1103515245u + 12345u;
+                b = static_cast<uint8_t>(x >> 24);
+            }
+            writer.Add("set" + std::to_string(i % 64) + "/file" + std::to_string(i) + ".bin", data);
+        }
+        const std::string file = Folder().File("gigabyte.pak");
+        std::string error;
+        if (!writer.WriteTo(file, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// A desktop whose folder dialog answers with the given folder.
+class FolderDesktop : public NoDesktop {
+  public:
+    explicit FolderDesktop(std::string answer) : folder(std::move(answer)) {}
+    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override {
+        return folder;
+    }
+
+  private:
+    std::string folder;
+};
+
+// `tovrel-cli extract ARCHIVE -o folder`, waited for; false when it did not exit with 0.
+bool RunCliExtract(const std::string& archive, const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(TOVREL_CLI_PATH, TOVREL_CLI_PATH, "extract", archive.c_str(), "-o", folder.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Extract All of 1 GiB from the window and `tovrel-cli extract` of it, in turns (which goes
+// first changes each time: the run after another one's 1 GiB has been deleted pays more), into
+// fresh folders of a memory file system, each removed after its run. The window waits for its
+// job as it does when used, with nothing ticking; one more run of it then measures the largest
+// gap between ticks of a 10 ms timer.
+void BM_ExtractAllWindowAndCli(benchmark::State& state) {
+    const std::string& path = GigabyteArchive();
+    const std::string out = "/dev/shm/tovrel-bench-ui-" + std::to_string(getpid());
+    FolderDesktop desktop(out);
+    TForm_Main form(desktop, {});
+    form.show();
+    form.OpenArchive(path);
+    const auto extractAll = [&form] {
+        QEventLoop waiting;
+        QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);
+        form.ExtractAll();
+        if (form.Jobs().Busy()) waiting.exec();
+    };
+    double window = 0, cli = 0;
+    const std::function<void()> runWindow = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        extractAll();
+        window += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    const std::function<void()> runCli = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (!RunCliExtract(path, out)) state.SkipWithError("tovrel-cli extract failed");
+        cli += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    std::error_code error;
+    bool windowFirst = true;
+    for (auto _ : state) {
+        (windowFirst ? runWindow : runCli)();
+        std::filesystem::remove_all(out, error);
+        (windowFirst ? runCli : runWindow)();
+        std::filesystem::remove_all(out, error);
+        windowFirst = !windowFirst;
+    }
+    double worst = 0;
+    {
+        EventLoopGap gaps;
+        extractAll();
+        worst = static_cast<double>(gaps.Largest());
+        std::filesystem::remove_all(out, error);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["window_ms"] = window / runs;
+    state.counters["cli_ms"] = cli / runs;
+    state.counters["window_speed_x_cli"] = window > 0 ? cli / window : 0;
+    state.counters["max_gap_ms"] = worst;
+}
+BENCHMARK(BM_ExtractAllWindowAndCli)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
