@@ -191,27 +191,50 @@ constexpr Bc7ModeInfo kBc7Modes[8] = {
     {1, 0, 0, 0, 7, 7, true, false, 4, 0},  {2, 6, 0, 0, 5, 5, true, false, 2, 0},
 };
 
-// An n-bit value (with its P-bit below it, when there is one) to 8 bits: shifted to the top
-// and its top bits repeated below, e.g. 5 bits 10110 -> 10110101.
-constexpr uint32_t Expand(uint32_t value, int bits) {
-    return ((value << (8 - bits)) | ((value << (8 - bits)) >> bits)) & 0xFF;
+// Each byte of word holds an n-bit value (with its P-bit below it, when there is one), widened
+// to 8 bits: shifted to the top and its top bits repeated below, e.g. 5 bits 10110 -> 10110101.
+// All bytes at once: no byte overflows its place (each value < 2^bits), and the bits shifted
+// down into a byte from the one above land above its low 8 - bits bits, which are all it keeps.
+constexpr uint32_t ExpandBytes(uint32_t word, int bits) {
+    const uint32_t up = word << (8 - bits);
+    const uint32_t low = ((1u << (8 - bits)) - 1) * 0x01010101u;
+    return up | ((up >> bits) & low);
 }
+static_assert(ExpandBytes(0x16, 5) == 0xB5 && ExpandBytes(0x1F001600, 5) == 0xFF00B500 &&
+                  ExpandBytes(0x7F3F0100, 7) == 0xFF7E0200 && ExpandBytes(0xAB, 8) == 0xAB,
+              "every byte widens on its own");
 
 // The palette between two endpoints (RGBA words): entry k = ((64 - w[k]) e0 + w[k] e1 + 32) >> 6
 // on every channel, for the `count` weights (4, 8 or 16).
 #if defined(__SSE2__)
-// Two entries per step, each channel in a 16-bit lane (64 * 255 + 32 < 65536).
+// Two entries per step, each channel in a 16-bit lane (64 * 255 + 32 < 65536). The weights
+// of entries k and k + 1 as eight lanes, each four times: one load instead of eight inserts.
+struct WeightLanes {
+    alignas(16) uint16_t pairs[8][8];
+};
+template <size_t N>
+constexpr WeightLanes MakeWeightLanes(const uint8_t (&weights)[N]) {
+    WeightLanes lanes{};
+    for (size_t k = 0; k < N; ++k)
+        for (size_t lane = 0; lane < 4; ++lane) lanes.pairs[k / 2][(k % 2) * 4 + lane] = weights[k];
+    return lanes;
+}
+constexpr WeightLanes kWeightLanes2 = MakeWeightLanes(kWeights2);
+constexpr WeightLanes kWeightLanes3 = MakeWeightLanes(kWeights3);
+constexpr WeightLanes kWeightLanes4 = MakeWeightLanes(kWeights4);
+
 inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int count,
                         uint32_t* out) {
+    const WeightLanes& lanes = weights == kWeights2   ? kWeightLanes2
+                               : weights == kWeights3 ? kWeightLanes3
+                                                      : kWeightLanes4;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e0)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e1)), zero);
     const __m128i sixtyFour = _mm_set1_epi16(64);
     const __m128i round = _mm_set1_epi16(32);
     for (int k = 0; k < count; k += 2) {
-        const __m128i w =
-            _mm_set_epi16(weights[k + 1], weights[k + 1], weights[k + 1], weights[k + 1],
-                          weights[k], weights[k], weights[k], weights[k]);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.pairs[k / 2]));
         const __m128i sum = _mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(sixtyFour, w)), _mm_mullo_epi16(b, w)),
             round);
@@ -268,30 +291,33 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     const uint32_t rotation = block.Take(mode.rotationBits);
     const uint32_t selection = block.Take(mode.selectionBits);
 
-    // Endpoints by channel, then subset, then endpoint; alpha after the colours.
-    uint32_t ends[kSubsets][2][4];
+    // Endpoints by channel, then subset, then endpoint; alpha after the colours. Each endpoint
+    // is gathered as one word, a channel per byte, and widened there on all channels at once.
+    uint32_t endpoints[kSubsets][2] = {};
     for (int c = 0; c < 3; ++c)
         for (int s = 0; s < kSubsets; ++s)
-            for (int e = 0; e < 2; ++e) ends[s][e][c] = block.Take(mode.colourBits);
+            for (int e = 0; e < 2; ++e) endpoints[s][e] |= block.Take(mode.colourBits) << (8 * c);
     for (int s = 0; s < kSubsets; ++s)
-        for (int e = 0; e < 2; ++e) ends[s][e][3] = mode.alphaBits ? block.Take(mode.alphaBits) : 0;
+        for (int e = 0; e < 2; ++e)
+            if (mode.alphaBits) endpoints[s][e] |= block.Take(mode.alphaBits) << 24;
     if (kP) {
-        // A P-bit becomes the lowest bit of every channel of its endpoint (alpha too).
+        // A P-bit becomes the lowest bit of every channel of its endpoint (alpha too); no
+        // channel reaches its byte's top bit before the shift.
         for (int s = 0; s < kSubsets; ++s) {
             const uint32_t shared = mode.sharedP ? block.Take(1) : 0;
             for (int e = 0; e < 2; ++e) {
                 const uint32_t p = mode.sharedP ? shared : block.Take(1);
-                for (int c = 0; c < 4; ++c) ends[s][e][c] = (ends[s][e][c] << 1) | p;
+                endpoints[s][e] = (endpoints[s][e] << 1) | (p * 0x01010101u);
             }
         }
     }
-    uint32_t endpoints[kSubsets][2];
     for (int s = 0; s < kSubsets; ++s)
-        for (int e = 0; e < 2; ++e)
-            endpoints[s][e] = Expand(ends[s][e][0], kColourBits) |
-                              (Expand(ends[s][e][1], kColourBits) << 8) |
-                              (Expand(ends[s][e][2], kColourBits) << 16) |
-                              ((kAlphaBits ? Expand(ends[s][e][3], kAlphaBits) : 255u) << 24);
+        for (int e = 0; e < 2; ++e) {
+            const uint32_t colour = ExpandBytes(endpoints[s][e] & 0x00FFFFFFu, kColourBits);
+            const uint32_t alpha =
+                kAlphaBits ? ExpandBytes(endpoints[s][e] & 0xFF000000u, kAlphaBits) : 0xFF000000u;
+            endpoints[s][e] = colour | alpha;
+        }
 
     // Indices: pixel 0 and the anchors of the other subsets store one bit fewer (their top
     // bit is 0). All 16 fit 64 bits once those zero bits are put back in, lowest anchor first,
