@@ -222,27 +222,33 @@ void BM_SortFolderOf100000(benchmark::State& state) {
 }
 BENCHMARK(BM_SortFolderOf100000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 512 entries of 256 KiB (128 MiB) of stored data, for the jobs.
+// count entries of 256 KiB of stored, noise-like data, entry i named name(i), written once to
+// file in the benchmarks' folder.
+std::string WriteStoredArchive(const char* file, int count, uint32_t seed,
+                               const std::function<std::string(int)>& name) {
+    twVX9::PakWriter writer(0);
+    std::vector<uint8_t> data(256 * 1024);
+    uint32_t x = seed;
+    for (int i = 0; i < count; ++i) {
+        for (uint8_t& b : data) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(x >> 24);
+        }
+        writer.Add(name(i), data);
+    }
+    const std::string path = Folder().File(file);
+    std::string error;
+    if (!writer.WriteTo(path, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+// 512 entries (128 MiB), for the jobs.
 const std::string& DataArchive() {
-    static const std::string path = [] {
-        twVX9::PakWriter writer(0);
-        std::vector<uint8_t> data(256 * 1024);
-        uint32_t x = 12345;
-        for (int i = 0; i < 512; ++i) {
-            for (uint8_t& b : data) {
-                x = x * 1103515245u + 12345u;
-                b = static_cast<uint8_t>(x >> 24);
-            }
-            writer.Add("data/file" + std::to_string(i) + ".bin", data);
-        }
-        const std::string file = Folder().File("data.pak");
-        std::string error;
-        if (!writer.WriteTo(file, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
-        return file;
-    }();
+    static const std::string path = WriteStoredArchive(
+        "data.pak", 512, 12345, [](int i) { return "data/file" + std::to_string(i) + ".bin"; });
     return path;
 }
 
@@ -266,27 +272,11 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
 }
 BENCHMARK(BM_EventLoopGapWhileValidating)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 4096 entries of 256 KiB (1 GiB) of stored data, for Extract All.
+// 4096 entries (1 GiB) in 64 folders, for Extract All.
 const std::string& GigabyteArchive() {
-    static const std::string path = [] {
-        twVX9::PakWriter writer(0);
-        std::vector<uint8_t> data(256 * 1024);
-        uint32_t x = 54321;
-        for (int i = 0; i < 4096; ++i) {
-            for (uint8_t& b : data) {
-                x = x * 1103515245u + 12345u;
-                b = static_cast<uint8_t>(x >> 24);
-            }
-            writer.Add("set" + std::to_string(i % 64) + "/file" + std::to_string(i) + ".bin", data);
-        }
-        const std::string file = Folder().File("gigabyte.pak");
-        std::string error;
-        if (!writer.WriteTo(file, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
-        return file;
-    }();
+    static const std::string path = WriteStoredArchive("gigabyte.pak", 4096, 54321, [](int i) {
+        return "set" + std::to_string(i % 64) + "/file" + std::to_string(i) + ".bin";
+    });
     return path;
 }
 
