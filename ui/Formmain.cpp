@@ -1199,11 +1199,13 @@ void TForm_Main::SetPreviewShown(bool on) {
         preview->Clear();
         return;
     }
-    // The pane takes its width from the list: as stored, else a third of the list.
+    // The pane takes its width from the list: as stored, else a third of the list, or what its
+    // picture tools need when that is more (the list keeps 120 pixels at least).
     QList<int> sizes = ui.horizontal->sizes();
     const int list = sizes.value(1);
     const int stored = localOptions.previewWidth;
-    const int width = std::clamp(stored > 0 ? stored : list / 3, 120, std::max(120, list - 120));
+    const int first = std::max(list / 3, preview->RoomForTools());
+    const int width = std::clamp(stored > 0 ? stored : first, 120, std::max(120, list - 120));
     preview->show();
     sizes = ui.horizontal->sizes();
     if (sizes.size() == 3) {

@@ -755,6 +755,11 @@ TPreviewPane::Page TPreviewPane::CurrentPage() const {
     return Page::Message;
 }
 
+int TPreviewPane::RoomForTools() const {
+    const QMargins margins = layout()->contentsMargins();
+    return pictureTools->sizeHint().width() + margins.left() + margins.right();
+}
+
 QString TPreviewPane::InfoText() const {
     return infoLabel->text();
 }

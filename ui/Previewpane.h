@@ -61,6 +61,8 @@ class TPreviewPane : public QWidget {
     // out.
     bool Busy() const;
     QString InfoText() const;
+    // The width the pane needs to show its row of picture tools in full.
+    int RoomForTools() const;
     QString NoteText() const;
     QString MessageText() const;
     TPictureView* Picture() const { return pictureView; }

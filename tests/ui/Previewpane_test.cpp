@@ -223,6 +223,22 @@ TEST_F(PreviewPane, ToggleIsKept) {
     EXPECT_TRUE(localOptions.previewPane);
 }
 
+// Opened for the first time, the pane is wide enough for its row of picture tools; the width
+// the user leaves it at is kept for the next time.
+TEST_F(PreviewPane, FirstWidthHoldsItsToolsAndTheWidthIsKept) {
+    localOptions.previewWidth = -1;
+    Open(MixedArchive(), false);
+    QAction* toggle = Action("PreviewPane1");
+    ASSERT_TRUE(toggle);
+    toggle->trigger();
+    Settle();
+    ASSERT_GT(Pane().RoomForTools(), 120);
+    EXPECT_GE(Pane().width(), Pane().RoomForTools());
+
+    toggle->trigger();  // hidden: its width is kept
+    EXPECT_GE(localOptions.previewWidth, Pane().RoomForTools());
+}
+
 TEST_F(PreviewPane, SaveAsPngAndCopyImage) {
     Open(MixedArchive());
     Select("pic.png");
