@@ -27,6 +27,7 @@
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
 #include "bench/Nodesktop.h"
+#include "bench/Writearchive.h"
 #include "images/Assetimage.h"
 #include "support/Options.h"
 #include "support/Platform.h"
@@ -75,11 +76,7 @@ struct Textures {
             writer.Add("textures/t" + std::to_string(1000 + i) + extensions[kind], data);
         }
         archive = dir.File("textures.pak");
-        std::string error;
-        if (!writer.WriteTo(archive, &error)) {
-            std::fprintf(stderr, "bench_gallery: %s\n", error.c_str());
-            std::exit(1);
-        }
+        WriteArchiveOrExit(writer, archive);
     }
 };
 

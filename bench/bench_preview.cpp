@@ -16,6 +16,7 @@
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
 #include "bench/Nodesktop.h"
+#include "bench/Writearchive.h"
 #include "images/Assetimage.h"
 #include "jobs/Previewjob.h"
 #include "support/Platform.h"
@@ -43,11 +44,7 @@ struct Texture {
         }
         writer.Add("logs/session.log", std::vector<uint8_t>(log.begin(), log.end()));
         archive = dir.File("preview.pak");
-        std::string error;
-        if (!writer.WriteTo(archive, &error)) {
-            std::fprintf(stderr, "bench_preview: %s\n", error.c_str());
-            std::exit(1);
-        }
+        WriteArchiveOrExit(writer, archive);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "archive/Vx9pakfile.h"
 #include "bench/Eventloopgap.h"
 #include "bench/Nodesktop.h"
+#include "bench/Writearchive.h"
 #include "support/Options.h"
 #include "support/Platform.h"
 #include "tests/fixtures/Tempdir.h"
@@ -66,11 +67,7 @@ const std::string& LargeArchive() {
             writer.Add(name, {});
         }
         const std::string file = Folder().File("large.pak");
-        std::string error;
-        if (!writer.WriteTo(file, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
+        WriteArchiveOrExit(writer, file);
         return file;
     }();
     return path;
@@ -88,11 +85,7 @@ const std::string& WideArchive() {
             }
         }
         const std::string file = Folder().File("wide.pak");
-        std::string error;
-        if (!writer.WriteTo(file, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
+        WriteArchiveOrExit(writer, file);
         return file;
     }();
     return path;
@@ -237,11 +230,7 @@ std::string WriteStoredArchive(const char* file, int count, uint32_t seed,
         writer.Add(name(i), data);
     }
     const std::string path = Folder().File(file);
-    std::string error;
-    if (!writer.WriteTo(path, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(1);
-    }
+    WriteArchiveOrExit(writer, path);
     return path;
 }
 
