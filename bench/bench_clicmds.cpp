@@ -100,6 +100,20 @@ class Stopwatch {
     double cpu = CpuNow();
 };
 
+// Runs one command of tovrel-cli with its output kept in memory and records its times under
+// name; a failed run ends the program with the command's errors.
+template <class Command>
+void RunCommandTimed(const std::string& name, const Command& command) {
+    std::ostringstream out, err;
+    twCli::CommandIo io{out, err, false};
+    const Stopwatch watch;
+    if (command(io) != twCli::kExitOk) {
+        std::cerr << err.str();
+        std::abort();
+    }
+    watch.Record(name);
+}
+
 // The archives and folders of the file-based measures live in a memory file system, so that
 // the figures are the commands' own cost rather than a disk's; removed at the end.
 bool workMade = false;
@@ -249,14 +263,8 @@ void BM_Grep(benchmark::State& state) {
     options.pattern = "missing texture tex_[0-9]+\\.dds";
     options.jobs = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        std::ostringstream out, err;
-        twCli::CommandIo io{out, err, false};
-        const Stopwatch watch;
-        if (twCli::RunGrep(options, io) != twCli::kExitOk) {
-            std::cerr << err.str();
-            std::abort();
-        }
-        watch.Record("grep" + std::to_string(options.jobs));
+        RunCommandTimed("grep" + std::to_string(options.jobs),
+                        [&](twCli::CommandIo& io) { return twCli::RunGrep(options, io); });
     }
     state.SetBytesProcessed(state.iterations() * kGrepEntries *
                             static_cast<int64_t>(kGrepEntrySize));
@@ -268,11 +276,8 @@ void BM_ValidateGrepArchive(benchmark::State& state) {
     options.archive = GrepArchive();
     options.jobs = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        std::ostringstream out, err;
-        twCli::CommandIo io{out, err, false};
-        const Stopwatch watch;
-        if (twCli::RunValidate(options, io) != twCli::kExitOk) std::abort();
-        watch.Record("validate" + std::to_string(options.jobs));
+        RunCommandTimed("validate" + std::to_string(options.jobs),
+                        [&](twCli::CommandIo& io) { return twCli::RunValidate(options, io); });
     }
     state.SetBytesProcessed(state.iterations() * kGrepEntries *
                             static_cast<int64_t>(kGrepEntrySize));
@@ -315,14 +320,8 @@ void BM_ExtractToMemory(benchmark::State& state) {
     options.outputFolder = (Work() / "out").string();
     options.jobs = 1;
     for (auto _ : state) {
-        std::ostringstream out, err;
-        twCli::CommandIo io{out, err, false};
-        const Stopwatch watch;
-        if (twCli::RunExtract(options, io) != twCli::kExitOk) {
-            std::cerr << err.str();
-            std::abort();
-        }
-        watch.Record("extract");
+        RunCommandTimed("extract",
+                        [&](twCli::CommandIo& io) { return twCli::RunExtract(options, io); });
         std::error_code ignored;
         fs::remove_all(options.outputFolder, ignored);
     }
@@ -476,14 +475,8 @@ void BM_Pack(benchmark::State& state) {
     options.archive = (Work() / "packed.pak").string();
     options.jobs = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        std::ostringstream out, err;
-        twCli::CommandIo io{out, err, false};
-        const Stopwatch watch;
-        if (twCli::RunPack(options, io) != twCli::kExitOk) {
-            std::cerr << err.str();
-            std::abort();
-        }
-        watch.Record("pack" + std::to_string(options.jobs));
+        RunCommandTimed("pack" + std::to_string(options.jobs),
+                        [&](twCli::CommandIo& io) { return twCli::RunPack(options, io); });
         fs::remove(options.archive);
     }
     state.SetBytesProcessed(state.iterations() * kPackFiles * static_cast<int64_t>(kPackFileSize));
