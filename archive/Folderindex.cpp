@@ -5,6 +5,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
 #include "support/Platform.h"
@@ -28,7 +32,7 @@ inline unsigned char AsciiLower(unsigned char c) {
 
 // Decodes one character at s[pos] (pos < size) and advances pos: a code point, or
 // kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
-uint32_t DecodeOne(const std::string& s, size_t& pos) {
+uint32_t DecodeOne(std::string_view s, size_t& pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0x80) {
         ++pos;
@@ -90,6 +94,39 @@ bool IsRootEntryPath(std::string_view path) {
     return path.find_first_of("/\\") == std::string_view::npos;
 }
 
+bool IsFolderSeparator(char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
+
+// The position just past the last "/", "\" or ":" of path at or after from; from when there is
+// none there. Names are mostly short, so sixteen bytes are looked at together where the
+// processor can.
+size_t SeparatorEnd(std::string_view path, size_t from) {
+    size_t end = path.size();
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i colon = _mm_set1_epi8(':');
+    while (end > from && end >= 16) {
+        const size_t start = end - 16;
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + start));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmpeq_epi8(bytes, colon));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (start < from) mask &= ~0u << (from - start);
+        if (mask != 0) return start + static_cast<size_t>(32 - __builtin_clz(mask));
+        if (start <= from) return from;
+        end = start;
+    }
+#endif
+    for (; end > from; --end) {
+        if (IsFolderSeparator(path[end - 1])) return end;
+    }
+    return from;
+}
+
 // Entries come in runs of one folder. A run is told from the stored bytes alone: the folder
 // part as stored (up to and with the last "/", "\" or ":") is the same string for every entry
 // of the run, and GetFolder() and the root test depend on nothing else, so they are worked out
@@ -98,13 +135,13 @@ class FolderRuns {
   public:
     // True when the folder part of path, as stored, differs from that of the path before.
     bool Starts(std::string_view path) {
-        size_t cut = path.size();
-        while (cut > 0) {
-            const char c = path[cut - 1];
-            if (c == '/' || c == '\\' || c == ':') break;
-            --cut;
+        const size_t length = last.size();
+        // The common case first: the same folder part, and no separator in the name after it.
+        if (started && path.size() > length && path.compare(0, length, last) == 0 &&
+            SeparatorEnd(path, length) == length) {
+            return false;
         }
-        const std::string_view stored = path.substr(0, cut);
+        const std::string_view stored = path.substr(0, SeparatorEnd(path, 0));
         if (started && stored == last) return false;
         last = stored;
         started = true;
@@ -147,9 +184,10 @@ bool FolderNamesEqual(const std::string& a, const std::string& b) {
     return pa == a.size() && pb == b.size();
 }
 
-std::string FolderNameKey(const std::string& text) {
-    std::string key;
-    key.reserve(text.size());
+namespace {
+
+// Appends the key of text (FolderNameKey) to key.
+void AppendFolderNameKey(std::string& key, std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
         const auto b = static_cast<unsigned char>(text[pos]);
@@ -160,13 +198,22 @@ std::string FolderNameKey(const std::string& text) {
         }
         AppendKey(key, FoldNonAscii(DecodeOne(text, pos)));
     }
+}
+
+}  // namespace
+
+std::string FolderNameKey(const std::string& text) {
+    std::string key;
+    key.reserve(text.size());
+    AppendFolderNameKey(key, text);
     return key;
 }
 
 namespace {
 
-// The tree of these folder strings (GetFolder() of entries; an empty one stands for the root).
-std::vector<FolderNode> TreeOfFolders(const std::set<std::string>& folders,
+// The tree of these folder strings (GetFolder() of entries, in byte order, each once; an empty
+// one stands for the root).
+std::vector<FolderNode> TreeOfFolders(const std::vector<std::string_view>& folders,
                                       size_t* foldersLeftOut) {
     std::vector<FolderNode> result;
     if (foldersLeftOut) *foldersLeftOut = 0;
@@ -177,24 +224,24 @@ std::vector<FolderNode> TreeOfFolders(const std::set<std::string>& folders,
     std::vector<std::string> sources;  // normalised folder strings that made nodes
     // Children of a node by folded caption: the same child as a scan for the first equal
     // caption finds, because no two children of one node have equal captions.
-    std::unordered_map<std::string, int> childOf;  // parent index + '\0' + key -> child
-    for (const std::string& folder : folders) {
+    std::unordered_map<std::string, int> childOf;  // parent index (4 bytes) + key -> child
+    std::string lookup;
+    for (const std::string_view folder : folders) {
         int parent = 0;
         std::string normalised;
         bool madeNodes = false;
         size_t start = 0;
         while (start <= folder.size()) {
             size_t end = folder.find('/', start);
-            if (end == std::string::npos) end = folder.size();
+            if (end == std::string_view::npos) end = folder.size();
             const size_t partStart = start;
             start = end + 1;
             if (end == partStart) continue;
-            std::string part = folder.substr(partStart, end - partStart);
+            const std::string_view part = folder.substr(partStart, end - partStart);
             normalised += part;
             normalised += '/';
-            std::string lookup = std::to_string(parent);
-            lookup += '\0';
-            lookup += FolderNameKey(part);
+            lookup.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+            AppendFolderNameKey(lookup, part);
             auto found = childOf.find(lookup);
             if (found != childOf.end()) {
                 parent = found->second;
@@ -202,13 +249,13 @@ std::vector<FolderNode> TreeOfFolders(const std::set<std::string>& folders,
             }
             const int child = static_cast<int>(built.size());
             BuildNode node;
-            node.caption = std::move(part);
+            node.caption = std::string(part);
             node.source = sources.size();
             node.pathLength = normalised.size();
             node.parent = parent;
             built.push_back(std::move(node));
             built[static_cast<size_t>(parent)].children.push_back(child);
-            childOf.emplace(std::move(lookup), child);
+            childOf.emplace(lookup, child);
             parent = child;
             madeNodes = true;
         }
@@ -282,14 +329,18 @@ std::vector<FolderNode> BuildFolderTree(const vxPakFile& archive, size_t* folder
         if (entry.IsEmpty() || !runs.Starts(entry.GetPath())) continue;
         if (seen.insert(runs.Stored()).second) folders.insert(entry.GetFolder());
     }
-    return TreeOfFolders(folders, foldersLeftOut);
+    return TreeOfFolders(std::vector<std::string_view>(folders.begin(), folders.end()),
+                         foldersLeftOut);
 }
 
 std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* foldersLeftOut) {
     if (foldersLeftOut) *foldersLeftOut = 0;
     if (!index.Built()) return {};
-    const std::vector<std::string>& spellings = index.Folders();
-    return TreeOfFolders(std::set<std::string>(spellings.begin(), spellings.end()), foldersLeftOut);
+    // string_view orders by char_traits<char>::lt too: bytes as unsigned char.
+    std::vector<std::string_view> folders(index.Folders().begin(), index.Folders().end());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return TreeOfFolders(folders, foldersLeftOut);
 }
 
 std::string FolderTreeLimitText(size_t foldersLeftOut) {
@@ -319,51 +370,80 @@ void FolderIndex::Build(const vxPakFile& archive) {
     Clear();
     if (!archive.IsOpen()) return;
     built = true;
-    // First the bucket of every entry, then the entries sorted by bucket in one array: a few
-    // large blocks instead of two growing vectors per folder.
-    const int count = archive.GetEntryCount();
-    std::vector<int32_t> bucketOfEntry(static_cast<size_t>(count), -1);
+    // One walk over the entries lists them in directory order and notes the runs of one
+    // folder; the lists are then ordered by bucket, which is nothing to do when each folder's
+    // entries came in one run. A few large blocks instead of two growing vectors per folder.
+    const std::vector<vxPakEntry>& all = archive.GetEntries();
+    struct Run {
+        size_t first = 0;  // into the lists in directory order
+        size_t files = 0;
+        int32_t bucket = 0;
+        bool root = false;
+    };
+    std::vector<Run> runs;
     std::vector<size_t> sizes;
-    FolderRuns runs;
+    FolderRuns folderRuns;
     // Folder parts as stored -> bucket: many spellings may share a bucket ("A\b" and "a/B/").
     std::unordered_map<std::string_view, int32_t> bucketOfStored;
-    int32_t lastBucket = 0;
-    bool rootRun = false;
+    entries.reserve(all.size());
+    pathLengths.reserve(all.size());
+    const int count = static_cast<int>(all.size());
     for (int i = 0; i < count; ++i) {
-        const vxPakEntry& entry = archive.GetEntry(i);
+        const vxPakEntry& entry = all[static_cast<size_t>(i)];
         if (entry.IsEmpty()) continue;
-        if (runs.Starts(entry.GetPath())) {
-            rootRun = IsRootEntryPath(runs.Stored());
-            auto known = bucketOfStored.find(runs.Stored());
+        const EntryPath path = entry.GetPath();
+        if (folderRuns.Starts(path)) {
+            auto known = bucketOfStored.find(folderRuns.Stored());
             if (known == bucketOfStored.end()) {
                 folders.push_back(entry.GetFolder());
                 auto inserted = bucketOfKey.emplace(FolderNameKey(folders.back()), sizes.size());
                 if (inserted.second) sizes.push_back(0);
-                known = bucketOfStored
-                            .emplace(runs.Stored(), static_cast<int32_t>(inserted.first->second))
-                            .first;
+                known =
+                    bucketOfStored
+                        .emplace(folderRuns.Stored(), static_cast<int32_t>(inserted.first->second))
+                        .first;
             }
-            lastBucket = known->second;
+            runs.push_back(
+                Run{entries.size(), 0, known->second, IsRootEntryPath(folderRuns.Stored())});
         }
-        if (rootRun) rootFiles.push_back(i);
-        bucketOfEntry[static_cast<size_t>(i)] = lastBucket;
-        ++sizes[static_cast<size_t>(lastBucket)];
+        ++runs.back().files;
+        entries.push_back(i);
+        pathLengths.push_back(static_cast<uint32_t>(path.size()));
     }
+    const size_t files = entries.size();
 
+    for (const Run& run : runs) {
+        sizes[static_cast<size_t>(run.bucket)] += run.files;
+        if (run.root) {
+            rootFiles.insert(rootFiles.end(),
+                             entries.begin() + static_cast<std::ptrdiff_t>(run.first),
+                             entries.begin() + static_cast<std::ptrdiff_t>(run.first + run.files));
+        }
+    }
     buckets.resize(sizes.size());
     size_t total = 0;
     for (size_t b = 0; b < sizes.size(); ++b) {
         buckets[b].begin = buckets[b].end = total;
         total += sizes[b];
     }
-    entries.resize(total);
-    pathLengths.resize(total);
-    for (int i = 0; i < count; ++i) {
-        const int32_t b = bucketOfEntry[static_cast<size_t>(i)];
-        if (b < 0) continue;
-        const size_t at = buckets[static_cast<size_t>(b)].end++;
-        entries[at] = i;
-        pathLengths[at] = static_cast<uint32_t>(archive.GetEntry(i).GetPath().size());
+    // Buckets are numbered as first met, so with one run each, run b is bucket b and the lists
+    // are in order already.
+    const bool ordered = runs.size() == sizes.size();
+    std::vector<int> byBucket(ordered ? 0 : files);
+    std::vector<uint32_t> lengthsByBucket(ordered ? 0 : files);
+    for (const Run& run : runs) {
+        Bucket& bucket = buckets[static_cast<size_t>(run.bucket)];
+        if (!ordered) {
+            std::copy_n(entries.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
+                        byBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
+            std::copy_n(pathLengths.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
+                        lengthsByBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
+        }
+        bucket.end += run.files;
+    }
+    if (!ordered) {
+        entries.swap(byBucket);
+        pathLengths.swap(lengthsByBucket);
     }
 }
 

@@ -251,32 +251,56 @@ TEST(EntryBelongsToFolder, Cases) {
     }
 }
 
+// The index and the tree against a plain scan of every entry: on a random mix of spellings,
+// separators and long names (the folder runs look at sixteen bytes at a time), and on the
+// same folders each stored in one spelling and one run (the lists come out ordered as read).
 TEST(FolderIndex, MatchesScanOnRandomArchive) {
     std::mt19937 random(1234);
-    const char* parts[] = {"a", "A", "b", "", "\xC3\xA9", "\xC3\x89", "x.y", "a0", "\xFF"};
+    const char* parts[] = {
+        "a",        "A",   "b",  "",     "\xC3\xA9",
+        "\xC3\x89", "x.y", "a0", "\xFF", "a_folder_name_of_more_than_sixteen_bytes",
+        "Long:er"};
+    constexpr size_t kParts = sizeof parts / sizeof parts[0];
     const char* separators[] = {"/", "\\", ":"};
     std::vector<std::string> paths;
     for (int i = 0; i < 3000; ++i) {
         std::string p;
         const int depth = static_cast<int>(random() % 4);
         for (int d = 0; d < depth; ++d) {
-            p += parts[random() % 9];
+            p += parts[random() % kParts];
             p += separators[random() % 3 == 0 ? random() % 3 : 0];
         }
-        if (random() % 10) p += "f" + std::to_string(random() % 50);  // else ends in a separator
+        // Else ends in a separator.
+        if (random() % 10)
+            p += (random() % 4 ? "f" : "file_name_longer_than_16_") + std::to_string(random() % 50);
         paths.push_back(p);
     }
-    Archive archive(paths);
-    FolderIndex index;
-    index.Build(archive.pak);
-
-    std::set<std::string> folders{"/", "", "zz/"};
-    for (const vxPakEntry& e : archive.pak.GetEntries()) folders.insert(e.GetFolder());
-    for (const FolderNode& n : BuildFolderTree(archive.pak)) folders.insert(n.path);
-    for (const std::string& folder : folders) {
-        EXPECT_EQ(index.FilesOf(folder), Scan(archive.pak, folder)) << folder;
+    // One spelling per folder, each folder's entries together.
+    std::vector<std::string> plain;
+    for (std::string p : paths) {
+        for (char& c : p) {
+            if (c == '\\' || c == ':') c = '/';
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (p.find("\xC3\x89") == std::string::npos) plain.push_back(p);
     }
-    EXPECT_EQ(Shape(BuildFolderTree(index)), Shape(BuildFolderTree(archive.pak)));
+    const auto folderOf = [](const std::string& p) { return p.substr(0, p.find_last_of('/') + 1); };
+    std::stable_sort(plain.begin(), plain.end(), [&](const std::string& a, const std::string& b) {
+        return folderOf(a) < folderOf(b);
+    });
+
+    for (const std::vector<std::string>* set : {&paths, &plain}) {
+        Archive archive(*set);
+        FolderIndex index;
+        index.Build(archive.pak);
+        std::set<std::string> folders{"/", "", "zz/"};
+        for (const vxPakEntry& e : archive.pak.GetEntries()) folders.insert(e.GetFolder());
+        for (const FolderNode& n : BuildFolderTree(archive.pak)) folders.insert(n.path);
+        for (const std::string& folder : folders) {
+            EXPECT_EQ(index.FilesOf(folder), Scan(archive.pak, folder)) << folder;
+        }
+        EXPECT_EQ(Shape(BuildFolderTree(index)), Shape(BuildFolderTree(archive.pak)));
+    }
 }
 
 TEST(FolderIndex, ListsCaseInsensitivelyInDirectoryOrder) {
