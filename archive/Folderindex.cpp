@@ -98,33 +98,29 @@ bool IsFolderSeparator(char c) {
     return c == '/' || c == '\\' || c == ':';
 }
 
-// The position just past the last "/", "\" or ":" of path at or after from; from when there is
-// none there. Names are mostly short, so sixteen bytes are looked at together where the
+// The length of path's folder part as stored: up to and with the last "/", "\" or ":" (0 when
+// there is none). Names are mostly short, so sixteen bytes are looked at together where the
 // processor can.
-size_t SeparatorEnd(std::string_view path, size_t from) {
+size_t StoredFolderLength(std::string_view path) {
     size_t end = path.size();
 #if defined(__SSE2__)
     const __m128i slash = _mm_set1_epi8('/');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i colon = _mm_set1_epi8(':');
-    while (end > from && end >= 16) {
-        const size_t start = end - 16;
+    for (; end >= 16; end -= 16) {
         const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + start));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + end - 16));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, backslash)),
             _mm_cmpeq_epi8(bytes, colon));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (start < from) mask &= ~0u << (from - start);
-        if (mask != 0) return start + static_cast<size_t>(32 - __builtin_clz(mask));
-        if (start <= from) return from;
-        end = start;
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return end - 16 + static_cast<size_t>(32 - __builtin_clz(mask));
     }
 #endif
-    for (; end > from; --end) {
-        if (IsFolderSeparator(path[end - 1])) return end;
+    for (; end > 0; --end) {
+        if (IsFolderSeparator(path[end - 1])) break;
     }
-    return from;
+    return end;
 }
 
 // Entries come in runs of one folder. A run is told from the stored bytes alone: the folder
@@ -135,13 +131,7 @@ class FolderRuns {
   public:
     // True when the folder part of path, as stored, differs from that of the path before.
     bool Starts(std::string_view path) {
-        const size_t length = last.size();
-        // The common case first: the same folder part, and no separator in the name after it.
-        if (started && path.size() > length && path.compare(0, length, last) == 0 &&
-            SeparatorEnd(path, length) == length) {
-            return false;
-        }
-        const std::string_view stored = path.substr(0, SeparatorEnd(path, 0));
+        const std::string_view stored = path.substr(0, StoredFolderLength(path));
         if (started && stored == last) return false;
         last = stored;
         started = true;
