@@ -364,9 +364,9 @@ void FolderIndex::Build(const vxPakFile& archive) {
     // folder; the lists are then ordered by bucket, which is nothing to do when each folder's
     // entries came in one run. A few large blocks instead of two growing vectors per folder.
     const std::vector<vxPakEntry>& all = archive.GetEntries();
-    struct Run {
-        size_t first = 0;  // into the lists in directory order
-        size_t files = 0;
+    struct Run {             // small: interleaved folders make a run of every entry
+        uint32_t first = 0;  // into the lists in directory order
+        uint32_t files = 0;
         int32_t bucket = 0;
         bool root = false;
     };
@@ -393,8 +393,8 @@ void FolderIndex::Build(const vxPakFile& archive) {
                         .emplace(folderRuns.Stored(), static_cast<int32_t>(inserted.first->second))
                         .first;
             }
-            runs.push_back(
-                Run{entries.size(), 0, known->second, IsRootEntryPath(folderRuns.Stored())});
+            runs.push_back(Run{static_cast<uint32_t>(entries.size()), 0, known->second,
+                               IsRootEntryPath(folderRuns.Stored())});
         }
         ++runs.back().files;
         entries.push_back(i);

@@ -1,5 +1,6 @@
 // A folder's files from the FolderIndex against the baseline the window would otherwise run:
-// testing every entry with EntryBelongsToFolder. 1,000,000 entries in 1000 folders.
+// testing every entry with EntryBelongsToFolder. 1,000,000 entries in 1000 folders, their
+// files interleaved (the worst case) or, as packers write them, each folder's files together.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,17 +16,15 @@ namespace {
 constexpr int kEntries = 1000000;
 constexpr int kFolders = 1000;
 
-twVX9::vxPakFile& Archive() {
-    static twVX9::vxPakFile archive;
-    static bool made = false;
-    if (!made) {
-        made = true;
+twVX9::vxPakFile& Archive(bool inRuns = false) {
+    static twVX9::vxPakFile archives[2];
+    twVX9::vxPakFile& archive = archives[inRuns ? 1 : 0];
+    if (!archive.IsOpen()) {
         twVX9::PakWriter writer(0);
         for (int i = 0; i < kEntries; ++i) {
-            // Folders interleaved, so a folder's files are spread over the whole directory.
-            writer.Add("textures/set" + std::to_string(i % kFolders) + "/file" + std::to_string(i) +
-                           ".dds",
-                       {});
+            const int folder = inRuns ? i / (kEntries / kFolders) : i % kFolders;
+            writer.Add(
+                "textures/set" + std::to_string(folder) + "/file" + std::to_string(i) + ".dds", {});
         }
         const std::string path = "/tmp/tovrel-bench-folderindex-" + std::to_string(getpid());
         if (!writer.WriteTo(path) || !archive.Open(path)) std::abort();
@@ -57,19 +56,30 @@ void BM_FolderIndexFilesOf(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderIndexFilesOf)->Unit(benchmark::kMicrosecond);
 
+// Arg 0: interleaved folders, 1: each folder's files together.
 void BM_FolderIndexBuild(benchmark::State& state) {
+    const twVX9::vxPakFile& archive = Archive(state.range(0) != 0);
     for (auto _ : state) {
         twVX9::FolderIndex index;
-        index.Build(Archive());
+        index.Build(archive);
         benchmark::DoNotOptimize(&index);
     }
 }
-BENCHMARK(BM_FolderIndexBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderIndexBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildFolderTree(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(twVX9::BuildFolderTree(Archive()).size());
+    const twVX9::vxPakFile& archive = Archive(state.range(0) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(twVX9::BuildFolderTree(archive).size());
 }
-BENCHMARK(BM_BuildFolderTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFolderTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The tree as the window makes it, from the folders its index has collected.
+void BM_BuildFolderTreeFromIndex(benchmark::State& state) {
+    twVX9::FolderIndex index;
+    index.Build(Archive(true));
+    for (auto _ : state) benchmark::DoNotOptimize(twVX9::BuildFolderTree(index).size());
+}
+BENCHMARK(BM_BuildFolderTreeFromIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
