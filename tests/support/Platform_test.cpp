@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -36,6 +37,39 @@ TEST(Platform, LargeBlocksStartOnLargePagesAndAllocationKeepsItsRules) {
     EXPECT_THROW((void)::operator new(impossible), std::bad_alloc);
     EXPECT_EQ(::operator new(impossible, std::nothrow), nullptr);
     EXPECT_EQ(new (std::nothrow) uint8_t[impossible], nullptr);
+}
+
+// A large block let go of is kept, and the next one of about its size takes it, pages and all;
+// past what the mappings' table holds, large blocks still come (from malloc), and each is
+// given back the way it was made (a mismatch ends the program).
+TEST(Platform, LargeBlocksAreKeptForReuseAndAnyNumberCanBeMade) {
+    if (!twPlatform::ProgramPlacesLargeBlocks())
+        GTEST_SKIP() << "this build uses the C++ library's allocation functions";
+    auto* first = static_cast<uint8_t*>(::operator new (size_t{8} << 20));
+    first[0] = 0x42;
+    ::operator delete(first);
+    auto* second = static_cast<uint8_t*>(::operator new((size_t{7} << 20) + 1));
+    EXPECT_EQ(second, first);
+    ::operator delete(second);
+    // Twice the size is too wasteful a match.
+    void* larger = ::operator new (size_t{32} << 20);
+    EXPECT_NE(larger, first);
+    ::operator delete(larger);
+
+    // Not touched, so they cost address space only.
+    std::vector<void*> blocks(5000);
+    for (void*& block : blocks) {
+        block = ::operator new (size_t{2} << 20);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (uintptr_t{2} << 20), 0u);
+    }
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    // Every other one first, so that freed table slots are taken again.
+    for (size_t i = 0; i < blocks.size(); i += 2) ::operator delete(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); i += 2) blocks[i] = ::operator new (size_t{3} << 20);
+    for (void* block : blocks) ::operator delete(block);
 }
 
 TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
