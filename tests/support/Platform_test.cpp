@@ -51,10 +51,12 @@ TEST(Platform, LargeBlocksAreKeptForReuseAndAnyNumberCanBeMade) {
     auto* second = static_cast<uint8_t*>(::operator new((size_t{7} << 20) + 1));
     EXPECT_EQ(second, first);
     ::operator delete(second);
-    // Twice the size is too wasteful a match.
-    void* larger = ::operator new (size_t{32} << 20);
-    EXPECT_NE(larger, first);
-    ::operator delete(larger);
+    // A kept block of more than twice the size asked for is too wasteful a match.
+    void* large = ::operator new (size_t{32} << 20);
+    ::operator delete(large);
+    void* smaller = ::operator new (size_t{12} << 20);
+    EXPECT_NE(smaller, large);
+    ::operator delete(smaller);
 
     // Not touched, so they cost address space only.
     std::vector<void*> blocks(5000);
