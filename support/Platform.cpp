@@ -39,7 +39,9 @@ void TuneAllocatorForPictures() {
     if (done.exchange(true)) return;
     // Blocks up to 32 MiB (a 2048 x 4096 RGBA picture; glibc's largest setting) come from the
     // heap, and up to 64 MiB of free heap stays with the process. Larger pictures still get
-    // mappings of their own, returned when freed.
+    // mappings of their own, returned when freed. This is for what calls malloc (LodePNG's
+    // buffers); where the program places large blocks itself (Largeblocks.cpp), what `new`
+    // makes of 2 MiB and more is mapped and kept for reuse there.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
