@@ -204,8 +204,8 @@ static_assert(ExpandBytes(0x16, 5) == 0xB5 && ExpandBytes(0x1F001600, 5) == 0xFF
                   ExpandBytes(0x7F3F0100, 7) == 0xFF7E0200 && ExpandBytes(0xAB, 8) == 0xAB,
               "every byte widens on its own");
 
-// The palette between two endpoints (RGBA words): entry k = ((64 - w[k]) e0 + w[k] e1 + 32) >> 6
-// on every channel, for the `count` weights (4, 8 or 16).
+// The palette between two endpoints (RGBA words) for indices of indexBits (2, 3 or 4): entry
+// k = ((64 - w[k]) e0 + w[k] e1 + 32) >> 6 on every channel, w = WeightsFor(indexBits).
 #if defined(__SSE2__)
 // Two entries per step, each channel in a 16-bit lane (64 * 255 + 32 < 65536). The weights
 // of entries k and k + 1 as eight lanes, each four times: one load instead of eight inserts.
@@ -223,11 +223,11 @@ constexpr WeightLanes kWeightLanes2 = MakeWeightLanes(kWeights2);
 constexpr WeightLanes kWeightLanes3 = MakeWeightLanes(kWeights3);
 constexpr WeightLanes kWeightLanes4 = MakeWeightLanes(kWeights4);
 
-inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int count,
-                        uint32_t* out) {
-    const WeightLanes& lanes = weights == kWeights2   ? kWeightLanes2
-                               : weights == kWeights3 ? kWeightLanes3
-                                                      : kWeightLanes4;
+inline void Interpolate(uint32_t e0, uint32_t e1, int indexBits, uint32_t* out) {
+    const WeightLanes& lanes = indexBits == 2   ? kWeightLanes2
+                               : indexBits == 3 ? kWeightLanes3
+                                                : kWeightLanes4;
+    const int count = 1 << indexBits;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e0)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(e1)), zero);
@@ -254,8 +254,9 @@ inline uint32_t FromLanes(uint64_t x) {
     x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
     return static_cast<uint32_t>(x | (x >> 16));
 }
-inline void Interpolate(uint32_t e0, uint32_t e1, const uint8_t* weights, int count,
-                        uint32_t* out) {
+inline void Interpolate(uint32_t e0, uint32_t e1, int indexBits, uint32_t* out) {
+    const uint8_t* weights = WeightsFor(indexBits);
+    const int count = 1 << indexBits;
     const uint64_t a = ToLanes(e0), b = ToLanes(e1);
     for (int k = 0; k < count; ++k) {
         out[k] = FromLanes(((a * (64 - weights[k]) + b * weights[k] + 0x0020002000200020ull) >> 6) &
@@ -337,10 +338,9 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     }
 
     // Palette of every subset: entry k interpolated with weight k.
-    const uint8_t* weights = WeightsFor(mode.indexBits);
     uint32_t palette[kSubsets * kEntries];
     for (int s = 0; s < kSubsets; ++s)
-        Interpolate(endpoints[s][0], endpoints[s][1], weights, kEntries, palette + s * kEntries);
+        Interpolate(endpoints[s][0], endpoints[s][1], kIndexBits, palette + s * kEntries);
 
     if (mode.secondaryBits == 0) {
         for (int r = 0; r < 4; ++r, dst += pitch) {
@@ -363,9 +363,8 @@ void Bc7Mode(uint8_t* dst, size_t pitch, const uint8_t* src) {
     constexpr int kSecondaryBits = mode.secondaryBits;
     constexpr int kSecondaryEntries = 1 << kSecondaryBits;
     const uint64_t secondary = InsertZeroBit(block.Peek64(), kSecondaryBits - 1);
-    const uint8_t* secondaryWeights = WeightsFor(mode.secondaryBits);
     uint32_t second[kSecondaryEntries];
-    Interpolate(endpoints[0][0], endpoints[0][1], secondaryWeights, kSecondaryEntries, second);
+    Interpolate(endpoints[0][0], endpoints[0][1], kSecondaryBits, second);
     for (int k = 0; k < kEntries; ++k)
         palette[k] = Rotate(palette[k] & (selection ? 0xFF000000u : 0x00FFFFFFu), rotation);
     for (int k = 0; k < kSecondaryEntries; ++k)
