@@ -91,6 +91,28 @@ QAction* MakeAction(QMainWindow& window, const char* name, const QString& text,
     return action;
 }
 
+// A text of the status bar that gives way down to minimumChars characters.
+TElidedLabel* StatusText(QStatusBar* bar, int minimumChars, const char* name,
+                         const QString& accessibleName) {
+    auto* label = new TElidedLabel(minimumChars, bar);
+    label->setObjectName(name);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+// A bar of the status bar without text, twelve digits wide, from 0 to maximum (0: no amount,
+// it only shows that work goes on).
+QProgressBar* StatusProgress(QStatusBar* bar, const char* name, const QString& accessibleName,
+                             int maximum) {
+    auto* progress = new QProgressBar(bar);
+    progress->setObjectName(name);
+    progress->setAccessibleName(accessibleName);
+    progress->setRange(0, maximum);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(progress->fontMetrics().horizontalAdvance('0') * 12);
+    return progress;
+}
+
 QToolButton* AddToolButton(QToolBar* bar, QAction* action, const char* name, bool showText,
                            QObject* tips) {
     auto* button = new QToolButton(bar);
@@ -429,42 +451,20 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     constexpr int kTotalsChars = 3;
     constexpr int kWorkChars = 6;
     status->setObjectName("StatusBar1");
-    l.statusFolder = new TElidedLabel(kTotalsChars, status);
-    l.statusFolder->setObjectName("Status_Folder");
-    l.statusFolder->setAccessibleName(tr("Folder status"));
-    l.statusSelection = new TElidedLabel(kTotalsChars, status);
-    l.statusSelection->setObjectName("Status_Selection");
-    l.statusSelection->setAccessibleName(tr("Selection status"));
-    l.statusArchive = new TElidedLabel(kTotalsChars, status);
-    l.statusArchive->setObjectName("Status_Archive");
-    l.statusArchive->setAccessibleName(tr("Archive status"));
-    l.statusOpen = new TElidedLabel(kWorkChars, status);
-    l.statusOpen->setObjectName("Status_Open");
-    l.statusOpen->setAccessibleName(tr("Archive being opened"));
-    l.openProgress = new QProgressBar(status);
-    l.openProgress->setObjectName("Progress_Open");
-    l.openProgress->setAccessibleName(tr("Opening progress"));
+    l.statusFolder = StatusText(status, kTotalsChars, "Status_Folder", tr("Folder status"));
+    l.statusSelection =
+        StatusText(status, kTotalsChars, "Status_Selection", tr("Selection status"));
+    l.statusArchive = StatusText(status, kTotalsChars, "Status_Archive", tr("Archive status"));
+    l.statusOpen = StatusText(status, kWorkChars, "Status_Open", tr("Archive being opened"));
     // How long opening takes is not known in advance: the bar shows that work goes on.
-    l.openProgress->setRange(0, 0);
-    l.openProgress->setTextVisible(false);
-    l.openProgress->setFixedWidth(l.openProgress->fontMetrics().horizontalAdvance('0') * 12);
-    l.statusRead = new TElidedLabel(kWorkChars, status);
-    l.statusRead->setObjectName("Status_Read");
-    l.statusRead->setAccessibleName(tr("Entry being read"));
-    l.readProgress = new QProgressBar(status);
-    l.readProgress->setObjectName("Progress_Read");
-    l.readProgress->setAccessibleName(tr("Reading progress"));
-    l.readProgress->setRange(0, 1000);
-    l.readProgress->setTextVisible(false);
-    l.readProgress->setFixedWidth(l.readProgress->fontMetrics().horizontalAdvance('0') * 12);
-    l.statusJob = new TElidedLabel(kWorkChars, status);
-    l.statusJob->setObjectName("Status_Job");
-    l.statusJob->setAccessibleName(tr("Running job"));
-    l.jobProgress = new QProgressBar(status);
-    l.jobProgress->setObjectName("Progress_Job");
-    l.jobProgress->setAccessibleName(tr("Job progress"));
-    // Wide enough for the longest text it shows, in the language shown, at any font size and
-    // scale.
+    l.openProgress = StatusProgress(status, "Progress_Open", tr("Opening progress"), 0);
+    l.statusRead = StatusText(status, kWorkChars, "Status_Read", tr("Entry being read"));
+    l.readProgress = StatusProgress(status, "Progress_Read", tr("Reading progress"), 1000);
+    l.statusJob = StatusText(status, kWorkChars, "Status_Job", tr("Running job"));
+    l.jobProgress = StatusProgress(status, "Progress_Job", tr("Job progress"), 1000);
+    // Its text shows: wide enough for the longest one, in the language shown, at any font size
+    // and scale.
+    l.jobProgress->setTextVisible(true);
     int progressWidth = 0;
     for (const QString& amount : {QString("0000 MiB"), tr("%1 bytes").arg(1023)}) {
         progressWidth = std::max(
@@ -473,7 +473,6 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
                 tr("%1 / %2 files, %3").arg(QString("0000000"), QString("0000000"), amount)));
     }
     l.jobProgress->setFixedWidth(progressWidth + 32);
-    l.jobProgress->setRange(0, 1000);
     l.jobCancel = new QPushButton(tr("Cancel"), status);
     l.jobCancel->setObjectName("Button_CancelJob");
     l.jobCancel->setAccessibleName(tr("Cancel job"));
