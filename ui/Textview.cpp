@@ -55,9 +55,7 @@ TTextView::TTextView(QWidget* parent)
     UpdateMargin();
 }
 
-TTextView::~TTextView() {
-    for (QTextDocument* document : retired) delete document;
-}
+TTextView::~TTextView() = default;
 
 void TTextView::SetTextInPieces(const QString& text) {
     pieces->stop();
@@ -85,7 +83,7 @@ void TTextView::LetGoOfDocument() {
     // Without a parent the old one is not deleted by setDocument.
     old->setParent(nullptr);
     setDocument(fresh);
-    retired.push_back(old);
+    retired.emplace_back(old);
     trimming->start();
 }
 
@@ -94,7 +92,7 @@ void TTextView::TrimRetired() {
         trimming->stop();
         return;
     }
-    QTextDocument* document = retired.back();
+    QTextDocument* document = retired.back().get();
     // Taken from the end, so that no block is moved.
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
@@ -105,7 +103,6 @@ void TTextView::TrimRetired() {
         return;
     }
     retired.pop_back();
-    delete document;
 }
 
 void TTextView::AddPiece() {

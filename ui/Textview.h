@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <memory>
 #include <vector>
 
 class QTimer;
@@ -38,6 +39,6 @@ class TTextView : public QPlainTextEdit {
     qsizetype next = 0;
     QTimer* pieces;
     // Documents of earlier long texts, emptied piece by piece and then deleted.
-    std::vector<QTextDocument*> retired;
+    std::vector<std::unique_ptr<QTextDocument>> retired;
     QTimer* trimming;
 };
