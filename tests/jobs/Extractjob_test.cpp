@@ -278,35 +278,17 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
 // write or at its first progress report, leaves no file and no temporary file behind.
 TEST(Extractjob, OneEntryStopsOnCancelWithoutLeavingAFile) {
     TempDir dir;
-    twVX9::PakWriter writer(1);
-    const std::vector<uint8_t> big(1u << 20, 0x44);
-    writer.Add("big.bin", big);
     const std::string pak = dir.File("one.pak");
-    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::vector<uint8_t> big = WriteOneBigEntryArchive(pak, 0x44);
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
 
-    struct Case {
-        const char* name;
-        bool cancelFirst;
-        bool cancelOnReport;
-        EntryStatus status;
-    };
-    for (const Case& c : {Case{"whole", false, false, EntryStatus::Done},
-                          Case{"cancelled before", true, false, EntryStatus::NotRun},
-                          Case{"cancelled part way", false, true, EntryStatus::NotRun}}) {
+    for (const OneEntryCancelCase& c : kOneEntryCancelCases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.File(c.name);
         fs::create_directories(out);
-        std::atomic<bool> cancel{c.cancelFirst};
-        JobProgress last;
-        JobControl control;
-        control.cancel = &cancel;
-        control.progress = [&](const JobProgress& p) {
-            last = p;
-            if (c.cancelOnReport) cancel = true;
-        };
-        const EntryResult result = ExtractEntryToFolder(archive, 0, out, "big.bin", control);
+        OneEntryControl steer(c);
+        const EntryResult result = ExtractEntryToFolder(archive, 0, out, "big.bin", steer.control);
         EXPECT_EQ(result.status, c.status);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(out)) {
@@ -315,11 +297,11 @@ TEST(Extractjob, OneEntryStopsOnCancelWithoutLeavingAFile) {
         if (c.status == EntryStatus::Done) {
             EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
             EXPECT_EQ(ReadFile(out + "/big.bin").size(), big.size());
-            EXPECT_EQ(last.bytesDone, big.size());
-            EXPECT_EQ(last.entriesDone, 1u);
+            EXPECT_EQ(steer.last.bytesDone, big.size());
+            EXPECT_EQ(steer.last.entriesDone, 1u);
         } else {
             EXPECT_TRUE(names.empty()) << names.front();
-            EXPECT_EQ(last.entriesDone, 0u);
+            EXPECT_EQ(steer.last.entriesDone, 0u);
         }
     }
 }

@@ -1,12 +1,14 @@
 // Small archives for the job tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "jobs/Job.h"
 
 inline std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -31,4 +33,43 @@ inline bool WriteSharedRegionArchive(const std::string& path, int copies, size_t
         e.checksum = one.GetChecksum();
     }
     return writer.WriteTo(path);
+}
+
+// A job on one entry against its cancel: run whole, cancelled before the read starts, or
+// cancelled by its first progress report.
+struct OneEntryCancelCase {
+    const char* name;
+    bool cancelFirst;
+    bool cancelOnReport;
+    twJobs::EntryStatus status;
+};
+inline const OneEntryCancelCase kOneEntryCancelCases[] = {
+    {"whole", false, false, twJobs::EntryStatus::Done},
+    {"cancelled before", true, false, twJobs::EntryStatus::NotRun},
+    {"cancelled part way", false, true, twJobs::EntryStatus::NotRun},
+};
+
+// The control of such a case, with its cancel flag and the last progress it reported.
+struct OneEntryControl {
+    explicit OneEntryControl(const OneEntryCancelCase& c) : cancel(c.cancelFirst) {
+        control.cancel = &cancel;
+        control.progress = [this, onReport = c.cancelOnReport](const twJobs::JobProgress& p) {
+            last = p;
+            if (onReport) cancel = true;
+        };
+    }
+    OneEntryControl(const OneEntryControl&) = delete;
+    OneEntryControl& operator=(const OneEntryControl&) = delete;
+
+    std::atomic<bool> cancel;
+    twJobs::JobProgress last;
+    twJobs::JobControl control;
+};
+
+// An archive at path holding "big.bin": 1 MiB of fill, compressed.
+inline std::vector<uint8_t> WriteOneBigEntryArchive(const std::string& path, uint8_t fill) {
+    const std::vector<uint8_t> big(1u << 20, fill);
+    twVX9::PakWriter writer(1);
+    writer.Add("big.bin", big);
+    return writer.WriteTo(path) ? big : std::vector<uint8_t>();
 }

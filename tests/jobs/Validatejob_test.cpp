@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
 
@@ -63,42 +61,24 @@ TEST(Validatejob, Fault5SharedRegionIsVerifiedOnce) {
 // or before it began), and without one the last report counts the whole entry.
 TEST(Validatejob, OneEntryStopsOnCancelAndReportsItsBytes) {
     TempDir dir;
-    twVX9::PakWriter writer(1);
-    const std::vector<uint8_t> big(1u << 20, 0x33);
-    writer.Add("big.bin", big);
     const std::string pak = dir.File("one.pak");
-    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::vector<uint8_t> big = WriteOneBigEntryArchive(pak, 0x33);
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
 
-    struct Case {
-        const char* name;
-        bool cancelFirst;     // cancelled before the read starts
-        bool cancelOnReport;  // cancelled by its first progress report
-        EntryStatus status;
-    };
-    for (const Case& c : {Case{"whole", false, false, EntryStatus::Done},
-                          Case{"cancelled before", true, false, EntryStatus::NotRun},
-                          Case{"cancelled part way", false, true, EntryStatus::NotRun}}) {
+    for (const OneEntryCancelCase& c : kOneEntryCancelCases) {
         SCOPED_TRACE(c.name);
-        std::atomic<bool> cancel{c.cancelFirst};
-        JobProgress last;
-        JobControl control;
-        control.cancel = &cancel;
-        control.progress = [&](const JobProgress& p) {
-            last = p;
-            if (c.cancelOnReport) cancel = true;
-        };
-        const EntryResult result = ValidateEntry(archive, 0, control);
+        OneEntryControl steer(c);
+        const EntryResult result = ValidateEntry(archive, 0, steer.control);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(last.entriesTotal, 1u);
-        EXPECT_EQ(last.bytesTotal, big.size());
+        EXPECT_EQ(steer.last.entriesTotal, 1u);
+        EXPECT_EQ(steer.last.bytesTotal, big.size());
         if (c.status == EntryStatus::Done) {
-            EXPECT_EQ(last.entriesDone, 1u);
-            EXPECT_EQ(last.bytesDone, big.size());
+            EXPECT_EQ(steer.last.entriesDone, 1u);
+            EXPECT_EQ(steer.last.bytesDone, big.size());
         } else {
-            EXPECT_EQ(last.entriesDone, 0u);
-            EXPECT_LT(last.bytesDone, big.size());
+            EXPECT_EQ(steer.last.entriesDone, 0u);
+            EXPECT_LT(steer.last.bytesDone, big.size());
         }
     }
 }
