@@ -30,7 +30,9 @@ bool BinaryFile::OpenRead(const std::string& path) {
     // or a device is no file to read here.
     std::error_code error;
     if (!std::filesystem::is_regular_file(twPlatform::NativePath(path), error)) {
-        lastError = "Unable to open " + path;
+        // Say what it is instead, when it is something.
+        const std::string kind = twPlatform::NonRegularKindText(path);
+        lastError = "Unable to open " + path + (kind.empty() ? "" : " (" + kind + ")");
         return false;
     }
     stream = twPlatform::OpenFile(path, "rb");

@@ -20,8 +20,8 @@ class BinaryFile {
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    // Opens an existing regular file for reading. False with "Unable to open " + path (also for
-    // a folder, a pipe or a device).
+    // Opens an existing regular file for reading. False with "Unable to open " + path, followed
+    // for a folder, a FIFO, a device or a socket by what it is: "Unable to open PATH (a FIFO)".
     bool OpenRead(const std::string& path);
     // Reads from a block in memory instead of a file, with the same results as OpenRead on a
     // file holding those bytes. The block is not copied: it must outlive the open stream.

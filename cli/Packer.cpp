@@ -131,10 +131,13 @@ int RunPack(const PackOptions& options, CommandIo& io) {
     }
     Progress progress(io.progress ? &io.err : nullptr, "pack", total);
     for (const Source& s : sources) {
-        std::FILE* in = twPlatform::OpenRegularFileNoFollow(s.filePath);
+        // It may have become a link, a FIFO or a folder since the walk: asked again, without
+        // waiting on it.
+        std::string problem;
+        std::FILE* in = twPlatform::OpenRegularFileNoFollow(s.filePath, &problem);
         if (!in) {
-            io.err << TextField(s.archivePath)
-                   << ": skipped: unable to open it as a regular file\n";
+            io.err << TextField(s.archivePath) << ": skipped: unable to open it as a regular file ("
+                   << TextField(problem) << ")\n";
             writer.SkipEntry();
             failed = true;
             continue;
@@ -147,13 +150,15 @@ int RunPack(const PackOptions& options, CommandIo& io) {
         std::fclose(in);
         progress.Update(writer.BytesRead());
         if (!added) {
-            io.err << TextField(s.archivePath) << ": skipped: " << TextField(writer.GetLastError())
-                   << "\n";
             failed = true;
             if (writer.Failed()) {
+                // The archive could not be written (a full disk): its fault, not the file's.
                 progress.Finish();
+                io.err << TextField(writer.GetLastError()) << "\n";
                 return kExitFailed;
             }
+            io.err << TextField(s.archivePath) << ": skipped: " << TextField(writer.GetLastError())
+                   << "\n";
         }
     }
     progress.Finish();

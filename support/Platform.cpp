@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/mman.h>
@@ -249,17 +250,274 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string*
     return ok;
 }
 
-std::FILE* OpenRegularFileNoFollow(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
+namespace {
+
+std::string KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "";
+}
+
+// Opens `name` in `folder` (AT_FDCWD: the working folder) for reading when it is a regular
+// file: never through a link at the name, and never waiting on a FIFO (opened without
+// blocking, the type asked of the descriptor, then blocking reads again). The descriptor, or
+// -1 with *kind (and *mode for Other, *errorNumber for Failed).
+int OpenRegularAt(int folder, const char* name, FoundKind* kind, mode_t* mode, int* errorNumber) {
+    const int file =
+        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        *errorNumber = errno;
+        // A name longer than the file system takes cannot be there.
+        *kind = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? FoundKind::Missing
+                : errno == ELOOP                                             ? FoundKind::Link
+                                                                             : FoundKind::Failed;
+        return -1;
     }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) close(fd);
+    struct stat info;
+    if (fstat(file, &info) != 0) {
+        *errorNumber = errno;
+        *kind = FoundKind::Failed;
+        close(file);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *mode = info.st_mode;
+        *kind = FoundKind::Other;
+        close(file);
+        return -1;
+    }
+    const int flags = fcntl(file, F_GETFL);
+    if (flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *errorNumber = errno;
+        *kind = FoundKind::Failed;
+        close(file);
+        return -1;
+    }
+    *kind = FoundKind::File;
     return file;
+}
+
+std::FILE* StreamOf(int file) {
+    std::FILE* stream = fdopen(file, "rb");
+    if (!stream) close(file);
+    return stream;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem) {
+    FoundKind kind = FoundKind::Failed;
+    mode_t mode = 0;
+    int errorNumber = 0;
+    const int file = OpenRegularAt(AT_FDCWD, path.c_str(), &kind, &mode, &errorNumber);
+    if (file >= 0) return StreamOf(file);
+    if (problem) {
+        *problem = kind == FoundKind::Link    ? std::string("a symbolic link")
+                   : kind == FoundKind::Other ? KindOfMode(mode)
+                                              : ErrnoText(errorNumber);
+    }
+    return nullptr;
+}
+
+std::string NonRegularKindText(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "";
+    return KindOfMode(info.st_mode);
+}
+
+FolderReader::~FolderReader() {
+    if (fd >= 0) close(fd);
+}
+
+bool FolderReader::Open(const std::string& path, std::string* error) {
+    if (fd >= 0) close(fd);
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "Unable to open folder " + path + ": " + ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Opens the folder `name` in `folder`, never through a link: the descriptor, or -1 with *kind.
+int OpenFolderAt(int folder, const char* name, FoundKind* kind, int* errorNumber) {
+    const int next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0) return next;
+    *errorNumber = errno;
+    struct stat info;
+    if (errno == ENOENT || errno == ENAMETOOLONG) {
+        *kind = FoundKind::Missing;
+    } else if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A file where a folder belongs holds no planned file: missing, as a name it lacks.
+        *kind = S_ISLNK(info.st_mode) ? FoundKind::Link : FoundKind::Missing;
+    } else {
+        *kind = FoundKind::Failed;
+    }
+    return -1;
+}
+
+}  // namespace
+
+FoundKind FolderReader::OpenFile(const std::vector<std::string>& components, std::FILE** file,
+                                 std::string* error) const {
+    *file = nullptr;
+    if (fd < 0 || components.empty()) {
+        *error = "No folder open";
+        return FoundKind::Failed;
+    }
+    int current = fd;
+    const auto leave = [&](int next) {
+        if (current != fd) close(current);
+        current = next;
+    };
+    FoundKind kind = FoundKind::Failed;
+    int errorNumber = 0;
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        const int next = OpenFolderAt(current, components[i].c_str(), &kind, &errorNumber);
+        if (next < 0) {
+            leave(-1);
+            if (kind == FoundKind::Failed) {
+                *error = "Unable to open folder " + components[i] + ": " + ErrnoText(errorNumber);
+            }
+            return kind;
+        }
+        leave(next);
+    }
+    mode_t mode = 0;
+    const int opened =
+        OpenRegularAt(current, components.back().c_str(), &kind, &mode, &errorNumber);
+    leave(-1);
+    if (kind == FoundKind::Failed) *error = ErrnoText(errorNumber);
+    if (opened < 0) return kind;
+    *file = StreamOf(opened);
+    if (!*file) {
+        *error = ErrnoText(errno);
+        return FoundKind::Failed;
+    }
+    return FoundKind::File;
+}
+
+bool FolderReader::Walk(
+    const std::function<void(const std::vector<std::string>&, FoundKind)>& visit,
+    std::string* error) const {
+    if (fd < 0) {
+        *error = "No folder open";
+        return false;
+    }
+    // One frame per folder on the way down: its descriptor (-1 once closed to stay within
+    // kMaxOpen; opened again from the nearest open folder above when it is needed) and the
+    // folders in it still to enter.
+    constexpr size_t kMaxOpen = 64;
+    struct Frame {
+        int fd;
+        std::vector<std::string> folders;
+        size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    std::vector<std::string> path;  // the components of the top frame
+    size_t open = 0;
+    bool ok = true;
+    const auto closeFrame = [&](Frame& f) {
+        if (f.fd >= 0 && f.fd != fd) {
+            close(f.fd);
+            --open;
+        }
+        f.fd = -1;
+    };
+    // Reads the folder of the top frame: visits its non-folders, keeps its folders.
+    const auto list = [&]() {
+        Frame& top = frames.back();
+        const int copy = fcntl(top.fd, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0) close(copy);
+            *error = "Unable to open folder " + (path.empty() ? "." : path.back()) + ": " +
+                     ErrnoText(errno);
+            return false;
+        }
+        while (const dirent* d = readdir(dir)) {
+            const std::string name = d->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = d->d_type;
+            struct stat info;
+            if (type == DT_UNKNOWN && fstatat(top.fd, d->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISDIR(info.st_mode)   ? DT_DIR
+                       : S_ISLNK(info.st_mode) ? DT_LNK
+                       : S_ISREG(info.st_mode) ? DT_REG
+                                               : DT_FIFO;
+            }
+            if (type == DT_DIR) {
+                top.folders.push_back(name);
+                continue;
+            }
+            path.push_back(name);
+            visit(path, type == DT_LNK   ? FoundKind::Link
+                        : type == DT_REG ? FoundKind::File
+                                         : FoundKind::Other);
+            path.pop_back();
+        }
+        closedir(dir);
+        return true;
+    };
+    frames.push_back(Frame{fd, {}, 0});
+    ok = list();
+    while (ok && !frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next == top.folders.size()) {
+            closeFrame(top);
+            frames.pop_back();
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        const std::string name = top.folders[top.next++];
+        if (top.fd < 0) {
+            // Open it again from the nearest open folder above.
+            size_t base = frames.size() - 1;
+            while (frames[base].fd < 0) --base;
+            int current = frames[base].fd;
+            int errorNumber = 0;
+            for (size_t k = base + 1; k < frames.size() && current >= 0; ++k) {
+                FoundKind kind;
+                const int next = OpenFolderAt(current, path[k - 1].c_str(), &kind, &errorNumber);
+                if (current != frames[base].fd) close(current);
+                current = next;
+            }
+            if (current < 0) {
+                *error = "Unable to open folder " + path.back() + ": " + ErrnoText(errorNumber);
+                ok = false;
+                break;
+            }
+            top.fd = current;
+            ++open;
+        }
+        FoundKind kind = FoundKind::Failed;
+        int errorNumber = 0;
+        const int child = OpenFolderAt(top.fd, name.c_str(), &kind, &errorNumber);
+        path.push_back(name);
+        if (child < 0) {
+            // Replaced since it was listed: a link is reported, anything else passed over.
+            if (kind == FoundKind::Link) visit(path, kind);
+            path.pop_back();
+            continue;
+        }
+        ++open;
+        if (open > kMaxOpen) {
+            for (Frame& f : frames) {
+                if (f.fd >= 0 && f.fd != fd) {
+                    closeFrame(f);
+                    break;
+                }
+            }
+        }
+        frames.push_back(Frame{child, {}, 0});
+        ok = list();
+    }
+    for (Frame& f : frames) closeFrame(f);
+    return ok;
 }
 
 ConfinedFolder::~ConfinedFolder() {

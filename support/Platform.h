@@ -108,8 +108,57 @@ class Sha256Digest {
 };
 
 // Opens an existing regular file for reading without following a symbolic link in its last
-// component; null when it cannot be opened, is a link or is not a regular file.
-std::FILE* OpenRegularFileNoFollow(const std::string& path);
+// component, and without waiting on a FIFO: the type is asked of the open file before a byte
+// is read. Null when it cannot be opened, is a link or is not a regular file; then *problem
+// (when given) says why: "a symbolic link", what the file is (NonRegularKindText), or the
+// system's reason.
+std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem = nullptr);
+
+// What a file that is no regular file is, in words: "a folder", "a FIFO", "a device", "a
+// socket"; empty for a regular file, a link or a missing one (links are followed).
+std::string NonRegularKindText(const std::string& path);
+
+// What lies at a path below a folder, links never followed.
+enum class FoundKind {
+    Missing,  // nothing, or a file where a folder belongs on the way
+    File,     // a regular file
+    Link,     // a symbolic link (on Windows any reparse point), at the name or on the way
+    Other,    // a folder, FIFO, device or socket
+    Failed,   // the system refused (the reason is given)
+};
+
+// Reads below a folder without ever leaving it, as ConfinedFolder writes there: every step
+// below it is opened relative to the one above and never through a symbolic link, so a path
+// of any depth is reached whatever the system's limit on a whole path. Usable from several
+// threads at once.
+class FolderReader {
+  public:
+    FolderReader() = default;
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // Opens an existing folder (its path is the caller's choice and may pass through links).
+    // False with *error "Unable to open folder PATH: reason".
+    bool Open(const std::string& path, std::string* error);
+    // Opens the regular file at the relative path made of `components` (plain names) for
+    // reading, never waiting on a FIFO: File with *file set (the caller closes it), else the
+    // kind of what is there, with *error set for Failed.
+    FoundKind OpenFile(const std::vector<std::string>& components, std::FILE** file,
+                       std::string* error) const;
+    // Calls visit(components, kind) for every name below the folder that is no folder (File,
+    // Link or Other), entering folders one at a time, never through a link, with a bounded
+    // number of them open at once. False with *error when a folder cannot be read.
+    bool Walk(const std::function<void(const std::vector<std::string>&, FoundKind)>& visit,
+              std::string* error) const;
+
+  private:
+#ifdef _WIN32
+    std::string root;
+#else
+    int fd = -1;
+#endif
+};
 
 // Reads the whole of a regular file (links followed) of at most maxBytes into *bytes. Never
 // waits on or reads without end from anything else: the file is opened without blocking, and a

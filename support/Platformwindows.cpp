@@ -318,26 +318,116 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-std::FILE* OpenRegularFileNoFollow(const std::string& path) {
+std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem) {
+    std::string why;
+    if (!problem) problem = &why;
     // The reparse point itself when the last component is one; then it is refused below.
     HANDLE handle = CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) {
+        *problem = ErrorText(GetLastError());
+        return nullptr;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!Attributes(handle, &info) || GetFileType(handle) != FILE_TYPE_DISK ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        *problem = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? "a symbolic link"
+                   : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? "a folder"
+                                                                          : "a device";
         CloseHandle(handle);
         return nullptr;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
+        *problem = "not enough memory";
         return nullptr;
     }
     std::FILE* file = _fdopen(fd, "rb");
     if (!file) _close(fd);
     return file;
+}
+
+std::string NonRegularKindText(const std::string& path) {
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(NativePath(path), code);
+    if (code) return "";
+    switch (status.type()) {
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "a device";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        default:
+            return "";
+    }
+}
+
+// Windows reaches long paths through the "\\?\" prefix: whole paths, each step asked for
+// reparse points.
+FolderReader::~FolderReader() = default;
+
+bool FolderReader::Open(const std::string& path, std::string* error) {
+    std::error_code code;
+    if (!std::filesystem::is_directory(NativePath(path), code)) {
+        *error = "Unable to open folder " + path + ": " + (code ? code.message() : "not a folder");
+        return false;
+    }
+    root = path;
+    return true;
+}
+
+FoundKind FolderReader::OpenFile(const std::vector<std::string>& components, std::FILE** file,
+                                 std::string* error) const {
+    *file = nullptr;
+    std::string path = root;
+    for (size_t k = 0; k < components.size(); ++k) {
+        path += "/" + components[k];
+        if (IsLink(path)) return FoundKind::Link;
+        std::error_code code;
+        const auto status = std::filesystem::status(NativePath(path), code);
+        if (status.type() == std::filesystem::file_type::not_found) return FoundKind::Missing;
+        if (code) {
+            *error = code.message();
+            return FoundKind::Failed;
+        }
+        const bool last = k + 1 == components.size();
+        if (!last && !std::filesystem::is_directory(status)) return FoundKind::Missing;
+        if (last && !std::filesystem::is_regular_file(status)) return FoundKind::Other;
+    }
+    *file = OpenRegularFileNoFollow(path, error);
+    return *file ? FoundKind::File : FoundKind::Failed;
+}
+
+bool FolderReader::Walk(
+    const std::function<void(const std::vector<std::string>&, FoundKind)>& visit,
+    std::string* error) const {
+    namespace fs = std::filesystem;
+    const fs::path base = NativePath(root);
+    std::error_code code;
+    fs::recursive_directory_iterator it(base, fs::directory_options::none, code), end;
+    for (; !code && it != end; it.increment(code)) {
+        const std::string path = FromWide(it->path().wstring());
+        if (IsLink(path)) {
+            it.disable_recursion_pending();
+        } else if (fs::is_directory(it->symlink_status(code))) {
+            continue;
+        }
+        std::vector<std::string> components;
+        for (const fs::path& part : it->path().lexically_relative(base)) {
+            components.push_back(FromWide(part.wstring()));
+        }
+        visit(components, IsLink(path)                                    ? FoundKind::Link
+                          : fs::is_regular_file(it->symlink_status(code)) ? FoundKind::File
+                                                                          : FoundKind::Other);
+    }
+    if (code) *error = "Unable to open folder " + root + ": " + code.message();
+    return !code;
 }
 
 ConfinedFolder::~ConfinedFolder() {

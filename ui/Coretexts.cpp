@@ -24,6 +24,12 @@ const Template kTemplates[] = {
     // Opening an archive and reading its entries.
     {QT_TRANSLATE_NOOP("CoreText", "%1 does not exist"), "p", false},
     {QT_TRANSLATE_NOOP("CoreText", "Unable to open %1"), "p", false},
+    {QT_TRANSLATE_NOOP("CoreText", "Unable to open %1 (%2)"), "pt", false},
+    {QT_TRANSLATE_NOOP("CoreText", "a folder"), "", false},
+    {QT_TRANSLATE_NOOP("CoreText", "a FIFO"), "", false},
+    {QT_TRANSLATE_NOOP("CoreText", "a device"), "", false},
+    {QT_TRANSLATE_NOOP("CoreText", "a socket"), "", false},
+    {QT_TRANSLATE_NOOP("CoreText", "a symbolic link"), "", false},
     {QT_TRANSLATE_NOOP("CoreText", "%1 is not a valid PAK file"), "p", false},
     {QT_TRANSLATE_NOOP("CoreText", "No PAK file is open"), "", false},
     {QT_TRANSLATE_NOOP("CoreText", "%1 changed since it was opened"), "p", false},

@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/fixtures/Tempdir.h"
 
@@ -66,12 +69,17 @@ TEST(BinaryFile, ClosedStateAndOpenErrors) {
     const std::string missing = dir.File("missing.bin");
     EXPECT_FALSE(file.OpenRead(missing));
     EXPECT_EQ(file.GetLastError(), "Unable to open " + missing);
-    EXPECT_FALSE(file.OpenRead(dir.Path()));  // a folder is not a file
-    EXPECT_EQ(file.GetLastError(), "Unable to open " + dir.Path());
-    if (std::filesystem::exists("/dev/zero")) {
-        // A device has no size to check reads against, and /dev/zero never ends.
-        EXPECT_FALSE(file.OpenRead("/dev/zero"));
-        EXPECT_EQ(file.GetLastError(), "Unable to open /dev/zero");
+    // A folder, FIFO or device is no file (a device has no size to check reads against, and
+    // /dev/zero never ends): the text says what it is.
+    std::vector<std::pair<std::string, std::string>> notFiles{{dir.Path(), "a folder"}};
+#ifndef _WIN32
+    const std::string fifo = dir.File("fifo");
+    if (mkfifo(fifo.c_str(), 0600) == 0) notFiles.emplace_back(fifo, "a FIFO");
+    if (std::filesystem::exists("/dev/zero")) notFiles.emplace_back("/dev/zero", "a device");
+#endif
+    for (const auto& [path, kind] : notFiles) {
+        EXPECT_FALSE(file.OpenRead(path));
+        EXPECT_EQ(file.GetLastError(), "Unable to open " + path + " (" + kind + ")");
     }
     const std::string nowhere = dir.File("no/such/folder.bin");
     EXPECT_FALSE(file.Create(nowhere));

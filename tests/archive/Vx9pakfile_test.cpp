@@ -280,7 +280,7 @@ TEST(DirectoryReader, OpenErrorTexts) {
     EXPECT_FALSE(pak.Open(relative));
     EXPECT_EQ(pak.GetLastError(), relative + " does not exist");
     EXPECT_FALSE(pak.Open(dir.Path()));  // a folder exists but is no file
-    EXPECT_EQ(pak.GetLastError(), "Unable to open " + dir.Path());
+    EXPECT_EQ(pak.GetLastError(), "Unable to open " + dir.Path() + " (a folder)");
 }
 
 TEST(DirectoryReader, FileNameIsTheLastPartOfTheFileSystemPath) {

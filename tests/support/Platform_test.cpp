@@ -1,13 +1,18 @@
 #include "support/Platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "tests/fixtures/Environment.h"
@@ -136,3 +141,53 @@ TEST(Platform, FileIdentityTellsFilesAndChangesApart) {
     EXPECT_FALSE(twPlatform::IsUnchangedFile(ia, later));
     EXPECT_FALSE(twPlatform::GetFileIdentity(dir.File("missing"), &later));
 }
+
+#ifndef _WIN32
+// A file that became a FIFO (after pack listed it, say) is refused at once, with what it is,
+// instead of waiting for a writer that never comes; a folder, a link and a missing file too.
+TEST(Platform, OpenRegularFileNoFollowNeverWaitsOnAFifo) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = dir.Write("file.txt", "x");
+    const std::string link = dir.File("link");
+    std::filesystem::create_symlink(file, link);
+    // Each open runs on a thread of its own: one that waits is let go by a writer and fails.
+    const struct {
+        std::string path;
+        bool opens;
+        std::string problem;
+    } cases[] = {
+        {fifo, false, "a FIFO"},
+        {dir.Path(), false, "a folder"},
+        {link, false, "a symbolic link"},
+        {dir.File("missing"), false, "No such file or directory"},
+        {file, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string problem;
+        std::FILE* opened = nullptr;
+        std::atomic<bool> returned{false};
+        std::thread open([&] {
+            opened = twPlatform::OpenRegularFileNoFollow(c.path, &problem);
+            returned = true;
+        });
+        for (int i = 0; i < 1000 && !returned; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!returned) {
+            // It waits for a writer: be one, so that it ends.
+            const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            open.join();
+            if (writer >= 0) close(writer);
+            ADD_FAILURE() << "the open waited on " << c.path;
+        } else {
+            open.join();
+        }
+        EXPECT_EQ(opened != nullptr, c.opens);
+        EXPECT_EQ(problem, c.problem);
+        if (opened) std::fclose(opened);
+    }
+}
+#endif

@@ -503,6 +503,30 @@
         <source>Unable to decode DDS image to bitmap for entry %1 (Error creating bitmap (%2 by %3))</source>
         <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (Fehler beim Erstellen der Bitmap (%2 mal %3))</translation>
     </message>
+    <message>
+        <source>Unable to open %1 (%2)</source>
+        <translation>%1 kann nicht geöffnet werden (%2)</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>eine FIFO</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>eine symbolische Verknüpfung</translation>
+    </message>
 </context>
 <context>
     <name>Safeopen</name>
