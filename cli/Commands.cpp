@@ -34,6 +34,18 @@ std::string TextField(const std::string& path) {
     return twVX9::EscapeText(path);
 }
 
+std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& notRun) {
+    switch (e.status) {
+        case twJobs::EntryStatus::NotRun:
+            return notRun;
+        case twJobs::EntryStatus::Mismatch:
+            return "its checksum " + std::to_string(e.computed) + " does not match the stored " +
+                   std::to_string(e.stored);
+        default:
+            return e.reason + (e.detail.empty() ? "" : " (" + TextField(e.detail) + ")");
+    }
+}
+
 int RunInfo(const std::string& path, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
@@ -112,23 +124,21 @@ int RunCat(const std::string& path, const std::string& name, CommandIo& io) {
         io.err << "No entry " << TextField(name) << " in " << path << "\n";
         return kExitFailed;
     }
-    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
-    // Piece by piece: memory stays in the order of a chunk whatever the entry's size.
-    std::string error;
-    std::string detail;
-    const bool read = twJobs::ReadEntryPieces(
-        archive, entry,
-        [&](const uint8_t* data, size_t size) {
+    // Piece by piece: memory stays in the order of a chunk whatever the entry's size. The
+    // bytes go out as they come; a checksum that does not match is told at the end.
+    const twJobs::EntryResult read =
+        twJobs::ReadEntryChecked(archive, index, [&](const uint8_t* data, size_t size) {
             io.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
             return static_cast<bool>(io.out);
-        },
-        &error, &detail);
-    if (!read && !error.empty()) {
-        io.err << TextField(entry.GetPath()) << ": " << error << "\n";
+        });
+    io.out.flush();
+    if (read.status == twJobs::EntryStatus::Unreadable ||
+        read.status == twJobs::EntryStatus::Mismatch) {
+        io.err << TextField(archive.GetEntry(index).GetPath()) << ": " << EntryProblemText(read, "")
+               << "\n";
         return kExitFailed;
     }
-    io.out.flush();
-    return io.out ? kExitOk : kExitFailed;
+    return io.out && read.status == twJobs::EntryStatus::Done ? kExitOk : kExitFailed;
 }
 
 }  // namespace twCli

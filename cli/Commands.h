@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/Pakpaths.h"
+#include "jobs/Job.h"
 
 namespace twCli {
 
@@ -19,6 +20,11 @@ constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command
 // An archive path (or a disk name) as a field of text output: everything that could move a
 // terminal or reorder text becomes "\xNN" (see twVX9::EscapeText); every other byte is kept.
 std::string TextField(const std::string& path);
+
+// What went wrong with an entry, as the message after its path: the error with the archive's
+// reason in parentheses ("Unable to read entry data (cut short at byte 60)"), or "its checksum
+// C does not match the stored S" for a Mismatch; `notRun` for an entry the job did not reach.
+std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& notRun);
 
 struct CommandIo {
     std::ostream& out;

@@ -57,9 +57,13 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     for (const twJobs::EntryResult& e : result.entries) {
         const std::string path = TextField(archive.GetEntry(e.index).GetPath());
         switch (e.status) {
-            case twJobs::EntryStatus::Unreadable:
             case twJobs::EntryStatus::WriteFailed:
-                io.err << path << ": " << e.reason << "\n";
+                // A job stopped by its output (a full disk) says so once, below.
+                if (result.fatal.empty()) io.err << path << ": " << e.reason << "\n";
+                ++notDone;
+                break;
+            case twJobs::EntryStatus::Unreadable:
+                io.err << path << ": " << EntryProblemText(e, "") << "\n";
                 ++notDone;
                 break;
             case twJobs::EntryStatus::Mismatch:
@@ -74,9 +78,9 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     }
     failed = failed || !result.entries.empty();
     if (!result.fatal.empty()) {
+        // The one message of a job that stopped (a full disk, an archive that changed).
         io.err << result.fatal << "\n";
-        failed = true;
-        if (result.entriesDone == 0) return kExitFailed;  // nothing was written
+        return kExitFailed;
     }
     io.err << "Extracted " << (plan.files.size() - notDone) << " of " << chosen.size()
            << " entries to " << options.outputFolder << "\n";

@@ -26,52 +26,57 @@ int RunGrep(const GrepOptions& options, CommandIo& io) {
     search.fixed = options.fixed;
     search.ignoreCase = options.ignoreCase;
     search.firstOnly = options.namesOnly;
+    const auto path = [&](const twJobs::GrepHit& h) -> std::string {
+        return archive.GetEntry(h.index).GetPath();
+    };
+    // Each hit is written as it comes (in order), so memory does not grow with the output.
+    bool first = true;
+    const auto write = [&](const twJobs::GrepHit& h) {
+        if (options.json) {
+            nlohmann::json item;
+            if (options.namesOnly) {
+                item = path(h);
+            } else if (h.binary) {
+                item = {{"path", path(h)}, {"binary", true}, {"offset", h.offset}};
+            } else {
+                item = {{"path", path(h)}, {"line", h.line}, {"text", h.text}};
+                if (h.cut) item["lineLength"] = h.lineLength;
+            }
+            io.out << (first ? "[\n  " : ",\n  ")
+                   << item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        } else if (options.namesOnly) {
+            io.out << TextField(path(h)) << '\n';
+        } else if (h.binary) {
+            io.out << TextField(path(h)) << ": binary match at offset " << h.offset << '\n';
+        } else {
+            // The line is data from the archive too: control bytes escaped as in paths.
+            io.out << TextField(path(h)) << ':' << h.line << ':' << TextField(h.text);
+            if (h.cut) {
+                io.out << " [line cut at " << twJobs::kGrepShownLine << " of " << h.lineLength
+                       << " bytes]";
+            }
+            io.out << '\n';
+        }
+        first = false;
+    };
     Progress progress(io.progress ? &io.err : nullptr, "grep", chosen.size());
     const twJobs::GrepResult result =
-        twJobs::RunGrep(archive, chosen, search, ControlFor(options.jobs, progress));
+        twJobs::RunGrep(archive, chosen, search, ControlFor(options.jobs, progress), write);
     progress.Finish();
     if (!result.patternError.empty()) {
         io.err << "Bad pattern: " << result.patternError << "\n";
         return kExitUnusable;
     }
-
-    const auto path = [&](const twJobs::GrepHit& h) -> std::string {
-        return archive.GetEntry(h.index).GetPath();
-    };
-    if (options.json) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const twJobs::GrepHit& h : result.hits) {
-            if (options.namesOnly) {
-                list.push_back(path(h));
-            } else if (h.binary) {
-                list.push_back({{"path", path(h)}, {"binary", true}, {"offset", h.offset}});
-            } else {
-                list.push_back({{"path", path(h)}, {"line", h.line}, {"text", h.text}});
-            }
-        }
-        io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    } else {
-        for (const twJobs::GrepHit& h : result.hits) {
-            if (options.namesOnly) {
-                io.out << TextField(path(h)) << '\n';
-            } else if (h.binary) {
-                io.out << TextField(path(h)) << ": binary match at offset " << h.offset << '\n';
-            } else {
-                // The line is data from the archive too: control bytes escaped as in paths.
-                io.out << TextField(path(h)) << ':' << h.line << ':' << TextField(h.text) << '\n';
-            }
-        }
-    }
+    if (options.json) io.out << (first ? "[]\n" : "\n]\n");
 
     bool failed = result.job.cancelled || !result.job.fatal.empty();
     if (!result.job.fatal.empty()) io.err << result.job.fatal << "\n";
     for (const twJobs::EntryResult& e : result.job.entries) {
         failed = true;
         io.err << TextField(archive.GetEntry(e.index).GetPath()) << ": "
-               << (e.status == twJobs::EntryStatus::NotRun ? std::string("not searched") : e.reason)
-               << (e.detail.empty() ? "" : " (" + e.detail + ")") << "\n";
+               << EntryProblemText(e, "not searched") << "\n";
     }
-    return !failed && !result.hits.empty() ? kExitOk : kExitFailed;
+    return !failed && result.hits > 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace twCli

@@ -29,8 +29,7 @@ bool ReportFailures(const twVX9::vxPakFile& archive, const twJobs::JobResult& jo
         if (e.status == twJobs::EntryStatus::Done) continue;
         failed = true;
         io.err << TextField(archive.GetEntry(e.index).GetPath()) << ": "
-               << (e.status == twJobs::EntryStatus::NotRun ? std::string("not read") : e.reason)
-               << (e.detail.empty() ? "" : " (" + e.detail + ")") << "\n";
+               << EntryProblemText(e, "not read") << "\n";
     }
     return failed;
 }
@@ -80,23 +79,29 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
     const twJobs::TreeCheck check =
         twJobs::VerifyTree(archive, plan, options.folder, ControlFor(options.jobs, progress));
     progress.Finish();
-    if (!check.job.fatal.empty() && check.job.entriesDone == 0 && plan.files.size() > 0) {
-        io.err << check.job.fatal << "\n";
+    if (!check.job.fatal.empty() && check.job.entriesDone == 0) {
+        io.err << TextField(check.job.fatal) << "\n";
         return kExitUnusable;
     }
 
     if (options.json) {
         nlohmann::json missing = nlohmann::json::array(), different = nlohmann::json::array(),
-                       extra = nlohmann::json::array();
+                       unreadable = nlohmann::json::array(), extra = nlohmann::json::array();
         for (size_t i : check.missing)
             missing.push_back(twVX9::JoinComponents(plan.files[i].components));
         for (const auto& [i, why] : check.different) {
             different.push_back(
                 {{"path", twVX9::JoinComponents(plan.files[i].components)}, {"reason", why}});
         }
+        for (const auto& [i, why] : check.unreadable) {
+            unreadable.push_back(
+                {{"path", twVX9::JoinComponents(plan.files[i].components)}, {"reason", why}});
+        }
         for (const std::string& path : check.extra) extra.push_back(path);
-        const nlohmann::json document = {
-            {"missing", missing}, {"different", different}, {"extra", extra}};
+        const nlohmann::json document = {{"missing", missing},
+                                         {"different", different},
+                                         {"unreadable", unreadable},
+                                         {"extra", extra}};
         io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         for (size_t i : check.missing) {
@@ -107,12 +112,16 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
             io.out << "different\t" << TextField(twVX9::JoinComponents(plan.files[i].components))
                    << "\t" << why << "\n";
         }
+        for (const auto& [i, why] : check.unreadable) {
+            io.out << "unreadable\t" << TextField(twVX9::JoinComponents(plan.files[i].components))
+                   << "\t" << TextField(why) << "\n";
+        }
         for (const std::string& path : check.extra) {
             io.out << "extra\t" << TextField(path) << "\n";
         }
         io.out << "checked " << plan.files.size() << " files: " << check.missing.size()
-               << " missing, " << check.different.size() << " different, " << check.extra.size()
-               << " extra\n";
+               << " missing, " << check.different.size() << " different, "
+               << check.unreadable.size() << " unreadable, " << check.extra.size() << " extra\n";
     }
     failed = ReportFailures(archive, check.job, io) || failed;
     return failed || !check.Same() ? kExitFailed : kExitOk;

@@ -3,7 +3,12 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,8 +69,8 @@ uint64_t CountLineEnds(const char* begin, const char* end) {
 // kBinaryProbe bytes (to tell text from binary) and then at most the unfinished line.
 class EntrySearch {
   public:
-    EntrySearch(const RE2& re_, int index_, bool firstOnly_, std::vector<GrepHit>* hits_)
-        : re(re_), index(index_), firstOnly(firstOnly_), hits(hits_) {}
+    EntrySearch(const RE2& re_, int index_, bool firstOnly_, std::function<void(GrepHit&&)> hand_)
+        : re(re_), index(index_), firstOnly(firstOnly_), hand(std::move(hand_)) {}
 
     // The next bytes of the entry.
     void Add(const uint8_t* data, size_t size) {
@@ -139,7 +144,7 @@ class EntrySearch {
 
     void Found(GrepHit hit) {
         hit.index = index;
-        hits->push_back(std::move(hit));
+        hand(std::move(hit));
         if (firstOnly || binary) finished = true;
     }
 
@@ -187,7 +192,9 @@ class EntrySearch {
             hit.offset = base + from + lineStart;
             size_t textEnd = lineEnd;
             if (textEnd > lineStart && data[textEnd - 1] == '\r') --textEnd;
-            hit.text.assign(data + lineStart, textEnd - lineStart);
+            hit.lineLength = textEnd - lineStart;
+            hit.cut = hit.lineLength > kGrepShownLine;
+            hit.text.assign(data + lineStart, std::min<size_t>(hit.lineLength, kGrepShownLine));
             Found(std::move(hit));
             pos = lineEnd + 1;
         }
@@ -197,10 +204,10 @@ class EntrySearch {
     const RE2& re;
     const int index;
     const bool firstOnly;
-    std::vector<GrepHit>* hits;
-    std::string pending;  // bytes not searched yet
-    uint64_t base = 0;    // the entry offset of pending[0]
-    uint64_t line = 1;    // the number of the line pending starts in
+    const std::function<void(GrepHit&&)> hand;  // takes each hit
+    std::string pending;                        // bytes not searched yet
+    uint64_t base = 0;                          // the entry offset of pending[0]
+    uint64_t line = 1;                          // the number of the line pending starts in
     bool decided = false;
     bool binary = false;
     bool longLine = false;  // pending starts inside a line longer than kMaxLine
@@ -208,10 +215,105 @@ class EntrySearch {
     bool finished = false;  // no more hits wanted
 };
 
+// The memory a held hit takes, roughly.
+size_t HeldSize(const GrepHit& hit) {
+    return sizeof(GrepHit) + hit.text.size();
+}
+
+// Hands hits on in item order while workers finish items in any order: the earliest
+// unfinished item (the head) hands its hits on at once; the others hold theirs until they
+// become the head, within a budget of bytes held and a window of items ahead of the head.
+class OrderedHits {
+  public:
+    OrderedHits(size_t count_, const std::function<void(const GrepHit&)>& onHit_)
+        : items(count_), onHit(onHit_) {}
+
+    // Before item starts: waits while it is kGrepWindow items or more ahead of the head.
+    // False when the job stops meanwhile.
+    bool WaitForWindow(size_t item, const WorkerContext& context) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return WaitUntil(lock, context, [&] { return item < head + kGrepWindow; });
+    }
+
+    // A hit of item. False when the job stops meanwhile (the hit is dropped).
+    bool Add(size_t item, GrepHit&& hit, const WorkerContext& context) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (item != head && held + HeldSize(hit) > kGrepHeldHits) {
+            // Over the budget: wait to be the head, then hand on what was held.
+            if (!WaitUntil(lock, context, [&] { return item == head; })) return false;
+        }
+        if (item == head) {
+            HandOn(item);
+            ++handed;
+            onHit(hit);
+            return true;
+        }
+        held += HeldSize(hit);
+        items[item].hits.push_back(std::move(hit));
+        return true;
+    }
+
+    // Item is done (or given up): when it is the head, it and every finished item after it
+    // hand on their hits.
+    void Finish(size_t item) {
+        std::lock_guard<std::mutex> lock(mutex);
+        items[item].finished = true;
+        while (head < items.size() && items[head].finished) {
+            HandOn(head);
+            ++head;
+        }
+        changed.notify_all();
+    }
+
+    uint64_t Handed() const { return handed; }
+
+  private:
+    struct Item {
+        std::vector<GrepHit> hits;  // held until the item is the head
+        bool finished = false;
+    };
+
+    template <class Ready>
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, const WorkerContext& context, Ready ready) {
+        while (!ready()) {
+            if (context.Stopping()) return false;
+            changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    void HandOn(size_t item) {
+        for (const GrepHit& h : items[item].hits) {
+            held -= HeldSize(h);
+            ++handed;
+            onHit(h);
+        }
+        items[item].hits = std::vector<GrepHit>();
+    }
+
+    std::vector<Item> items;
+    const std::function<void(const GrepHit&)>& onHit;
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t head = 0;
+    size_t held = 0;
+    uint64_t handed = 0;
+};
+
+// What searching a data region found, kept for the later entries that share it while it fits
+// the budget of held hits.
+struct RegionRecord {
+    enum class State { NotStarted, Searching, Kept, Dropped } state = State::NotStarted;
+    std::vector<GrepHit> hits;
+    EntryResult outcome;
+    int usersLeft = 0;
+};
+
 }  // namespace
 
 GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
-                   const GrepOptions& options, const JobControl& control) {
+                   const GrepOptions& options, const JobControl& control,
+                   const std::function<void(const GrepHit&)>& onHit) {
     GrepResult result;
     const RE2 re(options.pattern, EngineOptions(options));
     if (!re.ok()) {
@@ -222,7 +324,14 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
     for (int i : entries)
         total += static_cast<uint64_t>(std::max(0, archive.GetEntry(i).GetSize()));
 
-    std::vector<std::vector<GrepHit>> hits(entries.size());
+    const DataRegions regions = FindDataRegions(archive, entries);
+    std::vector<RegionRecord> records(regions.first.size());
+    for (size_t r = 0; r < records.size(); ++r) records[r].usersLeft = regions.users[r];
+    std::mutex recordMutex;
+    std::condition_variable recordChanged;
+    size_t recordBytes = 0;  // held by records, under recordMutex
+
+    OrderedHits ordered(entries.size(), onHit);
     std::vector<EntryResult> outcomes(entries.size());
     std::vector<char> ran;
     RunOnWorkers(
@@ -230,30 +339,98 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
         [&](WorkerContext& context, int item) {
             const size_t i = static_cast<size_t>(item);
             const int index = entries[i];
-            EntryResult& outcome = outcomes[i];
-            outcome.index = index;
-            EntrySearch search(re, index, options.firstOnly, &hits[i]);
-            std::string error, detail;
-            const bool read = ReadEntryPieces(
-                context.archive, context.archive.GetEntry(index),
-                [&](const uint8_t* data, size_t size) {
-                    if (context.Stopping()) return false;
+            struct Finisher {
+                OrderedHits& ordered;
+                size_t i;
+                ~Finisher() { ordered.Finish(i); }
+            } finisher{ordered, i};
+            if (!ordered.WaitForWindow(i, context)) return context.LeaveUnfinished();
+
+            RegionRecord& record = records[static_cast<size_t>(regions.region[i])];
+            bool keep = false;  // this search keeps its hits for the entries that share it
+            {
+                std::unique_lock<std::mutex> lock(recordMutex);
+                // An earlier entry of the region is being searched: its result is awaited.
+                while (record.state == RegionRecord::State::Searching && !context.Stopping()) {
+                    recordChanged.wait_for(lock, std::chrono::milliseconds(50));
+                }
+                if (context.Stopping()) return context.LeaveUnfinished();
+                --record.usersLeft;
+                if (record.state == RegionRecord::State::Kept) {
+                    std::vector<GrepHit> hits = record.hits;
+                    EntryResult outcome = record.outcome;
+                    if (record.usersLeft == 0) {
+                        for (const GrepHit& h : record.hits) recordBytes -= HeldSize(h);
+                        record.hits = std::vector<GrepHit>();
+                    }
+                    lock.unlock();
+                    for (GrepHit& h : hits) {
+                        h.index = index;
+                        if (!ordered.Add(i, std::move(h), context)) {
+                            return context.LeaveUnfinished();
+                        }
+                    }
+                    outcome.index = index;
+                    outcomes[i] = std::move(outcome);
+                    return;
+                }
+                if (record.state == RegionRecord::State::NotStarted && record.usersLeft > 0) {
+                    record.state = RegionRecord::State::Searching;
+                    keep = true;
+                }
+            }
+
+            bool stopped = false;
+            std::vector<GrepHit> kept;
+            size_t keptBytes = 0;
+            EntrySearch search(re, index, options.firstOnly, [&](GrepHit&& hit) {
+                if (stopped) return;
+                if (keep) {
+                    std::lock_guard<std::mutex> lock(recordMutex);
+                    if (recordBytes + HeldSize(hit) > kGrepHeldHits) {
+                        keep = false;  // too many to hold: the others search again
+                        recordBytes -= keptBytes;
+                        kept = std::vector<GrepHit>();
+                    } else {
+                        recordBytes += HeldSize(hit);
+                        keptBytes += HeldSize(hit);
+                        kept.push_back(hit);
+                    }
+                }
+                if (!ordered.Add(i, std::move(hit), context)) stopped = true;
+            });
+            EntryResult outcome =
+                ReadEntryChecked(context.archive, index, [&](const uint8_t* data, size_t size) {
+                    if (stopped || context.Stopping()) return false;
                     search.Add(data, size);
-                    outcome.bytes += size;
                     context.AddBytes(size);
                     return true;
-                },
-                &error, &detail);
-            if (!read) {
-                hits[i].clear();  // an entry is searched whole or not at all
-                if (error.empty()) return;
-                outcome.status = EntryStatus::Unreadable;
-                outcome.reason = error;
-                outcome.detail = detail;
-                return;
+                });
+            if (outcome.status == EntryStatus::Done || outcome.status == EntryStatus::Mismatch) {
+                search.End();
             }
-            search.End();
-            outcome.status = EntryStatus::Done;
+            if (stopped || outcome.status == EntryStatus::NotRun) {
+                outcome.status = EntryStatus::NotRun;
+                keep = false;
+                context.LeaveUnfinished();
+            }
+            {
+                std::lock_guard<std::mutex> lock(recordMutex);
+                if (record.state == RegionRecord::State::Searching) {
+                    if (keep) {
+                        record.state = RegionRecord::State::Kept;
+                        record.hits = std::move(kept);
+                        record.outcome = outcome;
+                    } else {
+                        recordBytes -= keptBytes;
+                        record.state = outcome.status == EntryStatus::NotRun
+                                           ? RegionRecord::State::NotStarted
+                                           : RegionRecord::State::Dropped;
+                    }
+                }
+            }
+            recordChanged.notify_all();
+            outcomes[i] = std::move(outcome);
         },
         &result.job, &ran);
 
@@ -264,9 +441,9 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
         if (!ran[i] && r.status != EntryStatus::Unreadable) r.status = EntryStatus::NotRun;
         if (r.status != EntryStatus::NotRun) ++done;
         if (r.status != EntryStatus::Done) result.job.entries.push_back(r);
-        for (GrepHit& h : hits[i]) result.hits.push_back(std::move(h));
     }
     result.job.entriesDone = done;
+    result.hits = ordered.Handed();
     return result;
 }
 

@@ -1,8 +1,9 @@
 #include "jobs/Manifestjob.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <unordered_set>
@@ -11,8 +12,6 @@
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
 #include "support/Platform.h"
-
-namespace fs = std::filesystem;
 
 namespace twJobs {
 
@@ -26,16 +25,6 @@ uint64_t PlannedBytes(const twVX9::vxPakFile& archive, const ExtractPlan& plan) 
     return total;
 }
 
-// Per planned file, the outcome of a worker; printed in plan order afterwards.
-EntryResult Unreadable(int index, const std::string& error, const std::string& detail) {
-    EntryResult r;
-    r.index = index;
-    r.status = EntryStatus::Unreadable;
-    r.reason = error;
-    r.detail = detail;
-    return r;
-}
-
 // The results of the items, in order, as JobResult::entries wants them.
 void Collect(const ExtractPlan& plan, std::vector<EntryResult>& outcomes,
              const std::vector<char>& ran, JobResult* result) {
@@ -43,7 +32,9 @@ void Collect(const ExtractPlan& plan, std::vector<EntryResult>& outcomes,
     for (size_t i = 0; i < plan.files.size(); ++i) {
         EntryResult& r = outcomes[i];
         r.index = plan.files[i].index;
-        if (!ran[i] && r.status != EntryStatus::Unreadable) r.status = EntryStatus::NotRun;
+        if (!ran[i] && r.status != EntryStatus::Unreadable && r.status != EntryStatus::Mismatch) {
+            r.status = EntryStatus::NotRun;
+        }
         if (r.status != EntryStatus::NotRun) ++done;
         if (r.status != EntryStatus::Done) result->entries.push_back(r);
     }
@@ -65,89 +56,73 @@ std::string Sha256Hex(const Sha256& digest) {
 JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
                           const JobControl& control, std::vector<Sha256>* digests) {
     JobResult result;
-    digests->assign(plan.files.size(), Sha256{});
-    std::vector<EntryResult> outcomes(plan.files.size());
+    std::vector<int> entries;
+    for (const PlannedFile& f : plan.files) entries.push_back(f.index);
+    // Each distinct data region is read once; the entries that share it share its digest.
+    const DataRegions regions = FindDataRegions(archive, entries);
+    std::vector<Sha256> regionDigests(regions.first.size());
+    std::vector<EntryResult> regionOutcomes(regions.first.size());
     std::vector<char> ran;
     RunOnWorkers(
-        archive, static_cast<int>(plan.files.size()), PlannedBytes(archive, plan), control,
+        archive, static_cast<int>(regions.first.size()), regions.bytes, control,
         [&](WorkerContext& context, int item) {
-            const size_t i = static_cast<size_t>(item);
-            const int index = plan.files[i].index;
-            EntryResult& outcome = outcomes[i];
+            const size_t r = static_cast<size_t>(item);
             twPlatform::Sha256Digest sha;
             if (!sha.Ready()) {
                 context.StopJob("SHA-256 is not available");
                 return;
             }
-            std::string error, detail;
-            const bool read = ReadEntryPieces(
-                context.archive, context.archive.GetEntry(index),
-                [&](const uint8_t* data, size_t size) {
-                    if (context.Stopping()) return false;
-                    context.AddBytes(size);
-                    return sha.Update(data, size);
-                },
-                &error, &detail);
-            if (!read) {
-                if (!error.empty()) outcome = Unreadable(index, error, detail);
-                return;
-            }
-            if (!sha.Finish(&(*digests)[i])) {
+            bool shaFailed = false;
+            EntryResult outcome = ReadEntryChecked(context.archive, regions.first[r],
+                                                   [&](const uint8_t* data, size_t size) {
+                                                       if (context.Stopping()) return false;
+                                                       context.AddBytes(size);
+                                                       shaFailed = !sha.Update(data, size);
+                                                       return !shaFailed;
+                                                   });
+            if (shaFailed ||
+                (outcome.status == EntryStatus::Done && !sha.Finish(&regionDigests[r]))) {
                 context.StopJob("SHA-256 is not available");
                 return;
             }
-            outcome.status = EntryStatus::Done;
+            if (outcome.status == EntryStatus::NotRun) context.LeaveUnfinished();
+            regionOutcomes[r] = std::move(outcome);
         },
         &result, &ran);
-    Collect(plan, outcomes, ran, &result);
+
+    digests->assign(plan.files.size(), Sha256{});
+    std::vector<EntryResult> outcomes(plan.files.size());
+    std::vector<char> fileRan(plan.files.size(), 0);
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        const size_t r = static_cast<size_t>(regions.region[i]);
+        fileRan[i] = ran[r];
+        outcomes[i] = regionOutcomes[r];
+        (*digests)[i] = regionDigests[r];
+    }
+    Collect(plan, outcomes, fileRan, &result);
     return result;
 }
-
-namespace {
-
-// Opens the planned file under root, links never followed: a reason when it is no plain
-// file there ("" with *missing set when nothing is there).
-std::string OpenPlanned(const fs::path& root, const std::vector<std::string>& components,
-                        std::ifstream* in, uint64_t* size, bool* missing) {
-    fs::path path = root;
-    for (size_t k = 0; k < components.size(); ++k) {
-        path /= components[k];
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (status.type() == fs::file_type::not_found) {
-            *missing = true;
-            return "";
-        }
-        if (ec) return ec.message();
-        if (fs::is_symlink(status)) return "a link";
-        const bool last = k + 1 == components.size();
-        if (!last && !fs::is_directory(status)) {
-            *missing = true;  // a file where a folder belongs: the planned file is not there
-            return "";
-        }
-        if (last && !fs::is_regular_file(status)) return "not a regular file";
-    }
-    std::error_code ec;
-    *size = fs::file_size(path, ec);
-    if (ec) return ec.message();
-    in->open(path, std::ios::binary);
-    if (!*in) return "cannot be opened";
-    return "";
-}
-
-}  // namespace
 
 TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
                      const std::string& folder, const JobControl& control) {
     TreeCheck check;
-    const fs::path root(folder);
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
+    // Named by what is wrong with it: missing, or there but no folder.
+    const std::string kind = twPlatform::NonRegularKindText(folder);
+    if (!twPlatform::PathExists(folder)) {
+        check.job.fatal = folder + " does not exist";
+        return check;
+    }
+    if (kind != "a folder") {
         check.job.fatal = folder + " is not a folder";
         return check;
     }
+    // Folder by folder below it, as extraction writes, never through a link: paths of any
+    // depth are reached.
+    twPlatform::FolderReader root;
+    if (!root.Open(folder, &check.job.fatal)) return check;
     std::vector<EntryResult> outcomes(plan.files.size());
     std::vector<std::string> differences(plan.files.size());
+    std::vector<std::string> diskErrors(plan.files.size());
     std::vector<char> missing(plan.files.size(), 0);
     std::vector<char> ran;
     RunOnWorkers(
@@ -155,53 +130,65 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
         [&](WorkerContext& context, int item) {
             const size_t i = static_cast<size_t>(item);
             const int index = plan.files[i].index;
-            const twVX9::vxPakEntry& entry = context.archive.GetEntry(index);
-            std::ifstream in;
-            uint64_t size = 0;
-            bool absent = false;
-            const std::string why =
-                OpenPlanned(root, plan.files[i].components, &in, &size, &absent);
             outcomes[i].status = EntryStatus::Done;
-            if (absent) {
-                missing[i] = 1;
-                return;
+            std::FILE* opened = nullptr;
+            std::string error;
+            switch (root.OpenFile(plan.files[i].components, &opened, &error)) {
+                case twPlatform::FoundKind::Missing:
+                    missing[i] = 1;
+                    return;
+                case twPlatform::FoundKind::Link:
+                    differences[i] = "a link";
+                    return;
+                case twPlatform::FoundKind::Other:
+                    differences[i] = "not a regular file";
+                    return;
+                case twPlatform::FoundKind::Failed:
+                    diskErrors[i] = error;
+                    return;
+                case twPlatform::FoundKind::File:
+                    break;
             }
-            if (!why.empty()) {
-                differences[i] = why;
-                return;
-            }
-            const uint64_t expected = static_cast<uint64_t>(std::max(0, entry.GetSize()));
+            const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
+            twPlatform::FileIdentity identity;
+            const uint64_t size = twPlatform::GetOpenFileIdentity(file.get(), &identity)
+                                      ? static_cast<uint64_t>(std::max<int64_t>(0, identity.size))
+                                      : 0;
+            const uint64_t expected =
+                static_cast<uint64_t>(std::max(0, context.archive.GetEntry(index).GetSize()));
             if (size != expected) {
                 differences[i] = "size " + std::to_string(size) + ", the entry holds " +
                                  std::to_string(expected);
                 return;
             }
-            std::vector<char> disk;
+            std::vector<uint8_t> disk;
             uint64_t offset = 0;
-            bool differs = false;
-            std::string error, detail;
-            const bool read = ReadEntryPieces(
-                context.archive, entry,
-                [&](const uint8_t* data, size_t n) {
+            EntryResult read =
+                ReadEntryChecked(context.archive, index, [&](const uint8_t* data, size_t n) {
                     if (context.Stopping()) return false;
                     context.AddBytes(n);
                     disk.resize(n);
-                    in.read(disk.data(), static_cast<std::streamsize>(n));
-                    const size_t got = static_cast<size_t>(in.gcount());
-                    const auto* d = reinterpret_cast<const uint8_t*>(disk.data());
-                    const auto at = std::mismatch(data, data + std::min(n, got), d);
+                    const size_t got = std::fread(disk.data(), 1, n, file.get());
+                    if (got < n && std::ferror(file.get())) {
+                        diskErrors[i] = std::strerror(errno);
+                        return false;
+                    }
+                    const auto at = std::mismatch(data, data + got, disk.data());
                     if (at.first != data + n) {
                         differences[i] = "content differs from byte " +
                                          std::to_string(offset + (at.first - data));
-                        differs = true;
                         return false;
                     }
                     offset += n;
                     return true;
-                },
-                &error, &detail);
-            if (!read && !differs) {
-                outcomes[i] = error.empty() ? EntryResult{} : Unreadable(index, error, detail);
+                });
+            // The archive's faults are the entry's (unreadable, or a checksum that does not
+            // match the bytes both hold); a read stopped by the file is the file's.
+            if (read.status == EntryStatus::Unreadable || read.status == EntryStatus::Mismatch) {
+                outcomes[i] = std::move(read);
+            } else if (read.status == EntryStatus::NotRun && differences[i].empty() &&
+                       diskErrors[i].empty()) {
+                outcomes[i] = EntryResult{};
             }
         },
         &check.job, &ran);
@@ -210,21 +197,21 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
         if (!ran[i]) continue;
         if (missing[i]) check.missing.push_back(i);
         if (!differences[i].empty()) check.different.emplace_back(i, differences[i]);
+        if (!diskErrors[i].empty()) check.unreadable.emplace_back(i, diskErrors[i]);
     }
     if (check.job.cancelled || !check.job.fatal.empty()) return check;
 
     // What lies under the folder besides: every non-folder, links included (never followed).
     std::unordered_set<std::string> planned;
     for (const PlannedFile& f : plan.files) planned.insert(twVX9::JoinComponents(f.components));
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec) break;
-        if (fs::is_directory(status)) continue;
-        const std::string relative = it->path().lexically_relative(root).generic_string();
-        if (!planned.count(relative)) check.extra.push_back(relative);
-    }
-    if (ec) check.job.fatal = folder + ": " + ec.message();
+    std::string error;
+    const bool walked = root.Walk(
+        [&](const std::vector<std::string>& components, twPlatform::FoundKind) {
+            std::string relative = twVX9::JoinComponents(components);
+            if (!planned.count(relative)) check.extra.push_back(std::move(relative));
+        },
+        &error);
+    if (!walked) check.job.fatal = folder + ": " + error;
     std::sort(check.extra.begin(), check.extra.end());
     return check;
 }

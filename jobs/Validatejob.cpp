@@ -1,8 +1,5 @@
 #include "jobs/Validatejob.h"
 
-#include <map>
-#include <tuple>
-
 #include "archive/Vx9pakfile.h"
 #include "jobs/Workers.h"
 
@@ -12,36 +9,11 @@ namespace {
 
 EntryResult Check(twVX9::vxPakFile& archive, int index, const std::function<bool()>& stopping,
                   const std::function<void(uint64_t)>& counted) {
-    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
-    EntryResult result;
-    result.index = index;
-    result.stored = entry.GetChecksum();
-    uint32_t checksum = twVX9::kChecksumStart;
-    std::string error;
-    bool stopped = false;
-    const bool read = ReadEntryPieces(
-        archive, entry,
-        [&](const uint8_t* data, size_t size) {
-            if (stopping && stopping()) {
-                stopped = true;
-                return false;
-            }
-            checksum = twVX9::UpdateChecksum(checksum, data, size);
-            result.bytes += size;
-            if (counted) counted(size);
-            return true;
-        },
-        &error, &result.detail);
-    result.computed = checksum;
-    if (read) {
-        result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
-    } else if (stopped) {
-        result.status = EntryStatus::NotRun;
-    } else {
-        result.status = EntryStatus::Unreadable;
-        result.reason = error;
-    }
-    return result;
+    return ReadEntryChecked(archive, index, [&](const uint8_t*, size_t size) {
+        if (stopping()) return false;
+        counted(size);
+        return true;
+    });
 }
 
 }  // namespace
@@ -57,27 +29,14 @@ EntryResult ValidateEntry(twVX9::vxPakFile& archive, int index, const JobControl
 JobResult RunValidation(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
                         const JobControl& control) {
     JobResult result;
-    // One check per distinct data region: entries with the same offset, size and checksum
-    // read the same bytes and come to the same result.
-    std::map<std::tuple<int32_t, int32_t, uint32_t>, int> regionOf;
-    std::vector<int> regionFirst;  // an entry of each region
-    std::vector<int> region(entries.size());
-    uint64_t total = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const twVX9::vxPakEntry& e = archive.GetEntry(entries[i]);
-        const auto key = std::make_tuple(e.GetOffset(), e.GetSize(), e.GetChecksum());
-        auto [at, added] = regionOf.emplace(key, static_cast<int>(regionFirst.size()));
-        if (added) {
-            regionFirst.push_back(entries[i]);
-            total += e.GetSize() > 0 ? static_cast<uint64_t>(e.GetSize()) : 0;
-        }
-        region[i] = at->second;
-    }
-
+    // One check per distinct data region: entries that share it come to the same result.
+    const DataRegions regions = FindDataRegions(archive, entries);
+    const std::vector<int>& regionFirst = regions.first;
+    const std::vector<int>& region = regions.region;
     std::vector<EntryResult> checked(regionFirst.size());
     std::vector<char> ran;
     RunOnWorkers(
-        archive, static_cast<int>(regionFirst.size()), total, control,
+        archive, static_cast<int>(regionFirst.size()), regions.bytes, control,
         [&](WorkerContext& context, int item) {
             checked[static_cast<size_t>(item)] = Check(
                 context.archive, regionFirst[static_cast<size_t>(item)],

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <tuple>
 
 #include "archive/Vx9pakfile.h"
 
@@ -112,6 +114,54 @@ bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
     *error = archive.GetLastError();
     *detail = archive.GetLastReason();
     return false;
+}
+
+EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
+                             const std::function<bool(const uint8_t*, size_t)>& sink) {
+    const twVX9::vxPakEntry& entry = archive.GetEntry(index);
+    EntryResult result;
+    result.index = index;
+    result.stored = entry.GetChecksum();
+    uint32_t checksum = twVX9::kChecksumStart;
+    std::string error;
+    const bool read = ReadEntryPieces(
+        archive, entry,
+        [&](const uint8_t* data, size_t size) {
+            if (!sink(data, size)) return false;
+            checksum = twVX9::UpdateChecksum(checksum, data, size);
+            result.bytes += size;
+            return true;
+        },
+        &error, &result.detail);
+    result.computed = checksum;
+    if (read) {
+        result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
+    } else if (error.empty()) {
+        result.status = EntryStatus::NotRun;
+    } else {
+        result.status = EntryStatus::Unreadable;
+        result.reason = error;
+    }
+    return result;
+}
+
+DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {
+    DataRegions regions;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, int> regionOf;
+    regions.region.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const twVX9::vxPakEntry& e = archive.GetEntry(entries[i]);
+        const auto key = std::make_tuple(e.GetOffset(), e.GetSize(), e.GetChecksum());
+        const auto [at, added] = regionOf.emplace(key, static_cast<int>(regions.first.size()));
+        if (added) {
+            regions.first.push_back(entries[i]);
+            regions.users.push_back(0);
+            regions.bytes += e.GetSize() > 0 ? static_cast<uint64_t>(e.GetSize()) : 0;
+        }
+        regions.region[i] = at->second;
+        ++regions.users[static_cast<size_t>(at->second)];
+    }
+    return regions;
 }
 
 namespace {

@@ -86,4 +86,23 @@ bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
                      const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
                      std::string* detail);
 
+// ReadEntryPieces of the entry at index, with its checksum computed on the way, so that no
+// reader hands on bytes it has not checked: Done when the checksum matches the stored one,
+// Mismatch with both values (sink has had every byte), Unreadable with the archive's error
+// text and reason (sink may have had a part), NotRun when sink returned false. `bytes` counts
+// what sink took.
+EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
+                             const std::function<bool(const uint8_t*, size_t)>& sink);
+
+// The distinct data regions of a list of entries: entries with the same offset, size and
+// stored checksum read the same bytes and come to the same result, so each region is read
+// once, by its first entry.
+struct DataRegions {
+    std::vector<int> first;   // per region, in the order of first use: its first entry
+    std::vector<int> region;  // per position in the list: the region of that entry
+    std::vector<int> users;   // per region: how many entries of the list share it
+    uint64_t bytes = 0;       // the sizes of the regions added up
+};
+DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<int>& entries);
+
 }  // namespace twJobs

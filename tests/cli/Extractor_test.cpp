@@ -174,18 +174,28 @@ TEST(Extract, UnreadableEntriesAreReportedTheRestExtracted) {
     TempDir dir;
     PakWriter writer(1);
     writer.Add("a.txt", Bytes("a"));
-    writer.Add("broken.txt", Bytes("bbbb")).rawData = std::vector<uint8_t>(9, 0xEE);
-    writer.Add("far.txt", Bytes("c")).offset = 1 << 30;
+    // A chunk of 5 bytes that are no zlib stream, and a last chunk that the file cuts short.
+    writer.Add("broken.txt", Bytes("bbbb")).rawData =
+        std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3, 4, 5};
     writer.Add("c/d.txt", Bytes("d"));
+    writer.Add("short.txt", Bytes("cccc")).rawData = std::vector<uint8_t>{100, 0, 0, 0, 0x78};
     const std::string pak = dir.File("u.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
+    vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const int64_t brokenAt = archive.GetEntry(1).GetOffset();
+    const int64_t end = archive.GetFileSize();
+    archive.Close();
     const CliResult r = RunCli({"extract", pak, "-o", dir.File("out"), "--jobs", "2"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(FilesUnder(dir.File("out")), (std::vector<std::string>{"a.txt=a", "c/d.txt=d"}));
+    // Each with the reason validate gives.
     EXPECT_EQ(r.err,
-              "broken.txt: Unable to read entry data\nfar.txt: Unable to read entry data\n"
-              "Extracted 2 of 4 entries to " +
-                  dir.File("out") + "\n");
+              "broken.txt: Unable to read entry data (damaged compressed data in the chunk "
+              "at byte " +
+                  std::to_string(brokenAt) +
+                  ")\nshort.txt: Unable to read entry data (cut short at byte " +
+                  std::to_string(end) + ")\nExtracted 2 of 4 entries to " + dir.File("out") + "\n");
 }
 
 TEST(Extract, NamedEntriesAndFolders) {

@@ -1,5 +1,12 @@
 // grep over text, binary, hostile and damaged entries.
 #include <gtest/gtest.h>
+#ifdef TOVREL_CLI_PATH
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +15,10 @@
 #include "tests/fixtures/Tempdir.h"
 
 using namespace twVX9;
+
+#ifdef TOVREL_CLI_PATH
+extern char** environ;
+#endif
 
 namespace {
 
@@ -89,3 +100,62 @@ TEST(CliGrep, JsonAndBadPatterns) {
     EXPECT_EQ(RunCli({"grep", "-F", "-E", "x", pak}).code, 2);
     EXPECT_EQ(RunCli({"grep", "x", dir.File("none.pak")}).code, 2);
 }
+
+// A matching line longer than what a hit shows is cut there, and the line says so.
+TEST(CliGrep, LongLinesAreCutWithANote) {
+    TempDir dir;
+    PakWriter writer;
+    writer.Add("long.txt", Bytes(std::string(5000, 'x') + "needle\nshort needle\n"));
+    const std::string pak = dir.File("long.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"grep", "needle", pak});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "long.txt:1:" + std::string(4096, 'x') +
+                         " [line cut at 4096 of 5006 bytes]\nlong.txt:2:short needle\n");
+    const CliResult json = RunCli({"grep", "needle", pak, "--json"});
+    const auto doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc[0]["text"].get<std::string>().size(), 4096u);
+    EXPECT_EQ(doc[0]["lineLength"], 5006);
+    EXPECT_FALSE(doc[1].contains("lineLength"));
+}
+
+#ifdef TOVREL_CLI_PATH
+// Memory follows the work, not the number of hits: 16 MiB of "a\n" (8 million hits, which
+// held at once take far more than the bound) and a line of 16 MiB, searched by the real
+// program, whose peak memory is measured.
+TEST(CliGrep, PeakMemoryStaysBoundedWhateverTheHits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory is no measure of the program's";
+#endif
+    TempDir dir;
+    const std::string pak = dir.File("hits.pak");
+    {
+        PakWriter writer;
+        std::vector<uint8_t> lines(size_t{16} << 20);
+        for (size_t i = 0; i < lines.size(); i += 2) {
+            lines[i] = 'a';
+            lines[i + 1] = '\n';
+        }
+        writer.Add("lines.txt", std::move(lines));
+        writer.Add("one-line.txt", std::vector<uint8_t>(size_t{16} << 20, 'a'));
+        ASSERT_TRUE(writer.WriteTo(pak));
+    }
+    // Spawned rather than forked, so that none of this process's memory counts as its.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {TOVREL_CLI_PATH, "grep", "a", pak.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory in KiB";
+}
+#endif

@@ -2,6 +2,7 @@
 // changed afterwards, on archives with hostile names and a damaged entry.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -104,7 +105,7 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
 
     const CliResult clean = RunCli({"verify-tree", pak, out});
     EXPECT_EQ(clean.code, 1);  // skipped and unreadable entries are reported
-    EXPECT_EQ(clean.out, "checked 5 files: 0 missing, 0 different, 0 extra\n");
+    EXPECT_EQ(clean.out, "checked 5 files: 0 missing, 0 different, 0 unreadable, 0 extra\n");
     EXPECT_NE(clean.err.find("sounds/broken.wav: Unable to read entry data"), std::string::npos);
 
     fs::remove(fs::path(out) / "empty.bin");
@@ -132,8 +133,8 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
                           "different\ttextures/ui/big.dds\tsize 100004, the entry holds 100000\n") +
                   (link ? "different\tsp ace/name with  spaces.txt\ta link\n" : "") +
                   "extra\textra.txt\n" +
-                  (link ? "checked 5 files: 2 missing, 3 different, 1 extra\n"
-                        : "checked 5 files: 2 missing, 2 different, 1 extra\n"));
+                  (link ? "checked 5 files: 2 missing, 3 different, 0 unreadable, 1 extra\n"
+                        : "checked 5 files: 2 missing, 2 different, 0 unreadable, 1 extra\n"));
 
     const CliResult json = RunCli({"verify-tree", pak, out, "--json"});
     const auto doc = nlohmann::json::parse(json.out);
@@ -143,3 +144,82 @@ TEST(CliVerifyTree, MissingDifferentExtraAndLinks) {
 
     EXPECT_EQ(RunCli({"verify-tree", pak, dir.File("nowhere")}).code, 2);
 }
+
+// A tree deeper than the system's limit on a whole path, as extract writes it folder by
+// folder: verify-tree walks it the same way, finds it whole, and finds a file planted deep.
+TEST(CliVerifyTree, TreesDeeperThanAWholePathCanNameAreChecked) {
+    TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "folder-number-" + std::to_string(100 + i) + "/";
+    ASSERT_GT(deep.size(), 4096u);
+    PakWriter writer;
+    writer.Add(deep + "file.txt", Bytes("deep"));
+    writer.Add("top.txt", Bytes("top"));
+    const std::string pak = dir.File("deep.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    PakWriter planted;
+    planted.Add(deep + "planted.txt", Bytes("mine"));
+    const std::string plantedPak = dir.File("planted.pak");
+    ASSERT_TRUE(planted.WriteTo(plantedPak));
+    const std::string out = dir.File("out");
+    ASSERT_EQ(RunCli({"extract", pak, "-o", out}).code, 0);
+
+    const CliResult clean = RunCli({"verify-tree", pak, out});
+    EXPECT_EQ(clean.code, 0) << clean.err;
+    EXPECT_EQ(clean.out, "checked 2 files: 0 missing, 0 different, 0 unreadable, 0 extra\n");
+    EXPECT_EQ(clean.err, "");
+
+    ASSERT_EQ(RunCli({"extract", plantedPak, "-o", out}).code, 0);
+    const CliResult extra = RunCli({"verify-tree", pak, out});
+    EXPECT_EQ(extra.code, 1);
+    EXPECT_EQ(extra.out, "extra\t" + deep + "planted.txt\n" +
+                             "checked 2 files: 0 missing, 0 different, 0 unreadable, 1 extra\n");
+}
+
+#ifndef _WIN32
+// A file that cannot be read is unreadable, with the system's reason, not "different". Root
+// reads any file: then the check runs in a child process that has given up root.
+TEST(CliVerifyTree, AFileThatCannotBeReadIsUnreadableWithTheReason) {
+    TempDir dir;
+    PakWriter writer;
+    writer.Add("locked.txt", Bytes("locked"));
+    writer.Add("open.txt", Bytes("open"));
+    const std::string pak = dir.File("l.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string out = dir.File("out");
+    ASSERT_EQ(RunCli({"extract", pak, "-o", out}).code, 0);
+    ASSERT_EQ(chmod((out + "/locked.txt").c_str(), 0), 0);
+    const std::string expected =
+        "unreadable\tlocked.txt\tPermission denied\n"
+        "checked 2 files: 0 missing, 0 different, 1 unreadable, 0 extra\n";
+    if (geteuid() != 0) {
+        const CliResult r = RunCli({"verify-tree", pak, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, expected);
+        return;
+    }
+    for (const std::string& p : {dir.Path(), out}) ASSERT_EQ(chmod(p.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(pak.c_str(), 0644), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const CliResult r = RunCli({"verify-tree", pak, out, "-j", "1"});
+        const std::string report = std::to_string(r.code) + "\n" + r.out;
+        if (write(pipeEnds[1], report.data(), report.size()) < 0) _exit(4);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, "1\n" + expected);
+}
+#endif

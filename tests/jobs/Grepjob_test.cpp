@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
 
@@ -27,12 +29,11 @@ Found GrepOne(const TempDir& dir, const std::string& name, const std::string& da
     JobControl control;
     control.workers = 1;
     Found found;
-    found.result = RunGrep(archive, {0}, options, control);
-    for (const GrepHit& h : found.result.hits) {
+    found.result = RunGrep(archive, {0}, options, control, [&](const GrepHit& h) {
         found.lines +=
             h.binary ? "@" + std::to_string(h.offset) : std::to_string(h.line) + ":" + h.text;
         found.lines += ";";
-    }
+    });
     return found;
 }
 
@@ -67,4 +68,41 @@ TEST(Grepjob, MatchesNeverRunAcrossLineEnds) {
         EXPECT_TRUE(found.result.job.Ok());
         EXPECT_EQ(found.lines, c.lines);
     }
+}
+
+// Entries finish in any order on several workers; their hits come out in entry order, lines in
+// order, none lost: a slow first entry holds the others back, and an entry with more hits than
+// may be held waits its turn instead of holding them all.
+TEST(Grepjob, HitsComeInEntryOrderWhicheverEntryFinishesFirst) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    std::string slow;  // many bytes, one hit at the very end
+    for (int i = 0; i < 200000; ++i)
+        slow += "nothing to see on this line " + std::to_string(i) + "\n";
+    slow += "hit at the end\n";
+    writer.Add("slow.txt", Bytes(slow));
+    std::string many;  // more hits than the budget of held hits takes
+    for (int i = 0; i < 300000; ++i) many += "hit\n";
+    writer.Add("many.txt", Bytes(many));
+    for (int i = 0; i < 40; ++i) writer.Add("small" + std::to_string(i), Bytes("a\nhit\nb\nhit\n"));
+    const std::string pak = dir.File("order.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    std::vector<int> all;
+    for (int i = 0; i < archive.GetEntryCount(); ++i) all.push_back(i);
+    GrepOptions options;
+    options.pattern = "hit";
+    JobControl control;
+    control.workers = 4;
+    std::vector<std::pair<int, uint64_t>> seen;
+    const GrepResult r = RunGrep(archive, all, options, control,
+                                 [&](const GrepHit& h) { seen.emplace_back(h.index, h.line); });
+    EXPECT_TRUE(r.job.Ok());
+    ASSERT_EQ(seen.size(), 1u + 300000u + 40u * 2u);
+    EXPECT_EQ(r.hits, seen.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen[0], std::make_pair(0, uint64_t{200001}));
+    EXPECT_EQ(seen[1], std::make_pair(1, uint64_t{1}));
+    EXPECT_EQ(seen.back(), std::make_pair(41, uint64_t{4}));
 }
