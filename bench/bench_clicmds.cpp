@@ -2,6 +2,8 @@
 // it, measured in one run:
 //   diff of 1,000,000 against 1,000,000 entries: under a second, opens included (baseline:
 //     opening both directories alone);
+//   diff of 100,000 paths crafted to share one hash value: at most 2 x the diff of 100,000
+//     ordinary paths;
 //   grep over an archive: at least 0.8 x the throughput of validate on the same archive;
 //   reading every file through mount: at least 0.6 x extract of the same archive into a memory
 //     file system, and a random read inside a large entry inflating one or two chunks;
@@ -40,6 +42,7 @@
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
 #include "jobs/Diffjob.h"
+#include "tests/fixtures/Craftedpaths.h"
 #include "tests/fixtures/Mountedarchive.h"
 
 extern char** environ;
@@ -236,6 +239,51 @@ void BM_DiffMillionEntries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiffMillionEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// diff of two directories of 100,000 entries whose paths were crafted to share one hash value
+// (tests/fixtures/Craftedpaths.h), against the same of ordinary paths: the crafted pair must
+// cost at most twice the ordinary one. Of the paths, a quarter each are kept, changed, removed
+// and added.
+struct PathPair {
+    std::vector<uint8_t> older, newer;
+};
+
+PathPair MakePathPair(const std::vector<std::string>& paths) {
+    twVX9::PakWriter a(0), b(0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i % 4 != 3) a.Add(paths[i], {}).checksum = static_cast<uint32_t>(i);
+        // Kept, changed, (removed,) added: nothing moves.
+        if (i % 4 != 2)
+            b.Add(paths[i], {}).checksum = static_cast<uint32_t>(i + (i % 4) * 1000000000u);
+    }
+    return PathPair{a.Build(), b.Build()};
+}
+
+void BM_DiffCraftedPaths(benchmark::State& state) {
+    constexpr size_t kPaths = 100000;
+    const bool crafted = state.range(0) == 1;
+    static const PathPair ordinaryPair = MakePathPair(fixtures::OrdinaryPaths(kPaths));
+    static const PathPair craftedPair = MakePathPair(fixtures::CollidingPaths(kPaths));
+    const PathPair& p = crafted ? craftedPair : ordinaryPair;
+    twVX9::vxPakFile a, b;
+    if (!a.OpenMemory("old", p.older.data(), p.older.size()) ||
+        !b.OpenMemory("new", p.newer.data(), p.newer.size())) {
+        std::abort();
+    }
+    std::vector<int> all(static_cast<size_t>(a.GetEntryCount()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    std::vector<int> allNew(static_cast<size_t>(b.GetEntryCount()));
+    for (size_t i = 0; i < allNew.size(); ++i) allNew[i] = static_cast<int>(i);
+    const std::string name = crafted ? "diff crafted" : "diff ordinary";
+    for (auto _ : state) {
+        const Stopwatch watch;
+        const auto diff = twJobs::DiffArchives(a, all, b, allNew);
+        watch.Record(name);
+        figures[name + " comparisons"].push_back(static_cast<double>(diff.keyComparisons));
+        if (diff.unchanged != kPaths / 4 || diff.added != kPaths / 4) std::abort();
+    }
+}
+BENCHMARK(BM_DiffCraftedPaths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // grep and validate over the same archive: 256 entries of 1 MiB of script text (about 0.4 of
 // it after compression). Both read every entry and inflate it; validate runs the checksum over
@@ -513,6 +561,15 @@ int main(int argc, char** argv) {
                 "both, CPU: %.2fx\n",
                 Wall("open both"), Cpu("open both"), c / Cpu("open both"));
         }
+    }
+    if (Has("diff crafted") && Has("diff ordinary")) {
+        const double ratio = Cpu("diff crafted") / Cpu("diff ordinary");
+        std::printf(
+            "diff of 100,000 paths crafted to share one hash / 100,000 ordinary paths: %.2fx "
+            "CPU time (target <= 2x) %s; %.2fx wall clock; %.0f / %.0f path comparisons\n",
+            ratio, ratio <= 2.0 ? "ok" : "MISSED", Wall("diff crafted") / Wall("diff ordinary"),
+            Median(figures["diff crafted comparisons"]),
+            Median(figures["diff ordinary comparisons"]));
     }
     for (const char* jobs : {"1", "2"}) {
         const std::string g = std::string("grep") + jobs, v = std::string("validate") + jobs;

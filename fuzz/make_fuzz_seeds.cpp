@@ -14,6 +14,7 @@ void WriteSeeds_dds(const std::string& dir);
 void WriteSeeds_asset(const std::string& dir);
 void WriteSeeds_foldertree(const std::string& dir);
 void WriteSeeds_extractplan(const std::string& dir);
+void WriteSeeds_diff(const std::string& dir);
 
 namespace {
 
@@ -29,6 +30,7 @@ const Target kTargets[] = {
     {"asset", WriteSeeds_asset},
     {"foldertree", WriteSeeds_foldertree},
     {"extractplan", WriteSeeds_extractplan},
+    {"diff", WriteSeeds_diff},
 };
 
 }  // namespace

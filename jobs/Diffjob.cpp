@@ -24,28 +24,35 @@ uint64_t KeyWord(const char* bytes, size_t n) {
     return x ^ ((zero >> 7) * ('\\' ^ '/'));
 }
 
-// A hash of the key of a path, eight bytes at a time, with no copy of the path.
-uint64_t KeyHash(std::string_view path) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ path.size();
+// Orders two paths by their keys, byte by byte as unsigned values with "\\" read as "/",
+// eight bytes at a time while they agree. Counts itself in *count.
+int CompareKeys(std::string_view a, std::string_view b, uint64_t* count) {
+    ++*count;
+    const size_t n = std::min(a.size(), b.size());
     size_t i = 0;
-    for (; i + 8 <= path.size(); i += 8) {
-        h = (h ^ KeyWord(path.data() + i, 8)) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
+    while (i + 8 <= n && KeyWord(a.data() + i, 8) == KeyWord(b.data() + i, 8)) i += 8;
+    for (; i < n; ++i) {
+        const auto byte = [](char c) { return static_cast<unsigned char>(c == '\\' ? '/' : c); };
+        const unsigned char x = byte(a[i]);
+        const unsigned char y = byte(b[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
-    if (i < path.size()) {
-        h = (h ^ KeyWord(path.data() + i, path.size() - i)) * 0xFF51AFD7ED558CCDull;
-    }
-    h ^= h >> 32;
-    return h * 0xC4CEB9FE1A85EC53ull ^ (h >> 29);
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i += 8) {
-        const size_t n = std::min<size_t>(8, a.size() - i);
-        if (KeyWord(a.data() + i, n) != KeyWord(b.data() + i, n)) return false;
-    }
-    return true;
+// Positions 0 .. entries.size()-1 ordered by the key of their path, and among equal keys by
+// position: a sort whose cost depends on the number and length of the paths alone, never on
+// how their bytes are chosen.
+std::vector<uint32_t> ByKey(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
+                            uint64_t* comparisons) {
+    std::vector<uint32_t> order(entries.size());
+    for (size_t p = 0; p < order.size(); ++p) order[p] = static_cast<uint32_t>(p);
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const int c = CompareKeys(archive.GetEntry(entries[x]).GetPath(),
+                                  archive.GetEntry(entries[y]).GetPath(), comparisons);
+        return c < 0 || (c == 0 && x < y);
+    });
+    return order;
 }
 
 constexpr size_t kCancelStride = 1 << 16;
@@ -81,32 +88,25 @@ DiffResult DiffArchives(const twVX9::vxPakFile& older, const std::vector<int>& o
         return older.GetEntry(oldEntries[p]).GetPath();
     };
 
-    // An open-addressed table of the older entries' keys: each slot holds the first unpaired
-    // position in oldEntries with that key (plus one), or kEmpty, or kSpent once every entry
-    // with the key is paired. nextSame chains later positions with the same key in order.
-    constexpr uint32_t kEmpty = 0;
-    constexpr uint32_t kSpent = UINT32_MAX;
+    // Both sides sorted by key and merged: entries with the same key pair in directory order
+    // (first with first). pairOf[q] is the position in oldEntries paired with newEntries[q].
     constexpr uint32_t kNone = UINT32_MAX;
-    size_t capacity = 16;
-    while (capacity < oldEntries.size() * 2) capacity *= 2;
-    const size_t mask = capacity - 1;
-    std::vector<uint32_t> slots(capacity, kEmpty);
-    std::vector<uint64_t> slotHash(capacity, 0);
-    std::vector<uint32_t> nextSame(oldEntries.size(), kNone);
-    for (size_t p = oldEntries.size(); p-- > 0;) {
-        if (Cancelled(cancel, p)) return CancelledResult();
-        const uint64_t h = KeyHash(oldPath(p));
-        for (size_t s = h & mask;; s = (s + 1) & mask) {
-            if (slots[s] == kEmpty) {
-                slots[s] = static_cast<uint32_t>(p + 1);
-                slotHash[s] = h;
-                break;
-            }
-            if (slotHash[s] == h && SameKey(oldPath(slots[s] - 1), oldPath(p))) {
-                nextSame[p] = slots[s] - 1;
-                slots[s] = static_cast<uint32_t>(p + 1);
-                break;
-            }
+    if (Cancelled(cancel, 0)) return CancelledResult();
+    const std::vector<uint32_t> oldOrder = ByKey(older, oldEntries, &result.keyComparisons);
+    if (Cancelled(cancel, 0)) return CancelledResult();
+    const std::vector<uint32_t> newOrder = ByKey(newer, newEntries, &result.keyComparisons);
+    std::vector<uint32_t> pairOf(newEntries.size(), kNone);
+    for (size_t x = 0, y = 0, step = 0; x < oldOrder.size() && y < newOrder.size(); ++step) {
+        if (Cancelled(cancel, step)) return CancelledResult();
+        const int c =
+            CompareKeys(oldPath(oldOrder[x]), newer.GetEntry(newEntries[newOrder[y]]).GetPath(),
+                        &result.keyComparisons);
+        if (c < 0) {
+            ++x;
+        } else if (c > 0) {
+            ++y;
+        } else {
+            pairOf[newOrder[y++]] = oldOrder[x++];
         }
     }
 
@@ -115,18 +115,7 @@ DiffResult DiffArchives(const twVX9::vxPakFile& older, const std::vector<int>& o
     for (size_t q = 0; q < newEntries.size(); ++q) {
         if (Cancelled(cancel, q)) return CancelledResult();
         const twVX9::vxPakEntry& b = newer.GetEntry(newEntries[q]);
-        const uint64_t h = KeyHash(b.GetPath());
-        size_t found = SIZE_MAX;
-        for (size_t s = h & mask; slots[s] != kEmpty; s = (s + 1) & mask) {
-            // A spent slot stays occupied, so that probing goes on past it.
-            const uint32_t first = slots[s];
-            if (first == kSpent || slotHash[s] != h) continue;
-            if (SameKey(oldPath(first - 1), b.GetPath())) {
-                found = first - 1;
-                slots[s] = nextSame[found] == kNone ? kSpent : nextSame[found] + 1;
-                break;
-            }
-        }
+        const size_t found = pairOf[q] == kNone ? SIZE_MAX : pairOf[q];
         if (found == SIZE_MAX) {
             rows.push_back(DiffRow{DiffKind::Added, -1, newEntries[q]});
             continue;

@@ -28,6 +28,9 @@ struct DiffResult {
     std::vector<DiffRow> rows;
     size_t added = 0, removed = 0, changed = 0, moved = 0, unchanged = 0;
     bool cancelled = false;
+    // Path comparisons made: about (n + m) log(n + m) for n and m entries, whatever the paths
+    // hold (the measure of the work, for benchmarks and tests).
+    uint64_t keyComparisons = 0;
     bool Same() const { return rows.empty(); }
 };
 

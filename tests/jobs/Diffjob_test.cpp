@@ -6,6 +6,7 @@
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
+#include "tests/fixtures/Craftedpaths.h"
 
 using namespace twVX9;
 using twJobs::DiffKind;
@@ -129,4 +130,41 @@ TEST(DiffArchives, CancelStopsWithNoRows) {
         twJobs::DiffArchives(o.archive, All(o.archive), n.archive, All(n.archive), &cancel);
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(r.rows.empty());
+}
+
+// Paths crafted so that an unkeyed hash sends them all to one value cost what ordinary paths
+// cost: the comparisons stay within a sort's n log n bound, and the result is the same as for
+// any paths (half the entries kept, a quarter changed, a quarter added and removed).
+TEST(DiffArchives, CraftedPathsCostWhatOrdinaryOnesCost) {
+    constexpr size_t kCount = 20000;
+    const auto diffOf = [](const std::vector<std::string>& paths) {
+        std::vector<Spec> older, newer;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& p = paths[i];
+            if (i % 4 != 3) older.push_back({p, "old" + std::to_string(i % 2)});
+            if (i % 4 != 2)
+                newer.push_back({p, i % 4 == 1 ? "new" : "old" + std::to_string(i % 2)});
+        }
+        MemoryArchive o(older), n(newer);
+        return twJobs::DiffArchives(o.archive, All(o.archive), n.archive, All(n.archive));
+    };
+    const std::vector<std::string> crafted = fixtures::CollidingPaths(kCount);
+    // The fixture does what it says: one hash value for every path.
+    const auto hash = [](const std::string& p) {
+        using namespace fixtures::crafted;
+        return Mix(Mix((0x9E3779B97F4A7C15ull ^ 16) ^ Word(p, 0)) ^ Word(p, 8));
+    };
+    for (const std::string& p : crafted) ASSERT_EQ(hash(p), hash(crafted[0]));
+
+    const twJobs::DiffResult ordinary = diffOf(fixtures::OrdinaryPaths(kCount));
+    const twJobs::DiffResult hostile = diffOf(crafted);
+    for (const twJobs::DiffResult* r : {&ordinary, &hostile}) {
+        EXPECT_EQ(r->unchanged, kCount / 4);
+        EXPECT_EQ(r->changed, kCount / 4);
+        EXPECT_EQ(r->added + r->moved, kCount / 4);
+        EXPECT_EQ(r->removed + r->moved, kCount / 4);
+        // Two sorts and a merge of about 3/4 n entries each: within 2 n log2 n.
+        EXPECT_LT(r->keyComparisons, 2 * kCount * 15);
+    }
+    EXPECT_LT(hostile.keyComparisons, 2 * ordinary.keyComparisons);
 }
