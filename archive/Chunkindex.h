@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,13 +43,53 @@ class ChunkIndex {
     bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out, std::string* reason) const;
     // Finds every chunk's start by inflating each one: for archives whose chunks are not all
     // of 32768 bytes. False with *reason on damaged data.
+    // The file is read front to back in large pieces and each chunk inflated into one block,
+    // so that an entry of tiny chunks costs what reading it whole costs.
     bool Rebuild(const ReadAt& readAt, std::string* reason);
+    // True once Rebuild has found the chunks' starts.
+    bool Rebuilt() const { return !outputStarts.empty(); }
+    // The bytes the index holds, for a cache that keeps indexes within a budget.
+    size_t MemoryBytes() const {
+        return sizeof *this + (fileOffsets.capacity() + outputStarts.capacity()) * sizeof(uint64_t);
+    }
 
   private:
     uint64_t entrySize = 0;
     int64_t fileSize = 0;
     std::vector<uint64_t> fileOffsets;   // of each chunk's length field
     std::vector<uint64_t> outputStarts;  // empty: chunk k starts at k * 32768
+};
+
+// Where an entry's data lies (offset, size): entries that point at the same region share its
+// chunk index.
+using Region = std::pair<int64_t, int64_t>;
+Region RegionOf(const vxPakEntry& entry);
+
+// Chunk indexes by region, least recently used first out while they hold more than the budget
+// in all; the one put last stays whatever its size, so that a read never waits for its own
+// index twice. Safe to use from several threads.
+class ChunkIndexCache {
+  public:
+    explicit ChunkIndexCache(size_t budgetBytes_) : budgetBytes(budgetBytes_) {}
+    // The region's index, now the most recently used, or null.
+    std::shared_ptr<ChunkIndex> Get(const Region& region);
+    // Keeps index for region (in place of one kept before), then lets go of the least
+    // recently used ones beyond the budget. Readers holding one keep it until they are done.
+    void Put(const Region& region, std::shared_ptr<ChunkIndex> index);
+    // The bytes the kept indexes hold.
+    size_t HeldBytes() const;
+
+  private:
+    struct Slot {
+        std::shared_ptr<ChunkIndex> index;
+        size_t bytes = 0;
+        std::list<Region>::iterator place;
+    };
+    const size_t budgetBytes;
+    mutable std::mutex mutex;
+    std::list<Region> order;  // most recently used first
+    std::map<Region, Slot> slots;
+    size_t total = 0;
 };
 
 }  // namespace twVX9
