@@ -53,17 +53,19 @@ bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* l
 // needs: one read for many chunks instead of two for each.
 class SequentialWindow {
   public:
-    SequentialWindow(const ReadAt& readAt_, int64_t fileSize_)
-        : readAt(readAt_), fileSize(fileSize_) {}
+    // Reads go no further than spanEnd when they need not (a reader of a few chunks knows
+    // where they end).
+    SequentialWindow(const ReadAt& readAt_, int64_t fileSize_, uint64_t spanEnd_ = UINT64_MAX)
+        : readAt(readAt_), fileSize(fileSize_), spanEnd(spanEnd_) {}
     // The `size` bytes at `at`, or null when the file does not hold them.
     const uint8_t* Bytes(uint64_t at, size_t size) {
         if (at >= start && at + size <= start + length) return bytes.data() + (at - start);
-        if (static_cast<int64_t>(at) > fileSize ||
-            size > static_cast<uint64_t>(fileSize) - at) {
+        if (static_cast<int64_t>(at) > fileSize || size > static_cast<uint64_t>(fileSize) - at) {
             return nullptr;
         }
+        const uint64_t wanted = spanEnd > at ? std::min<uint64_t>(kWindowBytes, spanEnd - at) : 0;
         length = static_cast<size_t>(
-            std::min<uint64_t>(std::max<size_t>(size, kWindowBytes), uint64_t(fileSize) - at));
+            std::min<uint64_t>(std::max<uint64_t>(size, wanted), uint64_t(fileSize) - at));
         if (bytes.size() < length) bytes.resize(length);
         start = at;
         if (!readAt(at, bytes.data(), length)) {
@@ -77,6 +79,7 @@ class SequentialWindow {
     static constexpr size_t kWindowBytes = size_t{1} << 20;
     const ReadAt& readAt;
     int64_t fileSize;
+    uint64_t spanEnd;
     std::vector<uint8_t> bytes;
     uint64_t start = 0;
     size_t length = 0;
@@ -84,21 +87,24 @@ class SequentialWindow {
 
 // Inflates the chunk whose length field is at `at` into out (up to capacity bytes), and says
 // how many it yielded in *actual.
-bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
+bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
              size_t* actual, std::string* reason) {
-    uint32_t length = 0;
-    if (!ReadLength(readAt, at, fileSize, &length, reason)) return false;
-    thread_local std::vector<uint8_t> input;
-    input.resize(length);
-    if (!readAt(at + 4, input.data(), length)) {
+    const uint8_t* field = window.Bytes(at, 4);
+    if (!field) {
+        *reason = "cut short at byte " + std::to_string(at);
+        return false;
+    }
+    const uint32_t length = LittleEndian32(field);
+    if (!CheckLength(length, at, fileSize, reason)) return false;
+    const uint8_t* input = window.Bytes(at + 4, length);
+    if (!input) {
         *reason = "cut short at byte " + std::to_string(at + 4);
         return false;
     }
     *actual = 0;
     libdeflate_decompressor* d = Decompressor();
     if (!d ||
-        libdeflate_zlib_decompress(d, input.data(), length, out, capacity, actual) !=
-            LIBDEFLATE_SUCCESS ||
+        libdeflate_zlib_decompress(d, input, length, out, capacity, actual) != LIBDEFLATE_SUCCESS ||
         *actual == 0) {
         *reason = "damaged compressed data in the chunk at byte " + std::to_string(at);
         return false;
@@ -139,30 +145,13 @@ bool ChunkIndex::Rebuild(const ReadAt& readAt, std::string* reason) {
     // matters here.
     const std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunkMaxOutput]);
     SequentialWindow window(readAt, fileSize);
-    libdeflate_decompressor* d = Decompressor();
     while (produced < entrySize) {
-        const uint8_t* field = window.Bytes(at, 4);
-        if (!field) {
-            *reason = "cut short at byte " + std::to_string(at);
-            return false;
-        }
-        const uint32_t length = LittleEndian32(field);
-        if (!CheckLength(length, at, fileSize, reason)) return false;
-        const uint8_t* input = window.Bytes(at + 4, length);
-        if (!input) {
-            *reason = "cut short at byte " + std::to_string(at + 4);
-            return false;
-        }
         const size_t capacity =
             static_cast<size_t>(std::min<uint64_t>(kChunkMaxOutput, entrySize - produced));
+        const uint8_t* field = window.Bytes(at, 4);
+        const uint32_t length = field ? LittleEndian32(field) : 0;
         size_t actual = 0;
-        if (!d ||
-            libdeflate_zlib_decompress(d, input, length, chunk.get(), capacity, &actual) !=
-                LIBDEFLATE_SUCCESS ||
-            actual == 0) {
-            *reason = "damaged compressed data in the chunk at byte " + std::to_string(at);
-            return false;
-        }
+        if (!Inflate(window, at, fileSize, chunk.get(), capacity, &actual, reason)) return false;
         offsets.push_back(at);
         starts.push_back(produced);
         at += 4 + static_cast<uint64_t>(length);
@@ -204,20 +193,30 @@ bool ChunkIndex::ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8
 
 bool ChunkIndex::ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out,
                                std::string* reason) const {
-    if (chunk >= ChunkCount()) {
+    return ReadChunksInto(chunk, 1, readAt, out, reason);
+}
+
+bool ChunkIndex::ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
+                                std::string* reason) const {
+    if (count == 0 || first >= ChunkCount() || count > ChunkCount() - first) {
         *reason = "no such chunk";
         return false;
     }
-    const uint64_t expected = ChunkLength(chunk);
-    size_t actual = 0;
-    if (!Inflate(readAt, fileOffsets[chunk], fileSize, out, static_cast<size_t>(expected), &actual,
-                 reason)) {
-        return false;
-    }
-    if (actual != expected) {
-        *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
-                  std::to_string(actual) + " bytes, not " + std::to_string(expected);
-        return false;
+    const size_t last = first + count - 1;
+    SequentialWindow window(readAt, fileSize, fileOffsets[last] + 4 + kChunkInputBound);
+    const uint64_t base = ChunkStart(first);
+    for (size_t chunk = first; chunk <= last; ++chunk) {
+        const uint64_t expected = ChunkLength(chunk);
+        size_t actual = 0;
+        if (!Inflate(window, fileOffsets[chunk], fileSize, out + (ChunkStart(chunk) - base),
+                     static_cast<size_t>(expected), &actual, reason)) {
+            return false;
+        }
+        if (actual != expected) {
+            *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
+                      std::to_string(actual) + " bytes, not " + std::to_string(expected);
+            return false;
+        }
     }
     return true;
 }

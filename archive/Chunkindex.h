@@ -41,6 +41,11 @@ class ChunkIndex {
     // The same straight into out, which has room for ChunkLength(chunk) bytes: a reader that
     // wants the whole chunk needs no copy of it. On failure out holds anything.
     bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out, std::string* reason) const;
+    // Chunks first .. first + count - 1 one after another into out, which has room for all of
+    // them: their stored bytes read in large pieces, so that a run of tiny chunks costs what
+    // reading them whole costs.
+    bool ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
+                        std::string* reason) const;
     // Finds every chunk's start by inflating each one: for archives whose chunks are not all
     // of 32768 bytes. False with *reason on damaged data.
     // The file is read front to back in large pieces and each chunk inflated into one block,

@@ -42,9 +42,9 @@ struct Mounted {
     // 8 MiB); only entries of smaller chunks, found by inflating each, take more.
     twVX9::ChunkIndexCache indexes{size_t{32} << 20};
 
-    std::mutex mutex;           // guards failed and cache
-    std::set<Region> failed;    // regions whose chunks stay damaged after inflating them all
-    std::mutex rebuildMutex;    // one rebuild at a time
+    std::mutex mutex;         // guards failed and cache
+    std::set<Region> failed;  // regions whose chunks stay damaged after inflating them all
+    std::mutex rebuildMutex;  // one rebuild at a time
     // A few inflated chunks, most recent first: sequential reads of a chunk in pieces.
     std::list<std::pair<std::pair<Region, size_t>, std::shared_ptr<std::vector<uint8_t>>>> cache;
     static constexpr size_t kCacheChunks = 16;
@@ -247,14 +247,21 @@ int ReadFile(Mounted& m, uint32_t node, char* buffer, size_t want, uint64_t from
         // A whole chunk that the reply holds (sequential reads) is inflated straight into it,
         // neither kept nor copied. Should that fail, the kept way below finds out why and
         // rebuilds the index where the chunks are of other sizes.
-        if (direct && position == index->ChunkStart(k) && index->ChunkLength(k) <= want - copied) {
-            std::string reason;
-            if (index->ReadChunkInto(k, m.readAt, reinterpret_cast<uint8_t*>(buffer + copied),
-                                     &reason)) {
-                copied += static_cast<size_t>(index->ChunkLength(k));
-                continue;
+        if (direct && position == index->ChunkStart(k)) {
+            // The run of whole chunks from k that the reply holds.
+            const uint64_t end = from + want;
+            size_t last = index->ChunkOf(end - 1);
+            if (index->ChunkStart(last) + index->ChunkLength(last) > end) --last;
+            if (last + 1 > k) {
+                std::string reason;
+                if (index->ReadChunksInto(k, last - k + 1, m.readAt,
+                                          reinterpret_cast<uint8_t*>(buffer + copied), &reason)) {
+                    copied += static_cast<size_t>(index->ChunkStart(last) +
+                                                  index->ChunkLength(last) - position);
+                    continue;
+                }
+                direct = false;
             }
-            direct = false;
         }
         auto data = Chunk(m, region, k, index);
         if (!data) {
@@ -403,7 +410,8 @@ int RunMount(const MountOptions& options, CommandIo& io) {
         std::unique_ptr<fuse_loop_config, LoopConfigDeleter> config(fuse_loop_cfg_create());
         if (session && config) {
             SignalHandlers signals(session.get());
-            if (signals.installed && fuse_session_mount(session.get(), options.folder.c_str()) == 0) {
+            if (signals.installed &&
+                fuse_session_mount(session.get(), options.folder.c_str()) == 0) {
                 fuse_loop_cfg_set_max_threads(config.get(), kMaxThreads);
                 fuse_loop_cfg_set_clone_fd(config.get(), 0);
                 if (fuse_daemonize(options.foreground ? 1 : 0) == 0) {

@@ -119,6 +119,14 @@ TEST(ChunkIndex, RebuildWalksTinyChunksInFewReadsAndNamesDamage) {
     EXPECT_TRUE(index.Rebuilt());
     EXPECT_LE(reads, image.size() / (size_t{1} << 20) + 2);
     ASSERT_EQ(index.ChunkCount(), size);
+    // A run of them read at once takes as few reads, and gives the entry's bytes.
+    std::vector<uint8_t> run(size - 10);
+    reads = 0;
+    ASSERT_TRUE(index.ReadChunksInto(10, run.size(), readAt, run.data(), &reason)) << reason;
+    EXPECT_LE(reads, image.size() / (size_t{1} << 20) + 2);
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), data.begin() + 10));
+    EXPECT_FALSE(index.ReadChunksInto(10, run.size() + 1, readAt, run.data(), &reason));
+    EXPECT_EQ(reason, "no such chunk");
     for (size_t k : {size_t{0}, size_t{1}, size_t{54321}, size - 1}) {
         std::vector<uint8_t> chunk;
         ASSERT_TRUE(index.ReadChunk(k, readAt, &chunk, &reason)) << reason;
