@@ -1,5 +1,6 @@
 #include "images/Ddsimage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -457,6 +458,14 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
             image->data = std::move(block);
             image->dataBytes = layout.keptBytes;
             image->dataSize = static_cast<uint32_t>(layout.keptBytes);
+            for (int k = 1; k < DdsLayout::kDistinctLevels; ++k) {
+                const uint64_t stored = layout.LevelBytes(k - 1);
+                image->levelOffsets[k] =
+                    image->levelOffsets[k - 1] +
+                    (layout.kind == TextureKind::Rgba8
+                         ? stored / static_cast<uint64_t>(layout.bytesPerPixel) * 4
+                         : stored);
+            }
             pos += layout.imageBytes;
             if (i + 1 < layout.imageCount) {
                 image->next = std::make_unique<DDSImage>();
@@ -474,33 +483,47 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
     return true;
 }
 
-std::unique_ptr<Bitmap> DDSImage::ToBitmap() {
-    if (width < 8 || height < 8 || !data) {
+uint32_t DDSImage::LevelWidth(int level) const {
+    return level <= 0 ? width : std::max<uint32_t>(1, width >> std::min(level, 31));
+}
+
+uint32_t DDSImage::LevelHeight(int level) const {
+    return level <= 0 ? height : std::max<uint32_t>(1, height >> std::min(level, 31));
+}
+
+std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level) {
+    if (level < 0 || (level > 0 && level >= std::min(mipCount, DdsLayout::kDistinctLevels))) {
+        lastError = "No such mip level";
+        return nullptr;
+    }
+    const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
+    if (lw < 8 || lh < 8 || !data) {
         lastError = "No texture loaded";
         return nullptr;
     }
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const uint64_t pixelBytes = uint64_t{width} * height * 4;
-    const uint64_t blockBytes =
-        uint64_t{(width + 3) / 4} * ((height + 3) / 4) * TextureBlockBytes(kind);
-    if ((kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes) {
+    const int w = static_cast<int>(lw), h = static_cast<int>(lh);
+    const uint64_t pixelBytes = uint64_t{lw} * lh * 4;
+    const uint64_t blockBytes = uint64_t{(lw + 3) / 4} * ((lh + 3) / 4) * TextureBlockBytes(kind);
+    const uint64_t start = levelOffsets[level];
+    if (start > dataBytes ||
+        (kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes - start) {
         lastError = "No texture loaded";
         return nullptr;
     }
 
     auto bitmap = std::make_unique<Bitmap>();
     if (!bitmap->SetSize(w, h, PixelFormat::pf32bit)) {
-        lastError = "Error creating bitmap (" + std::to_string(width) + " by " +
-                    std::to_string(height) + ")";
+        lastError =
+            "Error creating bitmap (" + std::to_string(lw) + " by " + std::to_string(lh) + ")";
         return nullptr;
     }
     // The bitmap's rows are packed top to bottom like the RGBA buffer, so the pixels are
     // made in place and then turned into blue, green, red, alpha.
     uint8_t* pixels = bitmap->Bits();
     if (kind == TextureKind::Rgba8)
-        std::memcpy(pixels, data.get(), pixelBytes);
+        std::memcpy(pixels, data.get() + start, pixelBytes);
     else
-        DecompressBlocks(pixels, data.get(), w, h, 1, kind);
+        DecompressBlocks(pixels, data.get() + start, w, h, 1, kind);
     for (uint64_t i = 0; i < pixelBytes; i += 4) {
         const uint8_t red = pixels[i];
         pixels[i] = pixels[i + 2];
