@@ -221,33 +221,33 @@ bool ChunkIndex::ReadChunksInto(size_t first, size_t count, const ReadAt& readAt
     return true;
 }
 
-Region RegionOf(const vxPakEntry& entry) {
+DataRegion RegionOf(const vxPakEntry& entry) {
     return {entry.GetOffset(), entry.GetSize()};
 }
 
-std::shared_ptr<ChunkIndex> ChunkIndexCache::Get(const Region& region) {
+std::shared_ptr<ChunkIndex> ChunkIndexCache::Get(const DataRegion& region) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto it = slots.find(region);
-    if (it == slots.end()) return nullptr;
+    auto it = kept.find(region);
+    if (it == kept.end()) return nullptr;
     order.splice(order.begin(), order, it->second.place);
     return it->second.index;
 }
 
-void ChunkIndexCache::Put(const Region& region, std::shared_ptr<ChunkIndex> index) {
+void ChunkIndexCache::Put(const DataRegion& region, std::shared_ptr<ChunkIndex> index) {
     const size_t bytes = index->MemoryBytes();
     std::lock_guard<std::mutex> lock(mutex);
-    if (auto it = slots.find(region); it != slots.end()) {
+    if (auto it = kept.find(region); it != kept.end()) {
         total -= it->second.bytes;
         order.erase(it->second.place);
-        slots.erase(it);
+        kept.erase(it);
     }
     order.push_front(region);
-    slots.emplace(region, Slot{std::move(index), bytes, order.begin()});
+    kept.emplace(region, Slot{std::move(index), bytes, order.begin()});
     total += bytes;
     while (total > budgetBytes && order.size() > 1) {
-        auto last = slots.find(order.back());
+        auto last = kept.find(order.back());
         total -= last->second.bytes;
-        slots.erase(last);
+        kept.erase(last);
         order.pop_back();
     }
 }

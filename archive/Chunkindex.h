@@ -67,8 +67,8 @@ class ChunkIndex {
 
 // Where an entry's data lies (offset, size): entries that point at the same region share its
 // chunk index.
-using Region = std::pair<int64_t, int64_t>;
-Region RegionOf(const vxPakEntry& entry);
+using DataRegion = std::pair<int64_t, int64_t>;
+DataRegion RegionOf(const vxPakEntry& entry);
 
 // Chunk indexes by region, least recently used first out while they hold more than the budget
 // in all; the one put last stays whatever its size, so that a read never waits for its own
@@ -77,10 +77,10 @@ class ChunkIndexCache {
   public:
     explicit ChunkIndexCache(size_t budgetBytes_) : budgetBytes(budgetBytes_) {}
     // The region's index, now the most recently used, or null.
-    std::shared_ptr<ChunkIndex> Get(const Region& region);
+    std::shared_ptr<ChunkIndex> Get(const DataRegion& region);
     // Keeps index for region (in place of one kept before), then lets go of the least
     // recently used ones beyond the budget. Readers holding one keep it until they are done.
-    void Put(const Region& region, std::shared_ptr<ChunkIndex> index);
+    void Put(const DataRegion& region, std::shared_ptr<ChunkIndex> index);
     // The bytes the kept indexes hold.
     size_t HeldBytes() const;
 
@@ -88,12 +88,12 @@ class ChunkIndexCache {
     struct Slot {
         std::shared_ptr<ChunkIndex> index;
         size_t bytes = 0;
-        std::list<Region>::iterator place;
+        std::list<DataRegion>::iterator place;
     };
     const size_t budgetBytes;
     mutable std::mutex mutex;
-    std::list<Region> order;  // most recently used first
-    std::map<Region, Slot> slots;
+    std::list<DataRegion> order;  // most recently used first
+    std::map<DataRegion, Slot> kept;
     size_t total = 0;
 };
 

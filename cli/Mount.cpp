@@ -30,7 +30,7 @@ namespace twCli {
 
 namespace {
 
-using twVX9::Region;
+using twVX9::DataRegion;
 
 struct Mounted {
     twVX9::vxPakFile archive;
@@ -42,11 +42,12 @@ struct Mounted {
     // 8 MiB); only entries of smaller chunks, found by inflating each, take more.
     twVX9::ChunkIndexCache indexes{size_t{32} << 20};
 
-    std::mutex mutex;         // guards failed and cache
-    std::set<Region> failed;  // regions whose chunks stay damaged after inflating them all
-    std::mutex rebuildMutex;  // one rebuild at a time
+    std::mutex mutex;             // guards failed and cache
+    std::set<DataRegion> failed;  // regions whose chunks stay damaged after inflating them all
+    std::mutex rebuildMutex;      // one rebuild at a time
     // A few inflated chunks, most recent first: sequential reads of a chunk in pieces.
-    std::list<std::pair<std::pair<Region, size_t>, std::shared_ptr<std::vector<uint8_t>>>> cache;
+    std::list<std::pair<std::pair<DataRegion, size_t>, std::shared_ptr<std::vector<uint8_t>>>>
+        cache;
     static constexpr size_t kCacheChunks = 16;
 };
 
@@ -174,7 +175,7 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* fi) {
 }
 
 std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, const twVX9::vxPakEntry& entry) {
-    const Region region = twVX9::RegionOf(entry);
+    const DataRegion region = twVX9::RegionOf(entry);
     if (auto index = m.indexes.Get(region)) return index;
     auto index = std::make_shared<twVX9::ChunkIndex>();
     std::string reason;
@@ -183,7 +184,7 @@ std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, const twVX9::vxPakEntry& 
     return index;
 }
 
-std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, const Region& region, size_t k,
+std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, const DataRegion& region, size_t k,
                                             std::shared_ptr<twVX9::ChunkIndex>& index) {
     const auto key = std::make_pair(region, k);
     {
@@ -235,7 +236,7 @@ int ReadFile(Mounted& m, uint32_t node, char* buffer, size_t want, uint64_t from
         return m.readAt(at, reinterpret_cast<uint8_t*>(buffer), want) ? static_cast<int>(want)
                                                                       : -EIO;
     }
-    const Region region = twVX9::RegionOf(entry);
+    const DataRegion region = twVX9::RegionOf(entry);
     std::shared_ptr<twVX9::ChunkIndex> index = IndexOf(m, entry);
     if (!index) return -EIO;
     size_t copied = 0;

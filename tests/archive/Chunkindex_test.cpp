@@ -179,7 +179,7 @@ TEST(ChunkIndexCache, LetsGoOfTheLeastRecentlyUsedBeyondItsBudget) {
     ASSERT_GT(large->MemoryBytes(), 3 * small->MemoryBytes());
 
     ChunkIndexCache cache(3 * small->MemoryBytes());
-    const Region a{1, 1}, b{2, 1}, c{3, 1}, d{4, 1}, e{5, 1};
+    const DataRegion a{1, 1}, b{2, 1}, c{3, 1}, d{4, 1}, e{5, 1};
     cache.Put(a, small);
     cache.Put(b, small);
     cache.Put(c, small);
@@ -195,6 +195,6 @@ TEST(ChunkIndexCache, LetsGoOfTheLeastRecentlyUsedBeyondItsBudget) {
 
     cache.Put(e, large);  // over the budget alone: kept, everything else let go
     EXPECT_EQ(cache.Get(e), large);
-    for (const Region& r : {a, c, d}) EXPECT_EQ(cache.Get(r), nullptr);
+    for (const DataRegion& r : {a, c, d}) EXPECT_EQ(cache.Get(r), nullptr);
     EXPECT_EQ(cache.HeldBytes(), large->MemoryBytes());
 }
