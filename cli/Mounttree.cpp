@@ -9,14 +9,14 @@ namespace twCli {
 
 namespace {
 
-// One entry's output path in the names: its parts, each followed by a NUL byte (no part holds
+// One entry's output path in the paths: its parts, each followed by a NUL byte (no part holds
 // one, extract refuses control characters). Sorting these keys sorts by parts, then by
 // directory order.
 struct Key {
-    uint64_t at = 0;      // in names
+    uint32_t at = 0;      // in the paths
     uint32_t length = 0;  // without the last NUL
     int32_t entry = -1;
-    uint64_t cursor = 0;  // where the part of the level being walked starts
+    uint32_t cursor = 0;  // where the part of the level being walked starts
 };
 
 // A folder whose children are still to be made from keys[begin, end).
@@ -31,30 +31,43 @@ struct Pending {
 bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* leftOut) {
     names.clear();
     nodes.clear();
+    nodes.shrink_to_fit();
     leftOut->clear();
+    // Every output path, in one block sized beforehand: a path's parts and their NUL bytes
+    // take no more than the path and one byte.
+    uint64_t room = 0;
+    for (int i = 0; i < archive.GetEntryCount(); ++i)
+        room += archive.GetEntry(i).GetPath().size() + 1;
+    if (room > UINT32_MAX) return false;
+    std::string paths;  // becomes the names the nodes point into
+    paths.reserve(static_cast<size_t>(room));
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(std::max(0, archive.GetEntryCount())));
+    size_t parts = 0;
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
         std::string reason;
-        const std::vector<std::string> parts =
+        const std::vector<std::string> partsOf =
             twVX9::OutputComponents(archive.GetEntry(i).GetPath(), &reason);
-        if (parts.empty()) {
+        if (partsOf.empty()) {
             leftOut->push_back(LeftOut{i, std::move(reason)});
             continue;
         }
         Key key;
-        key.at = names.size();
+        key.at = static_cast<uint32_t>(paths.size());
         key.entry = i;
         key.cursor = key.at;
-        for (const std::string& part : parts) {
-            names += part;
-            names += '\0';
+        for (const std::string& part : partsOf) {
+            paths += part;
+            paths += '\0';
         }
-        key.length = static_cast<uint32_t>(names.size() - key.at - 1);
+        key.length = static_cast<uint32_t>(paths.size() - key.at - 1);
         keys.push_back(key);
+        parts += partsOf.size();
     }
-    if (names.size() > UINT32_MAX) return false;
-    const char* base = names.data();
+    // At most one node for each part and the root: reserved once (what is never written
+    // takes no memory), so that nothing is copied as they grow.
+    nodes.reserve(parts + 1);
+    const char* base = paths.data();
     auto view = [base](const Key& k) { return std::string_view(base + k.at, k.length); };
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         const int c = view(a).compare(view(b));
@@ -81,7 +94,7 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
         size_t i = folder.begin;
         while (i < folder.end) {
             const auto partOf = [&](const Key& k) {
-                return std::string_view(base + k.cursor, names.find('\0', k.cursor) - k.cursor);
+                return std::string_view(base + k.cursor, paths.find('\0', k.cursor) - k.cursor);
             };
             const Key& first = keys[i];
             const std::string_view part = partOf(first);
@@ -95,8 +108,9 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
             const auto endsHere = [&](const Key& k) {
                 return k.cursor + partLength == k.at + k.length;
             };
+            // The name is the part in the first key's path, which the tree keeps.
             Node node;
-            node.nameAt = static_cast<uint32_t>(first.cursor);
+            node.nameAt = first.cursor;
             node.nameLength = static_cast<uint32_t>(partLength);
             const uint32_t id = static_cast<uint32_t>(nodes.size());
             if (endsHere(keys[earliest])) {
@@ -108,7 +122,9 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
                 // The keys ending here sort first among those sharing the part.
                 size_t below = i;
                 while (below < j && endsHere(keys[below])) leaveOut(keys[below++]);
-                for (size_t k = below; k < j; ++k) keys[k].cursor += partLength + 1;
+                for (size_t k = below; k < j; ++k) {
+                    keys[k].cursor += static_cast<uint32_t>(partLength) + 1;
+                }
                 pending.push_back(Pending{id, below, j});
             }
             nodes.push_back(node);
@@ -119,7 +135,7 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
     }
     std::vector<Key>().swap(keys);
     std::vector<Pending>().swap(pending);
-    nodes.shrink_to_fit();
+    names = std::move(paths);
     std::sort(leftOut->begin(), leftOut->end(),
               [](const LeftOut& a, const LeftOut& b) { return a.entry < b.entry; });
     return true;

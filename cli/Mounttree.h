@@ -22,9 +22,9 @@ class MountTree {
     };
 
     // Sorts the entries' output paths once and walks them folder by folder: time n log n in
-    // the paths' bytes, memory one node (20 bytes) per file or folder and the paths' bytes,
-    // however the paths are crafted or nested. The left-out entries come in directory order.
-    // False when the names hold more than 4 GiB.
+    // the paths' bytes, memory the paths' bytes and one node (20 bytes) per file or folder,
+    // however the paths are crafted or nested (while building, also 16 bytes an entry).
+    // The left-out entries come in directory order. False when the paths hold more than 4 GiB.
     bool Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* leftOut);
 
     static constexpr uint32_t kNone = UINT32_MAX;
@@ -45,10 +45,8 @@ class MountTree {
     // The node at a path of names separated by "/" from the root ("" or "/" for the root), or
     // kNone.
     uint32_t Find(std::string_view path) const;
-    // The bytes the tree holds.
-    size_t MemoryBytes() const {
-        return names.capacity() + nodes.capacity() * sizeof(Node) + sizeof *this;
-    }
+    // The bytes the tree uses (reserved room that was never written takes no memory).
+    size_t MemoryBytes() const { return names.size() + nodes.size() * sizeof(Node) + sizeof *this; }
 
   private:
     struct Node {
@@ -58,7 +56,7 @@ class MountTree {
         uint32_t firstChild = 0;
         uint32_t childCount = 0;
     };
-    std::string names;  // each entry's output path, parts separated and ended by NUL bytes
+    std::string names;  // each entry's output path, its parts each followed by a NUL byte
     std::vector<Node> nodes;
 };
 

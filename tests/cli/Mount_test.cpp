@@ -191,6 +191,5 @@ TEST(CliMount, DeepFoldersAndSharedTinyChunksStaySmall) {
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(ReadAll(fs::path(folder) / "tiny" / (std::to_string(i) + ".bin")), want) << i;
     }
-    mount.Unmount();
-    EXPECT_LT(mount.peakBytes, uint64_t{64} << 20);
+    EXPECT_LT(mount.PeakBytes(), uint64_t{64} << 20);
 }
