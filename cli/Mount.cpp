@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
@@ -42,13 +43,25 @@ struct Mounted {
     // 8 MiB); only entries of smaller chunks, found by inflating each, take more.
     twVX9::ChunkIndexCache indexes{size_t{32} << 20};
 
-    std::mutex mutex;             // guards failed and cache
+    std::mutex mutex;  // guards failed, checked and cache
+    // Regions (with the checksum stored for them) whose checksum was worked out: true when it
+    // matched. Entries that share a region and a checksum are checked once.
+    std::map<std::pair<DataRegion, uint32_t>, bool> checked;
     std::set<DataRegion> failed;  // regions whose chunks stay damaged after inflating them all
     std::mutex rebuildMutex;      // one rebuild at a time
     // A few inflated chunks, most recent first: sequential reads of a chunk in pieces.
     std::list<std::pair<std::pair<DataRegion, size_t>, std::shared_ptr<std::vector<uint8_t>>>>
         cache;
     static constexpr size_t kCacheChunks = 16;
+};
+
+// An open file: its node, and the checksum of what it has read so far while it reads from the
+// start in order.
+struct OpenFile {
+    uint32_t node = 0;
+    std::mutex mutex;
+    uint64_t next = 0;  // where the next read continues the run from the start
+    uint32_t checksum = twVX9::kChecksumStart;
 };
 
 Mounted& State(fuse_req_t request) {
@@ -169,9 +182,16 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* fi) {
         fuse_reply_err(request, EROFS);
         return;
     }
-    fi->fh = node;
+    auto file = std::make_unique<OpenFile>();
+    file->node = node;
+    fi->fh = reinterpret_cast<uint64_t>(file.release());
     fi->keep_cache = 1;
     fuse_reply_open(request, fi);
+}
+
+void Release(fuse_req_t request, fuse_ino_t, fuse_file_info* fi) {
+    delete reinterpret_cast<OpenFile*>(fi->fh);
+    fuse_reply_err(request, 0);
 }
 
 std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, const twVX9::vxPakEntry& entry) {
@@ -278,9 +298,46 @@ int ReadFile(Mounted& m, uint32_t node, char* buffer, size_t want, uint64_t from
     return static_cast<int>(copied);
 }
 
+// Whether the entry's bytes give its stored checksum: from the checksum of a reader that read
+// it from the start in order (running, when it has one), else by reading it whole once. A
+// mismatch is told once on standard error. Kept per region and stored checksum.
+bool ChecksumMatches(Mounted& m, uint32_t node, const uint32_t* running) {
+    const twVX9::vxPakEntry& entry = m.archive.GetEntry(m.tree.EntryOf(node));
+    const auto key = std::make_pair(twVX9::RegionOf(entry), entry.GetChecksum());
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        auto it = m.checked.find(key);
+        if (it != m.checked.end()) return it->second;
+    }
+    uint32_t computed = twVX9::kChecksumStart;
+    if (running) {
+        computed = *running;
+    } else {
+        const uint64_t size = SizeOf(m, node);
+        std::vector<char> piece(size_t{1} << 20);
+        for (uint64_t at = 0; at < size;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
+            const int got = ReadFile(m, node, piece.data(), want, at);
+            if (got <= 0) return false;  // the read fails on its own
+            computed = twVX9::UpdateChecksum(computed, reinterpret_cast<uint8_t*>(piece.data()),
+                                             static_cast<size_t>(got));
+            at += static_cast<uint64_t>(got);
+        }
+    }
+    const bool matches = computed == entry.GetChecksum();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (m.checked.emplace(key, matches).second && !matches) {
+        std::fprintf(stderr,
+                     "%s: its checksum %u does not match the stored %u; reads of its end fail\n",
+                     TextField(entry.GetPath()).c_str(), computed, entry.GetChecksum());
+    }
+    return matches;
+}
+
 void Read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
     Mounted& m = State(request);
-    const uint32_t node = static_cast<uint32_t>(fi->fh);
+    OpenFile& file = *reinterpret_cast<OpenFile*>(fi->fh);
+    const uint32_t node = file.node;
     const uint64_t fileSize = SizeOf(m, node);
     if (offset < 0) {
         fuse_reply_err(request, EINVAL);
@@ -297,9 +354,29 @@ void Read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_i
     const int got = ReadFile(m, node, buffer.data(), want, from);
     if (got < 0) {
         fuse_reply_err(request, -got);
-    } else {
-        fuse_reply_buf(request, buffer.data(), static_cast<size_t>(got));
+        return;
     }
+    // The checksum of a run from the start, carried on while the reads follow each other.
+    bool inRun = false;
+    uint32_t running = 0;
+    {
+        std::lock_guard<std::mutex> lock(file.mutex);
+        if (file.next == from) {
+            file.checksum = twVX9::UpdateChecksum(file.checksum,
+                                                  reinterpret_cast<const uint8_t*>(buffer.data()),
+                                                  static_cast<size_t>(got));
+            file.next += static_cast<uint64_t>(got);
+            inRun = true;
+            running = file.checksum;
+        }
+    }
+    // The read that reaches the end fails when the entry's bytes are not those stored.
+    if (from + static_cast<uint64_t>(got) == fileSize &&
+        !ChecksumMatches(m, node, inRun ? &running : nullptr)) {
+        fuse_reply_err(request, EIO);
+        return;
+    }
+    fuse_reply_buf(request, buffer.data(), static_cast<size_t>(got));
 }
 
 // Ends the loop's session on SIGINT, SIGTERM and SIGHUP, undoes them on leaving.
@@ -399,6 +476,7 @@ int RunMount(const MountOptions& options, CommandIo& io) {
     ops.readdir = ReadDir;
     ops.open = Open;
     ops.read = Read;
+    ops.release = Release;
     std::vector<std::string> args{"tovrel-cli", "-o",
                                   "ro,default_permissions,fsname=tovrel,subtype=tovrel"};
     std::vector<char*> argv;

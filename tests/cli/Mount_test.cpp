@@ -54,6 +54,8 @@ TEST(CliMount, FilesFoldersRandomReadsAndHostileNames) {
     writer.Add("odd/chunks.bin", Pattern(70000, 2)).chunkSizes = {1000, 32768, 20000, 16232};
     writer.Add("broken/data.bin", Pattern(5000, 3)).rawData =
         std::vector<uint8_t>{9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // Bytes that inflate well but do not give the checksum stored for them.
+    writer.Add("corrupt.bin", Pattern(100000, 5)).checksum = 12345;
     const std::string pak = dir.File("m.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
     const std::string folder = dir.File("mnt");
@@ -76,8 +78,8 @@ TEST(CliMount, FilesFoldersRandomReadsAndHostileNames) {
     std::vector<std::string> top;
     for (const auto& e : fs::directory_iterator(root)) top.push_back(e.path().filename());
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top,
-              (std::vector<std::string>{"broken", "empty.bin", "odd", "readme.txt", "textures"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"broken", "corrupt.bin", "empty.bin", "odd",
+                                             "readme.txt", "textures"}));
 
     // Reads anywhere inside, across chunk borders, and past the end.
     const int fd = open((root / "textures/ui/big.dds").c_str(), O_RDONLY);
@@ -99,6 +101,33 @@ TEST(CliMount, FilesFoldersRandomReadsAndHostileNames) {
     char piece[16];
     EXPECT_LT(read(broken, piece, sizeof piece), 0);
     close(broken);
+    // A checksum mismatch: read in order, everything before the end comes and the read that
+    // reaches the end fails; so does a read of the end alone, from another descriptor. Said
+    // once on the server's standard error.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int corrupt = open((root / "corrupt.bin").c_str(), O_RDONLY);
+        ASSERT_GE(corrupt, 0);
+        if (pass == 0) {
+            std::vector<char> all(100000);
+            size_t got = 0;
+            ssize_t n = 0;
+            while (got < all.size() && (n = read(corrupt, all.data() + got, 4096)) > 0) {
+                got += static_cast<size_t>(n);
+            }
+            EXPECT_LT(n, 0);
+            EXPECT_EQ(errno, EIO);
+            EXPECT_LT(got, all.size());
+        } else {
+            char tail[10];
+            EXPECT_LT(pread(corrupt, tail, sizeof tail, 100000 - 10), 0);
+        }
+        close(corrupt);
+    }
+    const std::string log = ReadAll(folder + ".err");
+    const std::string said = "corrupt.bin: its checksum ";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+
     EXPECT_LT(open((root / "readme.txt").c_str(), O_WRONLY), 0);
     EXPECT_LT(open((root / "new.txt").c_str(), O_WRONLY | O_CREAT, 0644), 0);
     EXPECT_EQ(ReadAll(root / "readme.txt"), "hi\n");
@@ -148,6 +177,7 @@ TEST(CliMount, DeepFoldersAndSharedTinyChunksStaySmall) {
         auto& e = shared.Add("tiny/" + std::to_string(i) + ".bin", {});
         e.offset = offset;
         e.size = static_cast<int32_t>(tiny.size());
+        e.checksum = ComputeChecksum(tiny.data(), static_cast<int>(tiny.size()));
     }
     const std::string pak = dir.File("m.pak");
     ASSERT_TRUE(shared.WriteTo(pak));
