@@ -493,7 +493,7 @@ uint32_t DDSImage::LevelHeight(int level) const {
 
 std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level) {
     if (level < 0 || (level > 0 && level >= std::min(mipCount, DdsLayout::kDistinctLevels))) {
-        lastError = "No such mip level";
+        lastError = "No texture loaded";
         return nullptr;
     }
     const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
