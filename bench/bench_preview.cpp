@@ -129,19 +129,33 @@ BENCHMARK(BM_PreviewTexture4096)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The first 8 MiB of a 12 MiB text: read off the GUI thread, laid out by the text view on it.
-void BM_PreviewText8MiB(benchmark::State& state) {
-    twVX9::vxPakFile archive;
-    if (!archive.Open(Data().archive)) {
-        state.SkipWithError("cannot open the archive");
-        return;
-    }
-    uint8_t key[kAssetKeySize] = {};
+// A preview pane of 640 x 640 on screen (offscreen), and the benchmarks' archive open for it.
+struct ShownPane {
     NoDesktop services;
-    TPreviewPane pane(services);
-    pane.resize(640, 640);
-    pane.show();
-    QApplication::processEvents();
+    TPreviewPane pane{services};
+    twVX9::vxPakFile archive;
+    uint8_t key[kAssetKeySize] = {};
+    // False, with the benchmark skipped, when the archive cannot be opened.
+    bool Open(benchmark::State& state) {
+        if (!archive.Open(Data().archive)) {
+            state.SkipWithError("cannot open the archive");
+            return false;
+        }
+        pane.resize(640, 640);
+        pane.show();
+        QApplication::processEvents();
+        return true;
+    }
+};
+
+// The first 8 MiB of a 12 MiB text: read and cut into rows off the GUI thread, the rows on
+// screen drawn by the text view.
+void BM_PreviewText8MiB(benchmark::State& state) {
+    ShownPane shown;
+    if (!shown.Open(state)) return;
+    TPreviewPane& pane = shown.pane;
+    const twVX9::vxPakFile& archive = shown.archive;
+    const uint8_t* key = shown.key;
     uint64_t serial = 0;
     double worstGap = 0, shownMs = 0;
     for (auto _ : state) {
@@ -179,18 +193,12 @@ int64_t ResidentBytes() {
 // The hostile texts on the text page, as the user reaches them: the longest stall of the event
 // loop from the selection to the text shown, and the memory the shown text holds.
 void BM_PreviewHostileText(benchmark::State& state) {
-    twVX9::vxPakFile archive;
-    if (!archive.Open(Data().archive)) {
-        state.SkipWithError("cannot open the archive");
-        return;
-    }
+    ShownPane shown;
+    if (!shown.Open(state)) return;
+    TPreviewPane& pane = shown.pane;
+    const twVX9::vxPakFile& archive = shown.archive;
+    const uint8_t* key = shown.key;
     const int entry = 2 + static_cast<int>(state.range(0));
-    uint8_t key[kAssetKeySize] = {};
-    NoDesktop services;
-    TPreviewPane pane(services);
-    pane.resize(640, 640);
-    pane.show();
-    QApplication::processEvents();
     uint64_t serial = 0;
     double worstGap = 0;
     int64_t held = 0;

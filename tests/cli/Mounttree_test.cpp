@@ -52,6 +52,18 @@ std::vector<std::string> FilesOf(const twJobs::ExtractPlan& plan) {
     return files;
 }
 
+// An archive of the writer's entries, open, and its mount tree.
+struct Served {
+    std::vector<uint8_t> image;
+    vxPakFile pak;
+    MountTree tree;
+    std::vector<MountTree::LeftOut> leftOut;
+    bool built = false;
+    explicit Served(const PakWriter& writer) : image(writer.Build()) {
+        built = pak.OpenMemory("m.pak", image.data(), image.size()) && tree.Build(pak, &leftOut);
+    }
+};
+
 }  // namespace
 
 TEST(MountTree, HoldsWhatExtractsPlanHoldsAndLeavesOutTheSame) {
@@ -70,15 +82,11 @@ TEST(MountTree, HoldsWhatExtractsPlanHoldsAndLeavesOutTheSame) {
         SCOPED_TRACE(paths.front());
         PakWriter writer;
         for (const std::string& p : paths) writer.Add(p, {'x'});
-        const std::vector<uint8_t> image = writer.Build();
-        vxPakFile pak;
-        ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
-
-        MountTree tree;
-        std::vector<MountTree::LeftOut> leftOut;
-        ASSERT_TRUE(tree.Build(pak, &leftOut));
-        const twJobs::ExtractPlan plan = twJobs::PlanExtraction(pak, AllEntries(pak));
-        EXPECT_EQ(FilesOf(tree), FilesOf(plan));
+        const Served served(writer);
+        ASSERT_TRUE(served.built);
+        const std::vector<MountTree::LeftOut>& leftOut = served.leftOut;
+        const twJobs::ExtractPlan plan = twJobs::PlanExtraction(served.pak, AllEntries(served.pak));
+        EXPECT_EQ(FilesOf(served.tree), FilesOf(plan));
         ASSERT_EQ(leftOut.size(), plan.skipped.size());
         for (size_t i = 0; i < leftOut.size(); ++i) {
             EXPECT_EQ(leftOut[i].entry, plan.skipped[i].index);
@@ -96,13 +104,10 @@ TEST(MountTree, FindsNamesInDeepAndWideFolders) {
     PakWriter writer;
     writer.Add(deep, {'x'});
     for (int i = 0; i < 3000; ++i) writer.Add("wide/" + std::to_string(i), {'y'});
-    const std::vector<uint8_t> image = writer.Build();
-    vxPakFile pak;
-    ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
-    MountTree tree;
-    std::vector<MountTree::LeftOut> leftOut;
-    ASSERT_TRUE(tree.Build(pak, &leftOut));
-    EXPECT_TRUE(leftOut.empty());
+    const Served served(writer);
+    ASSERT_TRUE(served.built);
+    const MountTree& tree = served.tree;
+    EXPECT_TRUE(served.leftOut.empty());
     EXPECT_EQ(tree.NodeCount(), 1u + 16000 + 1 + 1 + 3000);
 
     const uint32_t end = tree.Find(deep);
@@ -124,5 +129,5 @@ TEST(MountTree, FindsNamesInDeepAndWideFolders) {
     EXPECT_EQ(tree.Child(wide, "3000"), MountTree::kNone);
     EXPECT_EQ(tree.Child(end, "x"), MountTree::kNone);  // a file has no children
     // A node for each file and folder and the paths' bytes, nothing per level of nesting.
-    EXPECT_LT(tree.MemoryBytes(), 24 * tree.NodeCount() + 2 * image.size());
+    EXPECT_LT(tree.MemoryBytes(), 24 * tree.NodeCount() + 2 * served.image.size());
 }
