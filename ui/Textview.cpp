@@ -143,6 +143,7 @@ void TTextView::paintEvent(QPaintEvent*) {
     const size_t last = std::min(rows->RowCount(), first + static_cast<size_t>(RowsOnScreen()) + 1);
     const size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
     const int x0 = margin + 2 - horizontalScrollBar()->value();
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     for (size_t k = first; k < last; ++k) {
         const int y = static_cast<int>(k - first) * height;
         if (!rows->Continues(k)) {
@@ -166,7 +167,16 @@ void TTextView::paintEvent(QPaintEvent*) {
                              palette().highlight());
         }
         painter.setPen(palette().text().color());
-        painter.drawText(x0, y + ascent, ShownRow(row));
+        // A long row is drawn from a little left of the view to a little past it.
+        const QString shown = ShownRow(row);
+        const int visible = (area.width() - margin) / std::max(1, charWidth) + 8;
+        const int column = std::max(0, horizontalScrollBar()->value() / std::max(1, charWidth) - 4);
+        if (shown.size() > 2 * visible && column < shown.size()) {
+            const int x = x0 + fontMetrics().horizontalAdvance(shown.left(column));
+            painter.drawText(x, y + ascent, shown.mid(column, visible));
+        } else {
+            painter.drawText(x0, y + ascent, shown);
+        }
         painter.restore();
     }
 }
