@@ -11,6 +11,8 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "cli/Messages.h"
+#include "cli/Progress.h"
 #include "support/Appinfo.h"
 #include "tests/cli/Clirun.h"
 #include "tests/fixtures/Tempdir.h"
@@ -244,7 +246,7 @@ TEST(CliCommands, ArchivesThatCannotBeOpened) {
                                               {"preview", c.file, "a", "-o", dir.File("x.png")}}) {
             const CliResult r = RunCli(args);
             EXPECT_EQ(r.code, 2) << args[0] << " " << c.file;
-            EXPECT_EQ(r.err, c.error) << args[0];
+            EXPECT_EQ(r.err, "tovrel-cli: " + c.error) << args[0];
             EXPECT_EQ(r.out, "") << args[0];
         }
     }
@@ -258,10 +260,7 @@ TEST(CliCommandLine, HelpAndMistakes) {
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command;
     }
     EXPECT_EQ(RunCli({"--help"}).code, 0);
-    EXPECT_EQ(RunCli({}).code, 2);
-    EXPECT_EQ(RunCli({"frobnicate"}).code, 2);
-    EXPECT_EQ(RunCli({"list"}).code, 2);              // no archive
-    EXPECT_EQ(RunCli({"extract", "a.pak"}).code, 2);  // no -o
+    EXPECT_EQ(RunCli({"list"}).code, 2);  // no archive
     EXPECT_EQ(RunCli({"validate", "a.pak", "--jobs", "x"}).code, 2);
     EXPECT_EQ(RunCli({"pack", "/nonexistent-folder", "-o", "x.pak"}).code, 2);
     TempDir dir;
@@ -269,6 +268,40 @@ TEST(CliCommandLine, HelpAndMistakes) {
     const CliResult both =
         RunCli({"extract", pak, "readme.txt", "--folder", "a", "-o", dir.Path()});
     EXPECT_EQ(both.code, 2);
+}
+
+TEST(CliCommandLine, MistakesAreMessagesThatNameTheProgramAndTheWayOn) {
+    const std::string commands =
+        "info, list, tree, cat, extract, validate, preview, pack, diff, manifest, verify-tree, "
+        "grep"
+#ifndef _WIN32
+        ", mount"
+#endif
+        ;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"frobnicate", "a.pak"},
+         "tovrel-cli: unknown command \"frobnicate\"; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"\x1b[2Jx"},
+         "tovrel-cli: unknown command \"\\x1B[2Jx\"; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{},
+         "tovrel-cli: no command given; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"--frobnicate"},
+         "tovrel-cli: no command given; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"list"}, "tovrel-cli: ARCHIVE is required\ntovrel-cli: try \"tovrel-cli list --help\"\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.code, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(CliCommandLine, NormaliseFolderPath) {
@@ -304,4 +337,21 @@ TEST(CliCommands, ListNamesIsOnePathPerLine) {
     const std::string ctl = dir.File("ctl.pak");
     ASSERT_TRUE(writer.WriteTo(ctl));
     EXPECT_EQ(RunCli({"list", "--names", ctl}).out, "a\\x0Ab.txt\n");
+}
+
+TEST(CliMessages, EveryLineIsLedByTheProgramAndTheProgressBarIsNot) {
+    std::ostringstream raw;
+    twCli::PrefixedLines lines(raw, "tovrel-cli: ");
+    std::ostream err(&lines);
+    err << "one\ntwo ";
+    err << 2 << '\n';
+    {
+        twCli::Progress bar(&err, "x", 2);
+        bar.Update(2);
+    }
+    err << "done\n";
+    EXPECT_EQ(raw.str(), "tovrel-cli: one\ntovrel-cli: two 2\n\rx [" + std::string(30, '#') +
+                             "] 100% (2/2)\r\x1b[Ktovrel-cli: done\n");
+    EXPECT_EQ(&twCli::Unprefixed(err), &raw);
+    EXPECT_EQ(&twCli::Unprefixed(raw), &raw);
 }

@@ -191,11 +191,12 @@ TEST(Extract, UnreadableEntriesAreReportedTheRestExtracted) {
     EXPECT_EQ(FilesUnder(dir.File("out")), (std::vector<std::string>{"a.txt=a", "c/d.txt=d"}));
     // Each with the reason validate gives.
     EXPECT_EQ(r.err,
-              "broken.txt: Unable to read entry data (damaged compressed data in the chunk "
-              "at byte " +
+              "tovrel-cli: broken.txt: Unable to read entry data (damaged compressed data in the "
+              "chunk at byte " +
                   std::to_string(brokenAt) +
-                  ")\nshort.txt: Unable to read entry data (cut short at byte " +
-                  std::to_string(end) + ")\nExtracted 2 of 4 entries to " + dir.File("out") + "\n");
+                  ")\ntovrel-cli: short.txt: Unable to read entry data (cut short at byte " +
+                  std::to_string(end) + ")\ntovrel-cli: Extracted 2 of 4 entries to " +
+                  dir.File("out") + "\n");
 }
 
 TEST(Extract, NamedEntriesAndFolders) {
