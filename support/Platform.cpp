@@ -17,7 +17,6 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -746,39 +745,6 @@ class LocaleLowerCase {
 uint32_t LowerCaseCodePoint(uint32_t c) {
     static const LocaleLowerCase lowerCase;
     return lowerCase.Lower(c);
-}
-
-struct Sha256Digest::State {
-    EVP_MD_CTX* context = nullptr;
-    ~State() { EVP_MD_CTX_free(context); }
-};
-
-Sha256Digest::Sha256Digest() : state_(std::make_unique<State>()) {
-    state_->context = EVP_MD_CTX_new();
-    if (state_->context && EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(state_->context);
-        state_->context = nullptr;
-    }
-}
-
-Sha256Digest::~Sha256Digest() = default;
-
-bool Sha256Digest::Ready() const {
-    return state_->context != nullptr;
-}
-
-bool Sha256Digest::Update(const void* data, size_t size) {
-    return state_->context && EVP_DigestUpdate(state_->context, data, size) == 1;
-}
-
-bool Sha256Digest::Finish(std::array<uint8_t, 32>* digest) {
-    if (!state_->context) return false;
-    unsigned int length = 0;
-    const bool done = EVP_DigestFinal_ex(state_->context, digest->data(), &length) == 1 &&
-                      length == digest->size();
-    EVP_MD_CTX_free(state_->context);
-    state_->context = nullptr;
-    return done;
 }
 
 #endif  // !_WIN32
