@@ -86,7 +86,8 @@ bool DiskIsFull(int errorNumber) {
 }  // namespace
 
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
-                        const std::string& outputFolder, const JobControl& control) {
+                        const std::string& outputFolder, const JobControl& control,
+                        ExistingFiles existing) {
     JobResult result;
     const int count = static_cast<int>(plan.files.size());
     std::vector<EntryResult> outcomes(plan.files.size());
@@ -123,6 +124,10 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
             const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
             EntryResult& outcome = outcomes[static_cast<size_t>(item)];
             outcome.stored = entry.GetChecksum();
+            if (existing == ExistingFiles::Keep && output.Occupied(file.components)) {
+                outcome.status = EntryStatus::Kept;
+                return;
+            }
             uint32_t checksum = twVX9::kChecksumStart;
             std::string readError;
             std::string detail;

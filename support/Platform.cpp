@@ -680,6 +680,28 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     return true;
 }
 
+bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const {
+    if (fd < 0 || components.empty()) return false;
+    int current = fd;
+    bool occupied = true;
+    for (size_t i = 0; i < components.size() && occupied; ++i) {
+        if (!IsPlainName(components[i])) {
+            occupied = false;
+        } else if (i + 1 == components.size()) {
+            struct stat info;
+            occupied = fstatat(current, components[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        } else {
+            const int next = openat(current, components[i].c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (current != fd) close(current);
+            current = next;
+            occupied = next >= 0;
+        }
+    }
+    if (current >= 0 && current != fd) close(current);
+    return occupied;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code error;

@@ -205,6 +205,11 @@ class ConfinedFolder {
                        const std::function<bool(const PieceWriter& write)>& produce,
                        std::string* error, int* errorNumber) const;
 
+    // True when anything (a file, a folder, a link, whatever it points at) is at the relative
+    // path made of `components`, looked up without following a link below the folder; false
+    // when nothing is there or the path cannot be looked up (a component is a file).
+    bool Occupied(const std::vector<std::string>& components) const;
+
     // Never replace the regular file at path (the archive being read): a write whose name
     // is that file, by identity, fails with "Unable to create NAME (it is the open PAK file)".
     void ProtectFile(const std::string& path);

@@ -489,6 +489,35 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
         &errorNumber);
 }
 
+bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const {
+    if (!handle || components.empty()) return false;
+    UniqueHandle owned;
+    HANDLE current = handle;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!IsPlainName(components[i]) || !IsSafeWindowsName(components[i], nullptr)) {
+            return false;
+        }
+        const bool last = i + 1 == components.size();
+        HANDLE next = nullptr;
+        // The last name as whatever it is (a reparse point is opened itself); the folders
+        // above it as folders only.
+        const NTSTATUS status =
+            OpenRelative(current, ToWide(components[i]),
+                         last ? FILE_READ_ATTRIBUTES : FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                         FILE_OPEN, last ? 0 : FILE_DIRECTORY_FILE, &next);
+        if (!NT_SUCCESS(status)) return false;
+        UniqueHandle opened(next);
+        if (last) return true;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!Attributes(next, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return false;
+        }
+        owned = std::move(opened);
+        current = next;
+    }
+    return false;
+}
+
 bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
                                    const std::function<bool(const PieceWriter&)>& produce,
                                    std::string* error, int* errorNumber) const {
