@@ -115,18 +115,35 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     extractCommand->add_option("ENTRY", extract.entries, "Entries to extract (default: all)");
     extractCommand->add_option("--folder", extract.folder,
                                "Extract this folder and its subfolders");
-    extractCommand->add_option("-o,--output", extract.outputFolder, "The output folder")
-        ->required();
+    extractCommand->add_option("--files-from", extract.filesFrom,
+                               "Also the entries named in FILE, one per line (-: standard input)");
+    extractCommand->add_flag("--null", extract.null,
+                             "Names in the --files-from file are each ended by a NUL");
+    extractCommand->add_option("-o,--output", extract.outputFolder,
+                               "The output folder (default: the current folder)");
     extractCommand->add_option("-j,--jobs", extract.jobs, "Workers (default: one per core)")
         ->check(CLI::Range(0, 64));
-    extractCommand->add_option("--glob", extract.glob,
-                               "Only paths matching this pattern (* and ?, letter case ignored)");
+    extractCommand->add_option(
+        "--glob", extract.globs,
+        "Only paths matching this pattern (* and ?, letter case ignored); may be repeated");
+    extractCommand->add_option("--exclude", extract.excludes,
+                               "Not the paths matching this pattern (as --glob); may be repeated");
     extractCommand->add_option("--changed-since", extract.changedSince,
                                "Only entries added or changed since this older archive");
+    extractCommand->add_flag(
+        "-k,--keep", extract.keep,
+        "Leave files already at an entry's path as they are (default: replace them)");
+    auto* quiet = extractCommand->add_flag("-q,--quiet", extract.quiet, "Only errors");
+    extractCommand->add_flag("-v,--verbose", extract.verbose, "Each entry's path as it is written")
+        ->excludes(quiet);
     extractCommand->callback([&] {
         command = [&] {
-            if (!extract.entries.empty() && extract.folder) {
+            if ((!extract.entries.empty() || extract.filesFrom) && extract.folder) {
                 err << "Name entries or a --folder, not both\n";
+                return kExitUnusable;
+            }
+            if (extract.null && !extract.filesFrom) {
+                err << "--null is for --files-from\n";
                 return kExitUnusable;
             }
             return RunExtract(extract, io);

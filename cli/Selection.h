@@ -31,4 +31,16 @@ std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
 std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
                               const std::optional<std::string>& pattern);
 
+// The entries of `rows` that match one of `globs` (all when there is none) and none of
+// `excludes`, by KeepMatching's rules, in their order.
+std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
+                              const std::vector<std::string>& globs,
+                              const std::vector<std::string>& excludes);
+
+// Names from the file at `path` ("-": standard input): one per line ("\r\n" ends a line too),
+// or each ended by a NUL when `null` is set; empty names are dropped. False with *error (the
+// system's reason) when the file cannot be read.
+bool ReadNameList(const std::string& path, bool null, std::vector<std::string>* names,
+                  std::string* error);
+
 }  // namespace twCli
