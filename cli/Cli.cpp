@@ -115,8 +115,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     extractCommand->add_option("ENTRY", extract.entries, "Entries to extract (default: all)");
     extractCommand->add_option("--folder", extract.folder,
                                "Extract this folder and its subfolders");
-    extractCommand->add_option("--files-from", extract.filesFrom,
-                               "Also the entries named in FILE, one per line (-: standard input)");
+    extractCommand
+        ->add_option("--files-from", extract.filesFrom,
+                     "Also the entries named in FILE, one per line (-: standard input)")
+        ->type_name("FILE");
     extractCommand->add_flag("--null", extract.null,
                              "Names in the --files-from file are each ended by a NUL");
     extractCommand->add_option("-o,--output", extract.outputFolder,
@@ -134,7 +136,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         "-k,--keep", extract.keep,
         "Leave files already at an entry's path as they are (default: replace them)");
     auto* quiet = extractCommand->add_flag("-q,--quiet", extract.quiet, "Only errors");
-    extractCommand->add_flag("-v,--verbose", extract.verbose, "Each entry's path as it is written")
+    extractCommand
+        ->add_flag("-v,--verbose", extract.verbose,
+                   "The path of each entry written, on standard output")
         ->excludes(quiet);
     extractCommand->callback([&] {
         command = [&] {
