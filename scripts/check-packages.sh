@@ -3,7 +3,7 @@
 #   - lintian reports no error and no warning (an override, shipped in the package, always says
 #     why it is there);
 #   - hardening-check passes on every program in them (fortify, stack protector, relro,
-#     BIND_NOW, position independence).
+#     BIND_NOW, position independence; see below for control-flow protection).
 #   check-packages.sh PACKAGE.deb...
 set -uo pipefail
 status=0
@@ -16,7 +16,9 @@ for deb in "$@"; do
         case $(file -b "$program") in
             ELF*)
                 echo "== hardening-check ${program#"$work"}"
-                hardening-check --color "$program" || status=1
+                # Control-flow protection is not asked for: Debian 12's C start files carry no
+                # CET marking, so the linker leaves it out of every program, whatever the flags.
+                hardening-check --nocfprotection "$program" || status=1
                 ;;
         esac
     done < <(find "$work" -type f -perm -u+x -print0)
