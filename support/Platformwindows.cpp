@@ -544,14 +544,13 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
         current = next;
     }
 
-    // A fresh file (never an existing file or link), renamed over the final name.
-    static std::atomic<unsigned> counter{0};
+    // A fresh file (never an existing file or link) under an unforeseeable name, renamed over
+    // the final name.
     const std::string& finalName = components.back();
     HANDLE out = nullptr;
     NTSTATUS status = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(counter++) + L".part";
+        const std::wstring temporary = ToWide(TemporaryName(finalName));
         status = OpenRelative(current, temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
                               FILE_NON_DIRECTORY_FILE, &out);
         if (status != kStatusNameCollision) break;

@@ -70,12 +70,6 @@ std::function<std::string()>& NamesForTests() {
     return next;
 }
 
-// Hidden, and named after the file it becomes, shortened to leave room for the rest.
-std::string TemporaryName(const std::string& finalName) {
-    if (NamesForTests()) return NamesForTests()();
-    return "." + finalName.substr(0, 200) + "." + FreshSuffix() + ".tmp";
-}
-
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
 #ifdef _WIN32
     const size_t cut = path.find_last_of("/\\:");
@@ -286,6 +280,12 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size, int* why) {
 
 }  // namespace
 
+// Hidden, and named after the file it becomes, shortened to leave room for the rest.
+std::string TemporaryName(const std::string& finalName) {
+    if (NamesForTests()) return NamesForTests()();
+    return "." + finalName.substr(0, 200) + "." + FreshSuffix() + ".tmp";
+}
+
 TempFile::~TempFile() {
     Discard();
 }
@@ -307,6 +307,28 @@ bool TempFile::Fail(std::string* error, const std::string& verb, int number) {
     errorNumber = number;
     *error = verb + " " + shownPath + ": " + ErrorText(number);
     return false;
+}
+
+bool TempFile::Abandon(std::string* error, const std::string& verb, int number) {
+    Fail(error, verb, number);
+    Discard();
+    return false;
+}
+
+bool TempFile::Commit(std::string* error) {
+    if (fd < 0) {
+        *error = "Unable to create " + shownPath;
+        return false;
+    }
+    if (streamFd >= 0) {
+        const bool copied = CopyToStream(error);
+        Discard();
+        return copied;
+    }
+    if (durability == Durability::Synced && !SyncToDisk()) {
+        return Abandon(error, "Unable to write", errno);
+    }
+    return Place(error);
 }
 
 #ifndef _WIN32
@@ -352,18 +374,14 @@ bool TempFile::Begin(int ownedFolderFd, const std::string& name, const std::stri
     durability = wanted;
     errorNumber = 0;
     if (stopping.load()) {
-        const bool failed = Fail(error, "Unable to create", EINTR);
-        Discard();
-        return failed;
+        return Abandon(error, "Unable to create", EINTR);
     }
     if (kHaveUnnamed && unnamedAllowed.load()) {
         fd = OpenUnnamed(folderFd, mode);
         unnamed = fd >= 0;
         // Only a file system or kernel without unnamed files moves on to a named one.
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            const bool failed = Fail(error, "Unable to create", errno);
-            Discard();
-            return failed;
+            return Abandon(error, "Unable to create", errno);
         }
     }
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -372,9 +390,7 @@ bool TempFile::Begin(int ownedFolderFd, const std::string& name, const std::stri
         int why = 0;
         const int claimed = Claim(folderFd, candidate, &why);
         if (claimed < 0) {
-            const bool failed = Fail(error, "Unable to create", why);
-            Discard();
-            return failed;
+            return Abandon(error, "Unable to create", why);
         }
         // O_EXCL: a new file or nothing, never an existing file or a link planted there.
         fd = openat(folderFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -387,16 +403,12 @@ bool TempFile::Begin(int ownedFolderFd, const std::string& name, const std::stri
         } else {
             Release(claimed);
             if (why != EEXIST) {
-                const bool failed = Fail(error, "Unable to create", why);
-                Discard();
-                return failed;
+                return Abandon(error, "Unable to create", why);
             }
         }
     }
     if (fd < 0) {
-        const bool failed = Fail(error, "Unable to create", EEXIST);
-        Discard();
-        return failed;
+        return Abandon(error, "Unable to create", EEXIST);
     }
     struct stat info;
     if (fstat(fd, &info) == 0) {
@@ -523,26 +535,14 @@ bool TempFile::CopyToStream(std::string* error) {
     return true;
 }
 
-bool TempFile::Commit(std::string* error) {
-    if (fd < 0) {
-        *error = "Unable to create " + shownPath;
-        return false;
-    }
-    if (streamFd >= 0) {
-        const bool copied = CopyToStream(error);
-        Discard();
-        return copied;
-    }
-    if (durability == Durability::Synced && fsync(fd) != 0) {
-        const bool failed = Fail(error, "Unable to write", errno);
-        Discard();
-        return failed;
-    }
+bool TempFile::SyncToDisk() {
+    return fsync(fd) == 0;
+}
+
+bool TempFile::Place(std::string* error) {
     if (!unnamed && close(fd) != 0) {
         fd = -1;
-        const bool failed = Fail(error, "Unable to write", errno);
-        Discard();
-        return failed;
+        return Abandon(error, "Unable to write", errno);
     }
     if (!unnamed) fd = -1;
     // Never replace the file this one must not be (the archive being read), by identity: a
@@ -570,24 +570,18 @@ bool TempFile::Commit(std::string* error) {
                 why = errno;
                 unlinkat(folderFd, candidate.c_str(), 0);
                 Release(claimed);
-                const bool failed = Fail(error, "Unable to create", why);
-                Discard();
-                return failed;
+                return Abandon(error, "Unable to create", why);
             }
             Release(claimed);
             if (!linked && why != EEXIST) break;
         }
         if (!linked) {
-            const bool failed = Fail(error, "Unable to create", why);
-            Discard();
-            return failed;
+            return Abandon(error, "Unable to create", why);
         }
         close(fd);
         fd = -1;
     } else if (renameat(folderFd, tempName.c_str(), folderFd, finalName.c_str()) != 0) {
-        const bool failed = Fail(error, "Unable to create", errno);
-        Discard();
-        return failed;
+        return Abandon(error, "Unable to create", errno);
     } else {
         Release(slot);
         slot = -1;
@@ -607,6 +601,7 @@ void TempFile::Discard() {
     slot = -1;
     tempName.clear();
     unnamed = false;
+    neverReplace = false;
     if (folderFd >= 0) close(folderFd);
     folderFd = -1;
     if (ownsStream && streamFd >= 0) close(streamFd);
@@ -650,8 +645,9 @@ bool TempFile::CreateOutput(const std::string& path, std::string* error,
             *error = "Unable to create " + path + " (it is the open PAK file)";
             return false;
         }
+        if (!Create(path, error, mode, wanted)) return false;
         if (neverWritten) NeverReplace(*neverWritten);
-        return Create(path, error, mode, wanted);
+        return true;
     }
     if (!Create(SystemTemporaryFolder() + "\\tovrel-output", error, 0600, Durability::Cached)) {
         return false;
@@ -694,21 +690,11 @@ bool TempFile::CopyToStream(std::string* error) {
     }
 }
 
-bool TempFile::Commit(std::string* error) {
-    if (fd < 0) {
-        *error = "Unable to create " + shownPath;
-        return false;
-    }
-    if (streamFd >= 0) {
-        const bool copied = CopyToStream(error);
-        Discard();
-        return copied;
-    }
-    if (durability == Durability::Synced && _commit(fd) != 0) {
-        const bool failed = Fail(error, "Unable to write", errno);
-        Discard();
-        return failed;
-    }
+bool TempFile::SyncToDisk() {
+    return _commit(fd) == 0;
+}
+
+bool TempFile::Place(std::string* error) {
     _close(fd);
     fd = -1;
     FileIdentity existing;
@@ -732,6 +718,7 @@ void TempFile::Discard() {
     if (!tempName.empty()) _wunlink(ToWidePath(tempName).c_str());
     tempName.clear();
     streamFd = -1;
+    neverReplace = false;
 }
 
 #endif

@@ -22,6 +22,10 @@ enum class Durability { Cached, Synced };
 // file's besides, with room to spare. A temporary that finds no room is not started.
 constexpr int kTemporarySlots = 160;
 
+// A hidden name for a temporary of the file finalName that no file had and nobody can foresee
+// (the Windows confined writes, which create it relative to an open folder, use it too).
+std::string TemporaryName(const std::string& finalName);
+
 // A temporary file that becomes the file at its final name when it is whole.
 //
 // Where the system has unnamed files (Linux, O_TMPFILE), the temporary has no name until
@@ -106,6 +110,11 @@ class TempFile {
 
   private:
     bool Fail(std::string* error, const std::string& verb, int number);
+    // Fail, and the temporary removed.
+    bool Abandon(std::string* error, const std::string& verb, int number);
+    bool SyncToDisk();
+    // Commit's last step: the temporary takes its final name.
+    bool Place(std::string* error);
     bool Begin(int ownedFolderFd, const std::string& name, const std::string& shown,
                std::string* error, unsigned mode, Durability durability);
     bool CopyToStream(std::string* error);
