@@ -342,16 +342,21 @@ int TempFile::LiveCount() {
 bool TempFile::Create(const std::string& path, std::string* error, unsigned mode,
                       Durability wanted) {
     Discard();
-    shownPath = path;
+    return BeginAtPath(path, path, error, mode, wanted);
+}
+
+bool TempFile::BeginAtPath(const std::string& path, const std::string& shown, std::string* error,
+                           unsigned mode, Durability wanted) {
+    shownPath = shown;
     std::string folder, name;
     SplitPath(path, &folder, &name);
     if (!IsFileName(name)) {
-        *error = "Unable to create " + path + ": not a file name";
+        *error = "Unable to create " + shown + ": not a file name";
         return false;
     }
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return Fail(error, "Unable to create", errno);
-    return Begin(dir, name, path, error, mode, wanted);
+    return Begin(dir, name, shown, error, mode, wanted);
 }
 
 bool TempFile::CreateAt(int dirFd, const std::string& name, std::string* error, int* number,
@@ -479,15 +484,7 @@ bool TempFile::CreateOutput(const std::string& path, std::string* error,
         *error = "Unable to create " + path + " (it is the open PAK file)";
         return false;
     }
-    std::string folder, name;
-    SplitPath(target, &folder, &name);
-    if (!IsFileName(name)) {
-        *error = "Unable to create " + path + ": not a file name";
-        return false;
-    }
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return Fail(error, "Unable to create", errno);
-    return Begin(dir, name, path, error, mode, wanted);
+    return BeginAtPath(target, path, error, mode, wanted);
 }
 
 bool TempFile::Write(const void* data, size_t size, std::string* error) {

@@ -115,6 +115,9 @@ class TempFile {
     bool SyncToDisk();
     // Commit's last step: the temporary takes its final name.
     bool Place(std::string* error);
+    // Begin in the folder of path, for the file of its last name; messages name `shown`.
+    bool BeginAtPath(const std::string& path, const std::string& shown, std::string* error,
+                     unsigned mode, Durability durability);
     bool Begin(int ownedFolderFd, const std::string& name, const std::string& shown,
                std::string* error, unsigned mode, Durability durability);
     bool CopyToStream(std::string* error);
