@@ -304,7 +304,8 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     }
 }
 
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error) {
+bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
+                        const twPlatform::FileIdentity* never) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) {
         *error = "no picture to write";
         return false;
@@ -316,7 +317,7 @@ bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::stri
     }
 
     twPlatform::TempFile output;
-    return output.Create(path, error) && output.Write(png.data(), png.size(), error) &&
+    return output.CreateOutput(path, error, never) && output.Write(png.data(), png.size(), error) &&
            output.Commit(error);
 }
 

@@ -1370,8 +1370,8 @@ void TForm_Main::ClearLog1Click() {
 
 // ---- Entry commands ----------------------------------------------------------------------
 
-std::string TForm_Main::CacheFolderOfArchive() const {
-    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
+twPlatform::OutputFolder TForm_Main::CacheFolderOfArchive() const {
+    return ArchiveCacheFolder(DisplayText(archive->GetFileName()));
 }
 
 bool TForm_Main::ReadingEntry() const {
@@ -1442,6 +1442,7 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
     // ".."), which the cache refuses and Save leaves to the user.
     const std::string fileName = twJobs::CacheFileName(entry, nullptr);
     std::string destPath;
+    twPlatform::OutputFolder destFolder("");
 
     if (saveAs) {
         SaveDialog_SaveFile.fileName =
@@ -1449,10 +1450,11 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
         destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
         if (destPath.empty()) return;
         SaveDialog_SaveFile.fileName = destPath;
+        destFolder = ExtractPathFolder(destPath, false);
     } else {
-        const std::string folder = CacheFolderOfArchive();
-        // Not checked: a folder that cannot be made shows as a file that cannot be created.
-        twPlatform::CreateFolders(folder);
+        // Made, and entered never through a link, as the file is written.
+        destFolder = CacheFolderOfArchive();
+        const std::string folder = destFolder.Text() + kPathSeparator;
         if (fileName.empty()) {
             const std::string error =
                 tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
@@ -1469,8 +1471,8 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
     const uint64_t serial = archiveSerial;
     StartEntryRead(
         (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)), Q(name),
-        [index, destPath](vxPakFile& own, const twJobs::JobControl& control) {
-            return twJobs::ExtractEntryToFolder(own, index, ExtractPathFolder(destPath, false),
+        [index, destPath, destFolder](vxPakFile& own, const twJobs::JobControl& control) {
+            return twJobs::ExtractEntryToFolder(own, index, destFolder,
                                                 ExtractFileSystemName(destPath), control);
         },
         [this, index, name, rawName, destPath, serial,
@@ -1838,8 +1840,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     // Into the archive's cache folder, keeping the archive's folders: two hits of the same
     // name in different folders are two files; the plan refuses unsafe paths and clashes, and
     // each file is written to a new temporary file and renamed into place.
-    const std::string folder = CacheFolderOfArchive();
-    twPlatform::CreateFolders(folder);
+    const twPlatform::OutputFolder folder = CacheFolderOfArchive();
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(*archive, entries);
     for (const twJobs::EntryResult& skipped : plan.skipped) LogEntryFailure(skipped);
     twJobs::JobControl control;
@@ -1855,9 +1856,9 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
         if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(entry);
         const auto file = planned.find(entry.index);
         if (!written || file == planned.end()) continue;
-        std::string path = folder;
+        std::string path = folder.Text();
         for (size_t i = 0; i < file->second->components.size(); ++i) {
-            if (i > 0) path += kPathSeparator;
+            path += kPathSeparator;
             path += file->second->components[i];
         }
         // A name the desktop's file names cannot carry (not in the system's encoding) cannot

@@ -16,6 +16,7 @@
 #include "archive/Vx9pakfile.h"
 #include "jobs/Job.h"
 #include "support/Namematch.h"
+#include "support/Platform.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
@@ -277,7 +278,7 @@ class TForm_Main : public QMainWindow {
     void AddRecent(const std::string& path);
     void FillRecentMenu();
     // The archive's own folder in the cache folder, ending with the separator.
-    std::string CacheFolderOfArchive() const;
+    twPlatform::OutputFolder CacheFolderOfArchive() const;
     // The entry commands on one entry, by its index.
     void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
     // True, with the log line refusal (%1 the entry asked for, %2 the one being read), while

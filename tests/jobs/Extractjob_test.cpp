@@ -230,7 +230,7 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
         const JobResult result = RunExtraction(archive, plan, folder, control);
         uint64_t files = 0;
         for (const auto& e : fs::directory_iterator(folder)) {
-            EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
+            EXPECT_NE(e.path().filename().string()[0], '.');  // no temporary left
             EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
             ++files;
         }

@@ -169,9 +169,10 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
     EXPECT_EQ(services.messages[0].text,
               "Unable to create " + sandbox.CacheFolder() + "data.pak/..");
     EXPECT_TRUE(services.openedPaths.empty());
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(sandbox.CacheFolder()), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder() + "data.pak"));
+    // Nothing was written, in the archive's cache folder or beside it.
+    for (const auto& e : fs::recursive_directory_iterator(sandbox.CacheFolder())) {
+        EXPECT_TRUE(e.is_directory()) << e.path();
+    }
 }
 
 TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
