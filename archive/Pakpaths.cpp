@@ -5,7 +5,6 @@
 
 #include "archive/Folderindex.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Utf8.h"
 #include "support/Windowsnames.h"
 
 namespace twVX9 {
@@ -15,13 +14,6 @@ namespace {
 std::string ForwardSlashes(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
-}
-
-void AppendEscaped(std::string& text, unsigned char b) {
-    static const char hex[] = "0123456789ABCDEF";
-    text += "\\x";
-    text += hex[b >> 4];
-    text += hex[b & 15];
 }
 
 }  // namespace
@@ -144,44 +136,6 @@ std::vector<int> AllEntries(const vxPakFile& archive) {
     std::vector<int> all(static_cast<size_t>(archive.GetEntryCount()));
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     return all;
-}
-
-std::string EscapeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if (IsControlByte(b)) {
-                AppendEscaped(out, b);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        uint32_t code = 0;
-        const size_t length = DecodeUtf8(text, i, &code);
-        if (length == 0) {
-            // A stray byte: 0x80-0x9F are C1 controls to a terminal reading single bytes.
-            if (b <= 0x9F) {
-                AppendEscaped(out, b);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        if (IsHiddenFormatCharacter(code)) {
-            for (size_t k = 0; k < length; ++k) {
-                AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
-            }
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out;
 }
 
 }  // namespace twVX9

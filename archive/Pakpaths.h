@@ -50,10 +50,4 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
 // Every entry index, in directory order.
 std::vector<int> AllEntries(const vxPakFile& archive);
 
-// A name from an archive (or the disk) as a field of text output, safe on any terminal and
-// for any text direction: control bytes (0x00-0x1F, 0x7F), the C1 controls U+0080-U+009F
-// (also as stray bytes 0x80-0x9F outside UTF-8), and the direction controls U+200E, U+200F,
-// U+202A-U+202E and U+2066-U+2069 become "\xNN" per byte; every other byte is kept.
-std::string EscapeText(const std::string& text);
-
 }  // namespace twVX9

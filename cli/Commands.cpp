@@ -11,6 +11,7 @@
 #include "jobs/Job.h"
 #include "jobs/Listjob.h"
 #include "jobs/Workers.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -31,7 +32,7 @@ std::string CompressionName(uint8_t compression) {
 }  // namespace
 
 std::string TextField(const std::string& path) {
-    return twVX9::EscapeText(path);
+    return DisplayText(path);
 }
 
 std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& notRun) {

@@ -243,7 +243,7 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
 // keep come back empty, with the reason.
 TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     struct Case {
-        const char* path;
+        std::string path;
         const char* expected;  // "" : refused
     };
     const Case cases[] = {
@@ -252,6 +252,9 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
         {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe"},
         {"bell\x07.txt", ""},
         {"del\x7F", ""},
+        {std::string("nul\0byte.txt", 12), ""},
+        {"trail.exe ", "trail.exe\\x20"},
+        {"zero\xE2\x80\x8Bwidth.txt", "zero\\u200Bwidth.txt"},
         {"a/..", ""},
         {"a/.", ""},
     };
