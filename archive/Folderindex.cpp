@@ -89,11 +89,6 @@ struct BuildNode {
     std::vector<int> children;
 };
 
-// Entries of the root: no "/" nor "\" anywhere in the path.
-bool IsRootEntryPath(std::string_view path) {
-    return path.find_first_of("/\\") == std::string_view::npos;
-}
-
 bool IsFolderSeparator(char c) {
     return c == '/' || c == '\\' || c == ':';
 }
@@ -339,19 +334,33 @@ std::string FolderTreeLimitText(size_t foldersLeftOut) {
            std::to_string(kMaxFolderTreePathBytes >> 20) + " MiB of folder paths";
 }
 
+std::string NormaliseFolderPath(const std::string& folder) {
+    std::string result;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find_first_of("/\\", start);
+        if (end == std::string::npos) end = folder.size();
+        if (end > start) {
+            result.append(folder, start, end - start);
+            result += '/';
+        }
+        start = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
+std::string EntryFolderPath(const vxPakEntry& entry) {
+    return NormaliseFolderPath(entry.GetFolder());
+}
+
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
-    const EntryPath path = entry.GetPath();
-    if (folderPath == "/") return IsRootEntryPath(path);
-    if (path.size() <= folderPath.size()) return false;
-    return FolderNamesEqual(entry.GetFolder(), folderPath);
+    return FolderNamesEqual(EntryFolderPath(entry), NormaliseFolderPath(folderPath));
 }
 
 void FolderIndex::Clear() {
     buckets.clear();
     entries.clear();
-    pathLengths.clear();
     bucketOfKey.clear();
-    rootFiles.clear();
     folders.clear();
     built = false;
 }
@@ -368,7 +377,6 @@ void FolderIndex::Build(const vxPakFile& archive) {
         uint32_t first = 0;  // into the lists in directory order
         uint32_t files = 0;
         int32_t bucket = 0;
-        bool root = false;
     };
     std::vector<Run> runs;
     std::vector<size_t> sizes;
@@ -376,7 +384,6 @@ void FolderIndex::Build(const vxPakFile& archive) {
     // Folder parts as stored -> bucket: many spellings may share a bucket ("A\b" and "a/B/").
     std::unordered_map<std::string_view, int32_t> bucketOfStored;
     entries.reserve(all.size());
-    pathLengths.reserve(all.size());
     const int count = static_cast<int>(all.size());
     for (int i = 0; i < count; ++i) {
         const vxPakEntry& entry = all[static_cast<size_t>(i)];
@@ -386,30 +393,22 @@ void FolderIndex::Build(const vxPakFile& archive) {
             auto known = bucketOfStored.find(folderRuns.Stored());
             if (known == bucketOfStored.end()) {
                 folders.push_back(entry.GetFolder());
-                auto inserted = bucketOfKey.emplace(FolderNameKey(folders.back()), sizes.size());
+                auto inserted = bucketOfKey.emplace(
+                    FolderNameKey(NormaliseFolderPath(folders.back())), sizes.size());
                 if (inserted.second) sizes.push_back(0);
                 known =
                     bucketOfStored
                         .emplace(folderRuns.Stored(), static_cast<int32_t>(inserted.first->second))
                         .first;
             }
-            runs.push_back(Run{static_cast<uint32_t>(entries.size()), 0, known->second,
-                               IsRootEntryPath(folderRuns.Stored())});
+            runs.push_back(Run{static_cast<uint32_t>(entries.size()), 0, known->second});
         }
         ++runs.back().files;
         entries.push_back(i);
-        pathLengths.push_back(static_cast<uint32_t>(path.size()));
     }
     const size_t files = entries.size();
 
-    for (const Run& run : runs) {
-        sizes[static_cast<size_t>(run.bucket)] += run.files;
-        if (run.root) {
-            rootFiles.insert(rootFiles.end(),
-                             entries.begin() + static_cast<std::ptrdiff_t>(run.first),
-                             entries.begin() + static_cast<std::ptrdiff_t>(run.first + run.files));
-        }
-    }
+    for (const Run& run : runs) sizes[static_cast<size_t>(run.bucket)] += run.files;
     buckets.resize(sizes.size());
     size_t total = 0;
     for (size_t b = 0; b < sizes.size(); ++b) {
@@ -420,34 +419,23 @@ void FolderIndex::Build(const vxPakFile& archive) {
     // are in order already.
     const bool ordered = runs.size() == sizes.size();
     std::vector<int> byBucket(ordered ? 0 : files);
-    std::vector<uint32_t> lengthsByBucket(ordered ? 0 : files);
     for (const Run& run : runs) {
         Bucket& bucket = buckets[static_cast<size_t>(run.bucket)];
         if (!ordered) {
             std::copy_n(entries.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
                         byBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
-            std::copy_n(pathLengths.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
-                        lengthsByBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
         }
         bucket.end += run.files;
     }
-    if (!ordered) {
-        entries.swap(byBucket);
-        pathLengths.swap(lengthsByBucket);
-    }
+    if (!ordered) entries.swap(byBucket);
 }
 
 std::vector<int> FolderIndex::FilesOf(const std::string& folderPath) const {
-    if (folderPath == "/") return rootFiles;
-    std::vector<int> result;
-    auto found = bucketOfKey.find(FolderNameKey(folderPath));
-    if (found == bucketOfKey.end()) return result;
+    auto found = bucketOfKey.find(FolderNameKey(NormaliseFolderPath(folderPath)));
+    if (found == bucketOfKey.end()) return {};
     const Bucket& bucket = buckets[found->second];
-    result.reserve(bucket.end - bucket.begin);
-    for (size_t i = bucket.begin; i < bucket.end; ++i) {
-        if (pathLengths[i] > folderPath.size()) result.push_back(entries[i]);
-    }
-    return result;
+    return std::vector<int>(entries.begin() + static_cast<std::ptrdiff_t>(bucket.begin),
+                            entries.begin() + static_cast<std::ptrdiff_t>(bucket.end));
 }
 
 }  // namespace twVX9

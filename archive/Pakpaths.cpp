@@ -71,21 +71,6 @@ bool IsStorableName(const std::string& relativePath, std::string* reason) {
     return false;
 }
 
-std::string NormaliseFolderPath(const std::string& folder) {
-    std::string result;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find_first_of("/\\", start);
-        if (end == std::string::npos) end = folder.size();
-        if (end > start) {
-            result.append(folder, start, end - start);
-            result += '/';
-        }
-        start = end + 1;
-    }
-    return result.empty() ? "/" : result;
-}
-
 int FindEntry(const vxPakFile& archive, const std::string& name) {
     const int count = archive.GetEntryCount();
     for (int i = 0; i < count; ++i) {
@@ -123,9 +108,7 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
     for (int i = 0; i < count; ++i) {
         const vxPakEntry& e = archive.GetEntry(i);
         if (e.IsEmpty()) continue;
-        if (root ||
-            FolderNameKey(NormaliseFolderPath(e.GetFolder())).compare(0, wanted.size(), wanted) ==
-                0) {
+        if (root || FolderNameKey(EntryFolderPath(e)).compare(0, wanted.size(), wanted) == 0) {
             result.push_back(i);
         }
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/Folderindex.h"
+
 namespace twVX9 {
 
 class vxPakFile;
@@ -28,10 +30,6 @@ std::string JoinComponents(const std::vector<std::string>& components);
 // True when pack may store the relative path (parts joined by "/") as it is: extraction gives
 // back exactly that path. Otherwise false with *reason set.
 bool IsStorableName(const std::string& relativePath, std::string* reason);
-
-// A folder as the user wrote it, in the tree's form: "/" and "\" both separate, empty parts
-// are dropped, each part is followed by "/"; "/" for the root (also for "" and "/").
-std::string NormaliseFolderPath(const std::string& folder);
 
 // The entry a user names: the first entry whose path is exactly `name`, else the first whose
 // path equals it once every "\" is read as "/" (in both). -1 when there is none.

@@ -1306,8 +1306,7 @@ std::vector<std::string> TForm_Main::StatusTexts() const {
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
     if (entryIndex < 0 || entryIndex >= archive->GetEntryCount()) return false;
-    const std::string folder = archive->GetEntry(entryIndex).GetFolder();
-    const std::string key = folder.empty() ? std::string("/") : folder;
+    const std::string key = twVX9::EntryFolderPath(archive->GetEntry(entryIndex));
     int node = -1;
     for (int i = 0; i < NodeCount() && node < 0; ++i) {
         if (twVX9::FolderNameKey(treeNodeData[static_cast<size_t>(i)].path) ==

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "archive/Pakwriter.h"
@@ -110,6 +111,29 @@ TEST(CliCommands, ListFolderFollowsTheWindowsRules) {
         for (const auto& item : list) indices.push_back(item.at("index").get<int>());
         EXPECT_EQ(indices, c.indices) << c.folder;
     }
+}
+
+// Every entry, however oddly its path is spelled, is listed by exactly one folder of the tree.
+TEST(CliCommands, EveryEntryIsListedByOneFolderOfTheTree) {
+    TempDir dir;
+    PakWriter writer(0);
+    const std::vector<std::string> paths = {"root.txt",  "/abs/root.txt", "\\win\\style.txt",
+                                            "x/trail/",  "a//b/c.txt",    "drive:name.txt",
+                                            "A/B/d.txt", "/top.txt"};
+    for (const std::string& p : paths) writer.Add(p, Bytes("x"));
+    const std::string pak = dir.File("odd.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult tree = RunCli({"tree", pak});
+    ASSERT_EQ(tree.code, 0) << tree.err;
+    std::map<std::string, int> listed;
+    std::istringstream folders(tree.out);
+    for (std::string folder; std::getline(folders, folder);) {
+        const CliResult r = RunCli({"list", "--names", pak, "--folder", folder});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream names(r.out);
+        for (std::string name; std::getline(names, name);) ++listed[name];
+    }
+    for (const std::string& p : paths) EXPECT_EQ(listed[p], 1) << p;
 }
 
 TEST(CliCommands, ListJsonShape) {

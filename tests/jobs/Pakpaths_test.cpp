@@ -24,12 +24,6 @@ TEST(Pakpaths, ControlCharacterIsOneRule) {
     EXPECT_FALSE(IsStorableName("dir//file.txt", &reason));
 }
 
-TEST(Pakpaths, NormaliseFolderPath) {
-    EXPECT_EQ(NormaliseFolderPath(""), "/");
-    EXPECT_EQ(NormaliseFolderPath("/"), "/");
-    EXPECT_EQ(NormaliseFolderPath("a\\b//c/"), "a/b/c/");
-}
-
 // Names Windows cannot hold or would change are refused there, and only there: elsewhere
 // "CON" and "name." are ordinary names.
 TEST(Pakpaths, WindowsNameRulesApplyOnWindowsAlone) {

@@ -461,7 +461,8 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     ASSERT_EQ(f.NodeData(textures).path, "Textures/");
     f.TreeView_Folders->setCurrentItem(f.NodeAt(textures));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
-    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds"}));
+    // The entry "textures/" lists in the folder the tree made for it, with an empty name.
+    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds", ""}));
     const TListItem& first = f.ListView_Files->Item(0);
     EXPECT_EQ(first.subItems[0], "-2147483648");
     EXPECT_EQ(first.subItems[1], "-2");
