@@ -31,14 +31,23 @@ std::string JoinComponents(const std::vector<std::string>& components);
 // back exactly that path. Otherwise false with *reason set.
 bool IsStorableName(const std::string& relativePath, std::string* reason);
 
-// The entry a user names: the first entry whose path is exactly `name`, else the first whose
-// path equals it once every "\" is read as "/" (in both). -1 when there is none.
-int FindEntry(const vxPakFile& archive, const std::string& name);
+// How a name the user wrote found its entry.
+struct EntryMatch {
+    int index = -1;               // the entry; -1 when none or several match
+    std::vector<int> candidates;  // when several match alike: each of them, in directory order
+};
 
-// FindEntry for each name, in the order given, without repeats; names that match nothing are
-// added to *missing.
-std::vector<int> FindEntries(const vxPakFile& archive, const std::vector<std::string>& names,
-                             std::vector<std::string>* missing);
+// The entry a user names, for every command that takes one: the first entry whose path is
+// exactly `name`; else the entry that the window's folder rules spell alike (letter case
+// ignored as in the tree, "\" read as "/", empty folder parts dropped), so the path Copy Path
+// gives ("Textures/UI/button.dds" for textures/ui/button.dds) names it. When several entries
+// are spelled alike, the one whose path equals `name` once "\" is read as "/", if just one
+// does; otherwise none, with the candidates.
+EntryMatch MatchEntry(const vxPakFile& archive, const std::string& name);
+
+// MatchEntry for each name, in the order given.
+std::vector<EntryMatch> MatchEntries(const vxPakFile& archive,
+                                     const std::vector<std::string>& names);
 
 // Non-empty entries in `folder` (tree form, see NormaliseFolderPath) or any folder below it,
 // in directory order; every non-empty entry for the root "/". Letter case is ignored as in the

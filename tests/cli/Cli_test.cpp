@@ -235,6 +235,46 @@ TEST(CliCommands, ValidateReportsEveryFault) {
     EXPECT_NE(r.err.find("No entry nowhere.txt"), std::string::npos);
 }
 
+// Every command that takes an entry takes it as the window spells it (Copy Path), and refuses
+// a spelling that several entries share, naming them.
+TEST(CliCommands, EntriesAreNamedAsTheWindowSpellsThem) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("textures/ui/odd.txt", Bytes("odd"));
+    writer.Add("Sounds/Hit.txt", Bytes("one"));
+    writer.Add("sounds/hit.txt", Bytes("two"));
+    const std::string pak = dir.File("w.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string copied = "Textures/UI/odd.txt";
+    const std::string shared = "SOUNDS/HIT.TXT";
+
+    EXPECT_EQ(RunCli({"cat", pak, copied}).out, "odd");
+    EXPECT_EQ(RunCli({"cat", pak, "sounds/hit.txt"}).out, "two");
+    const CliResult extract = RunCli({"extract", pak, copied, "-o", dir.File("out")});
+    EXPECT_EQ(extract.code, 0) << extract.err;
+    std::ifstream written(dir.File("out/textures/ui/odd.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "odd");
+    const CliResult validate = RunCli({"validate", pak, copied});
+    EXPECT_EQ(validate.code, 0) << validate.err;
+    EXPECT_EQ(validate.out, "checked 1 entries: 0 mismatched, 0 unreadable\n");
+    const CliResult preview = RunCli({"preview", pak, copied, "-o", dir.File("p.png")});
+    EXPECT_EQ(preview.err.find("No entry"), std::string::npos) << preview.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cat", pak, shared},
+          std::vector<std::string>{"extract", pak, shared, "-o", dir.File("none")},
+          std::vector<std::string>{"validate", pak, shared},
+          std::vector<std::string>{"preview", pak, shared, "-o", dir.File("q.png")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliResult r = RunCli(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("Entry SOUNDS/HIT.TXT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is ambiguous, it may be any of: Sounds/Hit.txt sounds/hit.txt\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(CliCommands, ArchivesThatCannotBeOpened) {
     TempDir dir;
     PakWriter badMagic(1);

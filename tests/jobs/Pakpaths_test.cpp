@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
 #include "support/Displaytext.h"
 
 using namespace twVX9;
@@ -42,4 +44,64 @@ TEST(Pakpaths, WindowsNameRulesApplyOnWindowsAlone) {
     std::string reason;
     EXPECT_EQ(OutputComponents("console/CONFIG.sys", &reason),
               (std::vector<std::string>{"console", "CONFIG.sys"}));
+}
+
+// A name finds its entry exactly first, then as the window spells it; names several entries
+// are spelled like find none, and say which.
+TEST(Pakpaths, MatchEntryExactlyThenByTheWindowsFolderRules) {
+    PakWriter writer(0);
+    const std::vector<std::string> paths = {
+        "textures/ui/odd_size_dxt5.dds",  // 0
+        "readme.txt",                     // 1
+        "/abs/root.txt",                  // 2
+        "\\win\\style.txt",               // 3
+        "Sounds/Hit.wav",                 // 4
+        "sounds/hit.wav",                 // 5
+        "docs\\a.txt",                    // 6
+        "docs/A.txt",                     // 7
+        "docs/a.txt",                     // 8
+        "x/trail/",                       // 9
+        "readme.txt",                     // 10: the same path again
+    };
+    for (const std::string& p : paths) writer.Add(p, {'x'});
+    const std::vector<uint8_t> image = writer.Build();
+    vxPakFile pak;
+    ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
+    struct Case {
+        std::string name;
+        int index;
+        std::vector<int> candidates;
+    };
+    const Case cases[] = {
+        {"textures/ui/odd_size_dxt5.dds", 0, {}},
+        {"Textures/UI/odd_size_dxt5.dds", 0, {}},  // the tree's spelling, as Copy Path gives it
+        {"TEXTURES\\UI\\ODD_SIZE_DXT5.DDS", 0, {}},
+        {"readme.txt", 1, {}},  // the first of two equal paths
+        {"README.TXT", -1, {1, 10}},
+        {"abs/root.txt", 2, {}},
+        {"/abs/root.txt", 2, {}},
+        {"win/style.txt", 3, {}},
+        {"Sounds/Hit.wav", 4, {}},
+        {"sounds/hit.wav", 5, {}},
+        {"SOUNDS/HIT.WAV", -1, {4, 5}},
+        {"docs/a.txt", 8, {}},   // exact
+        {"docs\\A.txt", 7, {}},  // only one is that once "\" is "/"
+        {"DOCS/a.TXT", -1, {6, 7, 8}},
+        {"x/Trail/", 9, {}},
+        {"missing.txt", -1, {}},
+        {"", -1, {}},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    const std::vector<EntryMatch> all = MatchEntries(pak, names);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(all[i].index, c.index);
+        EXPECT_EQ(all[i].candidates, c.candidates);
+        const EntryMatch one = MatchEntry(pak, c.name);
+        EXPECT_EQ(one.index, c.index);
+        EXPECT_EQ(one.candidates, c.candidates);
+    }
 }
