@@ -297,8 +297,13 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
                    {"launch.desktop", Bytes("[Desktop Entry]\n")},
                    {"run.txt", Bytes("#!/bin/sh\necho hi\n")},
                    {"tool", elf},
+                   {"tool.py", Bytes("print('hi')\n")},
+                   {"build.sh", Bytes("echo hi\n")},
+                   {"icon.svg", Bytes("<svg/>")},
+                   {"report.docm", Bytes("PK")},
                    {"notes.txt", Bytes("plain")}}));
-    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool"}) {
+    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool",
+                             "tool.py", "build.sh", "icon.svg", "report.docm"}) {
         SCOPED_TRACE(name);
         services.confirmations.clear();
         Select("/", name);
