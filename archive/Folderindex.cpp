@@ -11,71 +11,11 @@
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Platform.h"
-#include "support/Utf8.h"
+#include "support/Namematch.h"
 
 namespace twVX9 {
 
 namespace {
-
-// Case folding ---------------------------------------------------------------------------
-//
-// ASCII letters always fold as ASCII (so a Turkish locale cannot turn "I" into a dotless i and
-// give the tree a different shape); other characters use the system's lower-case mapping.
-// Bytes that do not form valid UTF-8 stand for themselves.
-
-constexpr uint32_t kInvalidByteBase = 0x110000;  // above every code point
-
-inline unsigned char AsciiLower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Decodes one character at s[pos] (pos < size) and advances pos: a code point, or
-// kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
-uint32_t DecodeOne(std::string_view s, size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    uint32_t c = 0;
-    const size_t length = DecodeUtf8(s, pos, &c);
-    if (length == 0) {
-        ++pos;
-        return kInvalidByteBase + b0;
-    }
-    pos += length;
-    return c;
-}
-
-uint32_t FoldNonAscii(uint32_t c) {
-    if (c >= kInvalidByteBase) return c;
-    const uint32_t lower = twPlatform::LowerCaseCodePoint(c);
-    return lower >= kInvalidByteBase ? c : lower;
-}
-
-void AppendKey(std::string& key, uint32_t c) {
-    if (c >= kInvalidByteBase) {
-        // 0xFF never occurs in UTF-8: it marks a raw byte, so keys stay distinct.
-        key += static_cast<char>(0xFF);
-        key += static_cast<char>(c - kInvalidByteBase);
-    } else if (c < 0x80) {
-        // A character that folds into ASCII (the Kelvin sign to "k") keys like that letter.
-        key += static_cast<char>(c);
-    } else if (c < 0x800) {
-        key += static_cast<char>(0xC0 | (c >> 6));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        key += static_cast<char>(0xE0 | (c >> 12));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        key += static_cast<char>(0xF0 | (c >> 18));
-        key += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Folder tree ------------------------------------------------------------------------------
 
@@ -146,52 +86,19 @@ bool FolderNamesEqual(const std::string& a, const std::string& b) {
     const size_t common = std::min(a.size(), b.size());
     size_t i = 0;
     for (; i < common; ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if ((ca | cb) >= 0x80) break;
-        if (ca != cb && AsciiLower(ca) != AsciiLower(cb)) return false;
+        const char ca = a[i];
+        const char cb = b[i];
+        if (static_cast<unsigned char>(ca | cb) >= 0x80) break;
+        if (ca != cb && FoldCase(ca) != FoldCase(cb)) return false;
     }
     if (i == a.size() || i == b.size()) return a.size() == b.size();
-    // From the first non-ASCII byte on, compare character by character. The byte before i is
-    // ASCII, so i starts a character in both texts.
-    size_t pa = i;
-    size_t pb = i;
-    while (pa < a.size() && pb < b.size()) {
-        const uint32_t ca = DecodeOne(a, pa);
-        const uint32_t cb = DecodeOne(b, pb);
-        if (ca == cb) continue;
-        const uint32_t fa =
-            ca < 0x80 ? AsciiLower(static_cast<unsigned char>(ca)) : FoldNonAscii(ca);
-        const uint32_t fb =
-            cb < 0x80 ? AsciiLower(static_cast<unsigned char>(cb)) : FoldNonAscii(cb);
-        if (fa != fb) return false;
-    }
-    return pa == a.size() && pb == b.size();
+    // From the first non-ASCII byte on, by the keys. The byte before i is ASCII, so i starts a
+    // character in both texts.
+    return CaseKey(std::string_view(a).substr(i)) == CaseKey(std::string_view(b).substr(i));
 }
-
-namespace {
-
-// Appends the key of text (FolderNameKey) to key.
-void AppendFolderNameKey(std::string& key, std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            key += static_cast<char>(AsciiLower(b));
-            ++pos;
-            continue;
-        }
-        AppendKey(key, FoldNonAscii(DecodeOne(text, pos)));
-    }
-}
-
-}  // namespace
 
 std::string FolderNameKey(const std::string& text) {
-    std::string key;
-    key.reserve(text.size());
-    AppendFolderNameKey(key, text);
-    return key;
+    return CaseKey(text);
 }
 
 namespace {
@@ -226,7 +133,7 @@ std::vector<FolderNode> TreeOfFolders(const std::vector<std::string_view>& folde
             normalised += part;
             normalised += '/';
             lookup.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
-            AppendFolderNameKey(lookup, part);
+            AppendCaseKey(lookup, part);
             auto found = childOf.find(lookup);
             if (found != childOf.end()) {
                 parent = found->second;

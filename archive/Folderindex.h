@@ -38,11 +38,10 @@ std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* folder
 // The one line that tells the user the tree left folders out.
 std::string FolderTreeLimitText(size_t foldersLeftOut);
 
-// True when the two folder captions are equal without regard to letter case: UTF-8 text,
-// ASCII letters folded as ASCII, other characters with the simple lower-case mapping of a
-// UTF-8 locale (ASCII only when none exists); bytes that are not valid UTF-8 compare as bytes.
+// True when the two folder captions are equal without regard to letter case, by the one
+// letter-case rule of names (CaseKey in support/Namematch.h).
 bool FolderNamesEqual(const std::string& a, const std::string& b);
-// A key that is equal for two texts exactly when FolderNamesEqual says they are equal.
+// CaseKey(text): equal for two texts exactly when FolderNamesEqual says they are equal.
 std::string FolderNameKey(const std::string& text);
 
 // A folder in the tree's form: "/" and "\" both separate, empty parts are dropped, each part

@@ -5,7 +5,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "jobs/Listjob.h"
+#include "support/Namematch.h"
 
 namespace twCli {
 
@@ -53,12 +53,11 @@ std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
 std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
                               const std::optional<std::string>& pattern) {
     if (!pattern) return rows;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](int i) {
-                                  return !twJobs::MatchesNameFilter(archive.GetEntry(i).GetPath(),
-                                                                    *pattern);
-                              }),
-               rows.end());
+    const NameFilter filter(*pattern);
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(),
+                       [&](int i) { return !filter.Matches(archive.GetEntry(i).GetPath()); }),
+        rows.end());
     return rows;
 }
 

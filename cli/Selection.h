@@ -30,9 +30,8 @@ std::vector<int> NamedOrAllEntries(const twVX9::vxPakFile& archive,
                                    const std::vector<std::string>& names, CommandIo& io,
                                    bool* failed);
 
-// The entries of `rows` whose path matches the pattern by the window filter's rules
-// (twJobs::MatchesNameFilter: letter case ignored, "*" and "?" wildcards over the whole path),
-// in their order; `rows` itself when there is no pattern.
+// The entries of `rows` that the pattern picks by the window filter's rule (NameFilter), in
+// their order; `rows` itself when there is no pattern.
 std::vector<int> KeepMatching(const twVX9::vxPakFile& archive, std::vector<int> rows,
                               const std::optional<std::string>& pattern);
 

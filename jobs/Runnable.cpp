@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "support/Namematch.h"
 #include "support/Platform.h"
 
 namespace twJobs {
@@ -42,8 +43,7 @@ std::string JudgedExtension(const std::string& name) {
     std::string trimmed = name;
     while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
     const size_t dot = trimmed.find_last_of('.');
-    const size_t slash = trimmed.find_last_of("/\\:");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) return {};
+    if (dot == std::string::npos || dot < NameStart(trimmed)) return {};
     std::string extension = trimmed.substr(dot + 1);
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -72,13 +72,6 @@ using twVX9::vxPakFile;
 
 namespace {
 
-// Where the name starts in an archive path: after the last "/", "\" or ":" (as
-// ExtractPathFileName and GetFolder cut it), without making a string.
-size_t NameStart(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? 0 : cut + 1;
-}
-
 std::string_view NameOf(std::string_view path) {
     return path.substr(NameStart(path));
 }
@@ -1053,9 +1046,7 @@ void TForm_Main::ApplyRowFilter() {
         return;
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
-        const std::string_view name =
-            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
-        return filter.Matches(name.data(), name.size());
+        return filter.Matches(archive->GetEntry(static_cast<int>(rowData)).GetPath());
     });
 }
 
