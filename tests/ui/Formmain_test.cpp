@@ -366,7 +366,9 @@ TEST_F(FormMainTest, SettingsFileThatIsAFolderStillOpensTheCommandLineArchive) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "Settings file " + config.File("tarnwell/Tovrel.json") +
                           " is not a regular file: defaults used");
-    EXPECT_NO_THROW(form.reset());
+    // Closing saves the options: the folder in the settings file's place is left as it is.
+    form.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(config.File("tarnwell/Tovrel.json")));
 }
 
 TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) {
