@@ -1,8 +1,8 @@
 // Gallery view: filling the list of a folder of 200 large textures, thumbnails included, against
 // reading and decoding the same entries alone, in the same run.
 //
-//   BM_ReadAndDecode    DecodePreviewBitmap of every entry of the folder (read, unzip, decode),
-//                       one after another on one thread
+//   BM_ReadAndDecode    the core's preview decoding (twJobs::DecodePreview) of every entry of
+//                       the folder (read, unzip, decode), one after another on one thread
 //   BM_GalleryFill/W    the window's FillFileList in gallery view on that folder with an empty
 //                       thumbnail cache, until the last thumbnail is in, with W workers (0: one
 //                       per core). Meanwhile a 10 ms timer ticks on the GUI thread: max_gap_ms is
@@ -29,6 +29,7 @@
 #include "bench/Nodesktop.h"
 #include "bench/Writearchive.h"
 #include "images/Assetimage.h"
+#include "jobs/Previewjob.h"
 #include "support/Options.h"
 #include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
@@ -96,9 +97,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
     for (auto _ : state) {
         int decoded = 0;
         for (int i = 0; i < archive.GetEntryCount(); ++i) {
-            const twVX9::vxPakEntry& entry = archive.GetEntry(i);
-            auto bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
-            decoded += bitmap != nullptr;
+            decoded += twJobs::DecodePreview(archive, i, key).bitmap != nullptr;
         }
         if (decoded != kTextures) state.SkipWithError("a texture did not decode");
     }

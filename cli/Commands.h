@@ -17,8 +17,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;    // the work finished but something failed or was skipped
 constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command line is wrong
 
-// An archive path (or a disk name) as a field of text output: everything that could move a
-// terminal or reorder text becomes "\xNN" (see twVX9::EscapeText); every other byte is kept.
+// An archive path (or a disk name) as a field of text output, escaped by DisplayText.
 std::string TextField(const std::string& path);
 
 // What went wrong with an entry, as the message after its path: the error with the archive's

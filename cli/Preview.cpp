@@ -44,11 +44,8 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
     }
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
-    const int index = FindEntry(archive, options.entry);
-    if (index < 0) {
-        io.err << "No entry " << options.entry << " in " << options.archive << "\n";
-        return kExitFailed;
-    }
+    const int index = NamedEntry(archive, options.archive, options.entry, io);
+    if (index < 0) return kExitFailed;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     uint8_t key[kAssetKeySize];
     MakeAssetKey(options.keyPhrase, key);

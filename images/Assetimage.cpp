@@ -1,13 +1,8 @@
 #include "images/Assetimage.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "archive/Vx9pakfile.h"
-#include "images/Bitmaphelpers.h"
-#include "images/Ddsimage.h"
 #include "support/Bytes.h"
-#include "support/Logger.h"
 
 namespace {
 
@@ -76,41 +71,4 @@ bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key) {
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
     if (scrambled) DescrambleAssetData(key, bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;
-}
-
-std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
-                                            const twVX9::vxPakEntry& entry, const std::string& name,
-                                            const uint8_t* key) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-    if (ext == ".PNG" || ext == ".IMG") {
-        std::vector<uint8_t> bytes;
-        if (!archive.ReadEntryBytes(&entry, bytes)) {
-            LogError("Unable to decode PNG image for entry " + entry.GetPath());
-            return nullptr;
-        }
-        // A container cut short inside its header is as undecodable as a damaged PNG.
-        if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) return nullptr;
-        return DecodePngToBitmap(bytes);
-    }
-    if (ext == ".DDS") {
-        std::vector<uint8_t> bytes;
-        if (!archive.ReadEntryBytes(&entry, bytes)) return nullptr;
-        twImageFiles::DDSImage texture;
-        if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
-            LogError("Unable to decode DDS image for entry " + entry.GetPath() + " (" +
-                     texture.GetLastError() + ")");
-            return nullptr;
-        }
-        auto bitmap = texture.ToBitmap();
-        if (!bitmap) {
-            LogError("Unable to decode DDS image to bitmap for entry " + entry.GetPath() + " (" +
-                     texture.GetLastError() + ")");
-            return nullptr;
-        }
-        return bitmap;
-    }
-    return nullptr;
 }

@@ -1,5 +1,4 @@
-// The engine's asset image container ("VTEX", a possibly scrambled PNG) and the preview
-// decoding of ".PNG", ".IMG" and ".DDS" entries.
+// The engine's asset image container ("VTEX", a possibly scrambled PNG) and its key.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +9,6 @@
 #include "images/Bitmap.h"
 #include "support/Options.h"  // kDefaultAssetKeyPhrase
 
-namespace twVX9 {
-class vxPakFile;
-class vxPakEntry;
-}  // namespace twVX9
-
 constexpr int kAssetKeySize = 16;
 
 // key = the phrase repeated into 16 bytes (an empty phrase falls back to the built-in one).
@@ -24,8 +18,3 @@ void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count);
 // Strips the container header in place and descrambles when flagged; data without the magic
 // is left as it is. Returns false (data unspecified) when the header is cut short.
 bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key);
-// Full-size preview of a ".PNG", ".IMG" or ".DDS" entry (by the extension of name), or null.
-// Logs the failures the preview rules name.
-std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
-                                            const twVX9::vxPakEntry& entry, const std::string& name,
-                                            const uint8_t* key);

@@ -26,34 +26,54 @@ uint64_t AtLeast1(uint64_t v) {
     return v < 1 ? 1 : v;
 }
 
-// Right and left shift that move a channel mask's top bit to bit 7 (zeros fill below it).
-struct ChannelShift {
-    uint32_t mask;
-    int right;
-    int left;
+// How one channel is taken from a masked pixel and scaled to 0..255: the bits under the mask,
+// moved down to bit 0, then widened by repeating them from the top (a 5-bit 31 gives 255, a
+// 1-bit 1 gives 255, a 4-bit 8 gives 136) or, for channels wider than 8 bits, their top 8 bits.
+struct ChannelScale {
+    uint32_t mask = 0;
+    int shift = 0;
+    int narrow = 0;           // bits dropped from a channel wider than 8 bits
+    bool byTable = false;     // a channel of 1 to 8 bits reads its value from `table`
+    uint8_t table[256] = {};  // the widened value of each channel value
 };
 
-ChannelShift MakeChannelShift(uint32_t mask) {
-    ChannelShift s{mask, 0, 0};
-    if (mask >= 256)
-        while ((mask >> s.right) >= 256) ++s.right;
-    if (mask != 0 && mask < 128)
-        while ((mask << s.left) < 128) ++s.left;
+ChannelScale MakeChannelScale(uint32_t mask) {
+    ChannelScale s;
+    s.mask = mask;
+    if (mask == 0) return s;
+    while (((mask >> s.shift) & 1) == 0) ++s.shift;
+    int width = 0;
+    while (width < 32 - s.shift && (mask >> s.shift) >> width) ++width;
+    if (width > 8) {
+        s.narrow = width - 8;
+        return s;
+    }
+    s.byTable = true;
+    for (uint32_t v = 0; v < (1u << width); ++v) {
+        uint32_t wide = 0;
+        int bits = 0;
+        while (bits < 8) {
+            wide = (wide << width) | v;
+            bits += width;
+        }
+        s.table[v] = static_cast<uint8_t>(wide >> (bits - 8));
+    }
     return s;
 }
 
-inline uint32_t Channel(uint32_t pixel, const ChannelShift& s) {
-    return (((pixel & s.mask) << s.left) >> s.right) & 0xFF;
+inline uint8_t Channel(uint32_t pixel, const ChannelScale& s) {
+    const uint32_t value = (pixel & s.mask) >> s.shift;
+    return s.byTable ? s.table[value & 0xFF] : static_cast<uint8_t>(value >> s.narrow);
 }
 
 // Masked 16-, 24- or 32-bit pixels (n of them, bpp bytes each) to RGBA, red first.
 void ConvertMaskedPixels(const uint8_t* in, uint8_t* out, size_t n, int bpp,
-                         const ChannelShift shifts[4]) {
+                         const ChannelScale scales[4]) {
     for (size_t i = 0; i < n; ++i, in += bpp, out += 4) {
         uint32_t pixel = in[0] | (static_cast<uint32_t>(in[1]) << 8);
         if (bpp >= 3) pixel |= static_cast<uint32_t>(in[2]) << 16;
         if (bpp == 4) pixel |= static_cast<uint32_t>(in[3]) << 24;
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(Channel(pixel, shifts[c]));
+        for (int c = 0; c < 4; ++c) out[c] = Channel(pixel, scales[c]);
     }
 }
 
@@ -431,9 +451,9 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
     DdsLayout layout;
     if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
 
-    ChannelShift shifts[4] = {};
+    ChannelScale scales[4];
     if (layout.kind == TextureKind::Rgba8)
-        for (int c = 0; c < 4; ++c) shifts[c] = MakeChannelShift(layout.masks[c]);
+        for (int c = 0; c < 4; ++c) scales[c] = MakeChannelScale(layout.masks[c]);
 
     try {
         next.reset();
@@ -452,7 +472,7 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
             auto block = std::make_unique<uint8_t[]>(layout.keptBytes);
             if (layout.kind == TextureKind::Rgba8)
                 ConvertMaskedPixels(pos, block.get(), layout.imageBytes / layout.bytesPerPixel,
-                                    layout.bytesPerPixel, shifts);
+                                    layout.bytesPerPixel, scales);
             else
                 std::memcpy(block.get(), pos, layout.imageBytes);
             image->data = std::move(block);

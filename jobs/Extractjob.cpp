@@ -58,8 +58,8 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
-            skip.reason = "an earlier entry already lands on " +
-                          twVX9::EscapeText(twVX9::JoinComponents(parts));
+            skip.reason =
+                "an earlier entry already lands on " + DisplayText(twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
         }

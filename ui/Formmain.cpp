@@ -72,13 +72,6 @@ using twVX9::vxPakFile;
 
 namespace {
 
-// Where the name starts in an archive path: after the last "/", "\" or ":" (as
-// ExtractPathFileName and GetFolder cut it), without making a string.
-size_t NameStart(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? 0 : cut + 1;
-}
-
 std::string_view NameOf(std::string_view path) {
     return path.substr(NameStart(path));
 }
@@ -1053,9 +1046,7 @@ void TForm_Main::ApplyRowFilter() {
         return;
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
-        const std::string_view name =
-            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
-        return filter.Matches(name.data(), name.size());
+        return filter.Matches(archive->GetEntry(static_cast<int>(rowData)).GetPath());
     });
 }
 
@@ -1306,8 +1297,7 @@ std::vector<std::string> TForm_Main::StatusTexts() const {
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
     if (entryIndex < 0 || entryIndex >= archive->GetEntryCount()) return false;
-    const std::string folder = archive->GetEntry(entryIndex).GetFolder();
-    const std::string key = folder.empty() ? std::string("/") : folder;
+    const std::string key = twVX9::EntryFolderPath(archive->GetEntry(entryIndex));
     int node = -1;
     for (int i = 0; i < NodeCount() && node < 0; ++i) {
         if (twVX9::FolderNameKey(treeNodeData[static_cast<size_t>(i)].path) ==

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "archive/Pakwriter.h"
@@ -114,6 +115,29 @@ TEST(CliCommands, ListFolderFollowsTheWindowsRules) {
     }
 }
 
+// Every entry, however oddly its path is spelled, is listed by exactly one folder of the tree.
+TEST(CliCommands, EveryEntryIsListedByOneFolderOfTheTree) {
+    TempDir dir;
+    PakWriter writer(0);
+    const std::vector<std::string> paths = {"root.txt",  "/abs/root.txt", "\\win\\style.txt",
+                                            "x/trail/",  "a//b/c.txt",    "drive:name.txt",
+                                            "A/B/d.txt", "/top.txt"};
+    for (const std::string& p : paths) writer.Add(p, Bytes("x"));
+    const std::string pak = dir.File("odd.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult tree = RunCli({"tree", pak});
+    ASSERT_EQ(tree.code, 0) << tree.err;
+    std::map<std::string, int> listed;
+    std::istringstream folders(tree.out);
+    for (std::string folder; std::getline(folders, folder);) {
+        const CliResult r = RunCli({"list", "--names", pak, "--folder", folder});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream names(r.out);
+        for (std::string name; std::getline(names, name);) ++listed[name];
+    }
+    for (const std::string& p : paths) EXPECT_EQ(listed[p], 1) << p;
+}
+
 TEST(CliCommands, ListJsonShape) {
     TempDir dir;
     PakWriter writer(0);
@@ -211,6 +235,46 @@ TEST(CliCommands, ValidateReportsEveryFault) {
     r = RunCli({"validate", pak, "good.txt", "nowhere.txt"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("No entry nowhere.txt"), std::string::npos);
+}
+
+// Every command that takes an entry takes it as the window spells it (Copy Path), and refuses
+// a spelling that several entries share, naming them.
+TEST(CliCommands, EntriesAreNamedAsTheWindowSpellsThem) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("textures/ui/odd.txt", Bytes("odd"));
+    writer.Add("Sounds/Hit.txt", Bytes("one"));
+    writer.Add("sounds/hit.txt", Bytes("two"));
+    const std::string pak = dir.File("w.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string copied = "Textures/UI/odd.txt";
+    const std::string shared = "SOUNDS/HIT.TXT";
+
+    EXPECT_EQ(RunCli({"cat", pak, copied}).out, "odd");
+    EXPECT_EQ(RunCli({"cat", pak, "sounds/hit.txt"}).out, "two");
+    const CliResult extract = RunCli({"extract", pak, copied, "-o", dir.File("out")});
+    EXPECT_EQ(extract.code, 0) << extract.err;
+    std::ifstream written(dir.File("out/textures/ui/odd.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "odd");
+    const CliResult validate = RunCli({"validate", pak, copied});
+    EXPECT_EQ(validate.code, 0) << validate.err;
+    EXPECT_EQ(validate.out, "checked 1 entries: 0 mismatched, 0 unreadable\n");
+    const CliResult preview = RunCli({"preview", pak, copied, "-o", dir.File("p.png")});
+    EXPECT_EQ(preview.err.find("No entry"), std::string::npos) << preview.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cat", pak, shared},
+          std::vector<std::string>{"extract", pak, shared, "-o", dir.File("none")},
+          std::vector<std::string>{"validate", pak, shared},
+          std::vector<std::string>{"preview", pak, shared, "-o", dir.File("q.png")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliResult r = RunCli(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("Entry SOUNDS/HIT.TXT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is ambiguous, it may be any of: Sounds/Hit.txt sounds/hit.txt\n"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST(CliCommands, ArchivesThatCannotBeOpened) {

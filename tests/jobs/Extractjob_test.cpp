@@ -282,7 +282,7 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
 // keep come back empty, with the reason.
 TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     struct Case {
-        const char* path;
+        std::string path;
         const char* expected;  // "" : refused
     };
     const Case cases[] = {
@@ -291,6 +291,9 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
         {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe"},
         {"bell\x07.txt", ""},
         {"del\x7F", ""},
+        {std::string("nul\0byte.txt", 12), ""},
+        {"trail.exe ", "trail.exe\\x20"},
+        {"zero\xE2\x80\x8Bwidth.txt", "zero\\u200Bwidth.txt"},
         {"a/..", ""},
         {"a/.", ""},
     };

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Options.h"
+#include "tests/fixtures/Namefiltercases.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Formmainlayout.h"
@@ -119,6 +120,40 @@ TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
     QCoreApplication::sendEvent(edit, &escape);
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(Rows().size(), 6u);
+}
+
+// The filter picks what tovrel-cli's --glob picks, on the table both are held to: over the
+// whole archive, and within a folder.
+TEST_F(Browse, FilterAgreesWithTheSharedFilterTable) {
+    std::vector<ArchiveFile> files;
+    for (const std::string& path : kFilterPaths) files.push_back({path, Bytes("x")});
+    Open(WritePak(sandbox.Work(), "table.pak", files, false));
+    const auto picks = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < form->ListView_Files->Count(); ++i) {
+            rows.push_back(static_cast<int>(form->ListView_Files->Data(i)));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    WholeArchive(true);
+    for (const FilterCase& c : kFilterCases) {
+        if (c.pattern.empty()) continue;  // no search: the folder's rows
+        SCOPED_TRACE(c.pattern);
+        Type(c.pattern);
+        EXPECT_EQ(picks(), c.picks);
+    }
+    // Within a folder the same rule keeps its rows: levels/one/ui_02.png by name and by path.
+    WholeArchive(false);
+    Type("");
+    ASSERT_TRUE(SelectFolder(*form, "levels/one/"));
+    for (const char* pattern : {"ui_??.png", "*/one/*", "LEVELS\\ONE"}) {
+        SCOPED_TRACE(pattern);
+        Type(pattern);
+        EXPECT_EQ(picks(), std::vector<int>{0});
+    }
+    Type("UI/");
+    EXPECT_TRUE(picks().empty());
 }
 
 TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFolder) {
@@ -297,8 +332,13 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
                    {"launch.desktop", Bytes("[Desktop Entry]\n")},
                    {"run.txt", Bytes("#!/bin/sh\necho hi\n")},
                    {"tool", elf},
+                   {"tool.py", Bytes("print('hi')\n")},
+                   {"build.sh", Bytes("echo hi\n")},
+                   {"icon.svg", Bytes("<svg/>")},
+                   {"report.docm", Bytes("PK")},
                    {"notes.txt", Bytes("plain")}}));
-    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool"}) {
+    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool",
+                             "tool.py", "build.sh", "icon.svg", "report.docm"}) {
         SCOPED_TRACE(name);
         services.confirmations.clear();
         Select("/", name);

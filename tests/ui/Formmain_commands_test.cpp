@@ -71,16 +71,16 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
 
 TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                  {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
-    Select("textures/", "a.sh");
+                  {{"textures/a.txt", Bytes("first")}, {"models/a.txt", Bytes("second")}}));
+    Select("textures/", "a.txt");
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
-    const std::string target = sandbox.CacheFolder() + "data.pak/a.sh";
+    const std::string target = sandbox.CacheFolder() + "data.pak/a.txt";
     ASSERT_EQ(ReadFile(target), "first");
     // Someone made the cached file executable; the next extraction replaces it as data.
     fs::permissions(target, fs::perms::owner_all);
 
-    Select("models/", "a.sh");
+    Select("models/", "a.txt");
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(target), "second");

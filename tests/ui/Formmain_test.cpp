@@ -366,7 +366,9 @@ TEST_F(FormMainTest, SettingsFileThatIsAFolderStillOpensTheCommandLineArchive) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "Settings file " + config.File("tarnwell/Tovrel.json") +
                           " is not a regular file: defaults used");
-    EXPECT_NO_THROW(form.reset());
+    // Closing saves the options: the folder in the settings file's place is left as it is.
+    form.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(config.File("tarnwell/Tovrel.json")));
 }
 
 TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) {
@@ -461,7 +463,8 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     ASSERT_EQ(f.NodeData(textures).path, "Textures/");
     f.TreeView_Folders->setCurrentItem(f.NodeAt(textures));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
-    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds"}));
+    // The entry "textures/" lists in the folder the tree made for it, with an empty name.
+    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds", ""}));
     const TListItem& first = f.ListView_Files->Item(0);
     EXPECT_EQ(first.subItems[0], "-2147483648");
     EXPECT_EQ(first.subItems[1], "-2");

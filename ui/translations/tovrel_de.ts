@@ -531,12 +531,28 @@
 <context>
     <name>Safeopen</name>
     <message>
-        <source>files of type .%1 run when opened</source>
-        <translation>Dateien vom Typ .%1 werden beim Öffnen ausgeführt</translation>
+        <source>files of type .%1 run or install code when opened</source>
+        <translation>Dateien vom Typ .%1 führen beim Öffnen Code aus oder installieren ihn</translation>
     </message>
     <message>
-        <source>it is a program or script (%1)</source>
-        <translation>es ist ein Programm oder Skript (%1)</translation>
+        <source>it is a program</source>
+        <translation>es ist ein Programm</translation>
+    </message>
+    <message>
+        <source>it is a script (its first line is #!)</source>
+        <translation>es ist ein Skript (seine erste Zeile ist #!)</translation>
+    </message>
+    <message>
+        <source>it is a desktop entry</source>
+        <translation>es ist ein Desktop-Eintrag</translation>
+    </message>
+    <message>
+        <source>it is a shortcut</source>
+        <translation>es ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>it is a software package</source>
+        <translation>es ist ein Softwarepaket</translation>
     </message>
 </context>
 <context>
