@@ -78,24 +78,33 @@ fi
 start=$(date +%s)
 echo "Building Qt $QT_VERSION for Windows into $PREFIX: once per machine, it takes a while" \
   "(the README's Windows section has the measured time)" >&2
+# The work folder carries the same digest: an interrupted build goes on where it stopped.
 WORK=$CACHE/work-qt-$QT_VERSION-$DIGEST
-rm -rf "$WORK" "$PREFIX"
-mkdir -p "$WORK/src"
-(cd "$WORK/src" && apt-get source -qq "qt6-base=$HOST_VERSION" 2>&1 |
-  grep -v -e '^gpgv:' -e 'cannot verify' -e 'unsandboxed' -e '^dpkg-source: info' >&2 || true)
+rm -rf "$PREFIX"
+if [ ! -f "$WORK/src/.unpacked" ]; then
+  rm -rf "$WORK"
+  mkdir -p "$WORK/src"
+  (cd "$WORK/src" && apt-get source -qq "qt6-base=$HOST_VERSION" 2>&1 |
+    grep -v -e '^gpgv:' -e 'cannot verify' -e 'unsandboxed' -e '^dpkg-source: info' >&2 || true)
+  touch "$WORK/src/.unpacked"
+fi
 SRC=$(find "$WORK/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$SRC" ] || { echo "apt-get source unpacked no qt6-base" >&2; exit 1; }
 
-nice -n "$NICE" cmake -S "$SRC" -B "$WORK/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE" "${OPTIONS[@]}" >"$WORK/configure.log" 2>&1 ||
-  { tail -n 40 "$WORK/configure.log" >&2; exit 1; }
-nice -n "$NICE" cmake --build "$WORK/build" -j "$JOBS" >"$WORK/build.log" 2>&1 ||
+if [ -f "$WORK/build/build.ninja" ]; then
+  echo "Going on with the build in $WORK/build" >&2
+else
+  nice -n "$NICE" cmake -S "$SRC" -B "$WORK/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE" "${OPTIONS[@]}" \
+    >"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log" >&2; exit 1; }
+fi
+nice -n "$NICE" cmake --build "$WORK/build" -j "$JOBS" >>"$WORK/build.log" 2>&1 ||
   { grep -B2 -A20 -m3 'FAILED\|error:' "$WORK/build.log" >&2; exit 1; }
 cmake --install "$WORK/build" >"$WORK/install.log" 2>&1
 end=$(date +%s)
 {
-  echo "qt6-base $HOST_VERSION, built $(date -u +%FT%TZ) in $((end - start)) s with $JOBS jobs"
+  echo "qt6-base $HOST_VERSION, built $(date -u +%FT%TZ), the last run $((end - start)) s with $JOBS jobs"
   echo "$TOOLCHAIN"
   printf '%s\n' "${OPTIONS[@]}"
 } >"$PREFIX/.complete"
