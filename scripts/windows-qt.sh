@@ -19,8 +19,6 @@ ROOT=$PWD
 CACHE=${TOVREL_CACHE:-$HOME/.cache/tovrel}
 JOBS=${TOVREL_QT_JOBS:-$(nproc)}
 NICE=${TOVREL_QT_NICE:-0}
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 # The host's Qt (qt6-base-dev, qt6-base-dev-tools): its version is the one built, and its
 # CMake packages and tools serve as QT_HOST_PATH.
@@ -61,19 +59,9 @@ if [ -f "$PREFIX/.complete" ]; then
   exit 0
 fi
 
-# apt-get source needs Debian's source index; add it beside the binary one when it is missing.
-if ! apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "Enabling Debian's source index (deb-src) for $codename" >&2
-  $SUDO tee /etc/apt/sources.list.d/tovrel-deb-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  $SUDO apt-get update -qq
-fi
+# shellcheck source=scripts/debian-sources.sh
+. "$ROOT/scripts/debian-sources.sh"
+enable_sources
 
 start=$(date +%s)
 echo "Building Qt $QT_VERSION for Windows into $PREFIX: once per machine, it takes a while" \

@@ -20,25 +20,9 @@ OUT=$ROOT/build-windows
 PREFIX=$OUT/prefix
 JOBS=$(nproc)
 HOST=x86_64-w64-mingw32
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-# apt-get source needs Debian's source index; add it beside the binary one when it is missing.
-enable_sources() {
-  if apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then return; fi
-  # shellcheck disable=SC1091
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "Enabling Debian's source index (deb-src) for $codename"
-  $SUDO tee /etc/apt/sources.list.d/tovrel-deb-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  $SUDO apt-get update -qq
-}
+# shellcheck source=scripts/debian-sources.sh
+. "$ROOT/scripts/debian-sources.sh"
 
 source_folder() { # pattern: the one unpacked source folder of that name
   local found

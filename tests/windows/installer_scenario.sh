@@ -59,7 +59,8 @@ for previous in "" "Other.Program.pak"; do
   run_and_wait "$setup" /S
   [ -d "$folder" ] || fail "no $folder after the install"
   found=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-  [ "$found" = "$expected_files" ] || fail "installed files: $(echo $found), expected $(echo $expected_files)"
+  [ "$found" = "$expected_files" ] ||
+    fail "installed files: $(printf "%s " $found), expected $(printf "%s " $expected_files)"
   expect_value "$uninstall" DisplayName Tovrel
   expect_value "$uninstall" UninstallString '"C:\Program Files\Tovrel\Uninstall.exe"'
   expect_value "$uninstall" QuietUninstallString '"C:\Program Files\Tovrel\Uninstall.exe" /S'
