@@ -74,9 +74,13 @@ for previous in "" "Other.Program.pak"; do
     expect_value "$progid\\shell\\open\\command" "" '"C:\Program Files\Tovrel\Tovrel.exe" "%1"'
     expect_value "$progid\\DefaultIcon" "" '"C:\Program Files\Tovrel\Tovrel.exe",0'
     key_exists "$extension\\OpenWithProgids" || fail "no OpenWithProgids for .pak"
-    QT_QPA_PLATFORM=offscreen wine64 "$folder/Tovrel.exe" --version >"$work/window.txt" 2>&1 ||
-      fail "the installed Tovrel.exe does not start"
-    grep -q 'Tovrel [0-9]' "$work/window.txt" || fail "the installed Tovrel.exe printed no version"
+    # The window starts and keeps running (--version would answer in a message box): ended
+    # from outside, it has not ended by itself.
+    status=0
+    QT_QPA_PLATFORM=offscreen timeout 30 wine64 "$folder/Tovrel.exe" >"$work/window.txt" 2>&1 ||
+      status=$?
+    wineserver -k || true
+    [ "$status" -eq 124 ] || fail "the installed Tovrel.exe ended by itself ($status): $(cat "$work/window.txt")"
   else
     [ -z "$(value_of "$extension" "")" ] || [ -n "$previous" ] ||
       fail "the installer without the window associated .pak"
