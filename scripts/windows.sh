@@ -148,5 +148,10 @@ status=0
 "$ROOT/tests/cli/windows_scenario.sh" "$OUT/build/cli/tovrel-cli.exe" "$OUT/scenario" || status=1
 "$ROOT/tests/windows/installer_scenario.sh" "$OUT/build/Tovrel-$version-setup.exe" \
   "$OUT/installer" ${QT:+window} || status=1
+if [ -n "$QT" ]; then
+  cmake --build "$OUT/build" --target demo_archive >/dev/null
+  "$ROOT/tests/windows/window_scenario.sh" "$OUT/build/ui/Tovrel.exe" "$OUT/build/cli/tovrel-cli.exe" \
+    "$OUT/build/demo/demo.pak" "$OUT/window" "$OUT/window/screenshot-windows.png" || status=1
+fi
 wineserver -k 2>/dev/null || true
 exit $status
