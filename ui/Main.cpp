@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -85,9 +84,9 @@ int main(int argc, char** argv) {
     }
     std::string archivePath;
     if (!positional.isEmpty() && !positional.front().isEmpty()) {
-        // Opened, logged and remembered under its full path, whatever the working folder.
-        archivePath =
-            QFile::encodeName(QFileInfo(positional.front()).absoluteFilePath()).toStdString();
+        // Opened, logged and remembered under its full path, whatever the working folder. Paths
+        // are UTF-8 everywhere (QFile::encodeName would give Windows' ANSI code page).
+        archivePath = QFileInfo(positional.front()).absoluteFilePath().toUtf8().toStdString();
     }
 
     QtUiServices services;
