@@ -91,6 +91,13 @@ const std::string& WideArchive() {
     return path;
 }
 
+// Opens path in the window and lets the event loop run until the window shows it: the window
+// reads archives on a thread of its own.
+void OpenAndShow(TForm_Main& form, const std::string& path) {
+    form.OpenArchive(path);
+    while (form.Opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 void BM_ReadDirectoryOnly(benchmark::State& state) {
     const std::string& path = LargeArchive();
     for (auto _ : state) {
@@ -107,7 +114,7 @@ void BM_OpenTreeAndRootList(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     for (auto _ : state) {
-        form.OpenArchive(path);
+        OpenAndShow(form, path);
         if (form.ListView_Files->Count() != kRootFiles) state.SkipWithError("wrong root list");
     }
     state.counters["nodes"] = form.NodeCount();
@@ -125,7 +132,7 @@ void BM_EventLoopGapWhileOpening(benchmark::State& state) {
     double open = 0;
     for (auto _ : state) {
         EventLoopGap gaps;
-        form.OpenArchive(path);
+        OpenAndShow(form, path);
         worst = std::max(worst, static_cast<double>(gaps.Largest()));
         open = std::max(open, static_cast<double>(gaps.Elapsed()));
     }
@@ -139,7 +146,7 @@ void BM_SelectFolderOf1000Files(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     std::vector<QTreeWidgetItem*> big;
     for (int i = 0; i < form.NodeCount(); ++i) {
         if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(form.NodeAt(i));
@@ -160,7 +167,7 @@ void BM_SelectFolderOf100000Files(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     form.ApplyViewStyle(state.range(0) != 0);
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     int next = 1;
     for (auto _ : state) {
         form.TreeView_Folders->setCurrentItem(form.NodeAt(next));
@@ -181,7 +188,7 @@ void BM_FilterKeystrokeWholeArchive(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     const char* const patterns[][2] = {
         {"tile07", "tile08"}, {"root*.txt", "root?9?.txt"}, {"file", "fil"}};
     const auto& pair = patterns[state.range(0)];
@@ -202,7 +209,7 @@ void BM_SortFolderOf100000(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     form.TreeView_Folders->setCurrentItem(form.NodeAt(1));
     bool up = false;
     for (auto _ : state) {
@@ -248,7 +255,7 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     double worst = 0;
     for (auto _ : state) {
         EventLoopGap gaps;
@@ -305,7 +312,7 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     FolderDesktop desktop(out);
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     const auto extractAll = [&form] {
         QEventLoop waiting;
         QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);

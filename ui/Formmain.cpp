@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,7 +24,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,7 +31,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <sstream>
 #include <unordered_map>
 
@@ -51,6 +48,7 @@
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "support/Platform.h"
+#include "ui/Archivesession.h"
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
@@ -275,6 +273,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       ClearLog1(ui.actions.clearLog),
       services(uiServices),
       commandLine(std::move(args)),
+      session(new TArchiveSession(this)),
       rowSource(std::make_unique<TFileRowSource>()),
       jobs(new TJobRunner(this)),
       entryRead(new TBackgroundTask(this)),
@@ -283,7 +282,8 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       lastResult(std::make_shared<const twJobs::JobResult>()),
       thumbnails(new TGalleryThumbnails(this)),
       galleryPriority(new QTimer(this)),
-      preview(new TPreviewPane(uiServices, ui.horizontal)) {
+      preview(new TPreviewPane(uiServices, ui.horizontal)),
+      openQuiet(new QTimer(this)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
@@ -401,6 +401,18 @@ void TForm_Main::ConnectActions() {
         ui.readProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
     });
 
+    connect(session, &TArchiveSession::OpeningStarted, this, &TForm_Main::OpeningStarted);
+    connect(session, &TArchiveSession::Opened, this, &TForm_Main::ShowOpened);
+    connect(session, &TArchiveSession::OpenFailed, this, &TForm_Main::OpenFailed);
+    connect(session, &TArchiveSession::Closed, this, &TForm_Main::ShowClosed);
+    // An open that takes longer than a moment shows its busy bar.
+    openQuiet->setSingleShot(true);
+    openQuiet->setInterval(kOpenQuietMs);
+    connect(openQuiet, &QTimer::timeout, this, [this] {
+        ui.statusOpen->show();
+        ui.openProgress->show();
+    });
+
     connect(ui.jobCancel, &QPushButton::clicked, jobs, &TJobRunner::CancelCurrent);
     connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
     connect(jobs, &TJobRunner::JobProgress, this, &TForm_Main::JobProgressed);
@@ -439,8 +451,7 @@ void TForm_Main::FormCreate() {
     RichEdit_Log->clear();
     logSink = std::make_unique<RichEditLogSink>(RichEdit_Log);
     SetLogSink(logSink.get());
-    archive = std::make_unique<vxPakFile>();
-    rowSource->SetArchive(archive.get());
+    SetSnapshot(session->Current());
 }
 
 void TForm_Main::FormShow() {
@@ -505,19 +516,14 @@ void TForm_Main::FormClose() {
     placement.height = bounds.height();
     StorePanes();
     SaveOptions();
-    // The archive object goes last; the views still point into it until they are emptied.
+    // The archive goes with the window: its views are emptied and nothing shows it any more.
     TreeView_Folders->blockSignals(true);
     TreeView_Folders->clear();
     TreeView_Folders->blockSignals(false);
     treeItems.clear();
     treeNodeData.clear();
     ListView_Files->Clear();
-    folderIndex.Clear();
-    nameIndex.Clear();
-    archive = std::make_unique<vxPakFile>();
-    ++archiveSerial;
-    rowSource->SetArchive(archive.get());
-    jobs->SetArchive(archive.get());
+    session->Close();
     ImageList_LargeIcons.Clear();
     ImageList_SmallIcons.Clear();
     ImageList_SystemIcons.Clear();
@@ -569,7 +575,7 @@ void TForm_Main::showEvent(QShowEvent* event) {
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
     // The archive being read is not given up half way: the window closes once it is read.
-    if (opening) {
+    if (session->Opening()) {
         closeWhenOpened = true;
         event->ignore();
         return;
@@ -639,173 +645,137 @@ bool TForm_Main::OpenArchive(std::string path) {
         path = services.ChooseOpenFile(this, request);
         if (path.empty()) return false;
     }
-
-    if (opening) {
+    if (session->Opening()) {
         LogError(tr("Cannot open %1 while %2 is being opened")
-                     .arg(Shown(path), Shown(openingPath))
+                     .arg(Shown(path), Shown(session->OpeningPath()))
                      .toStdString());
         return false;
     }
+    reloading = false;
+    return session->Open(path);
+}
 
-    OpenedArchive opened;
-    const bool read = ReadArchive(path, opened);
+void TForm_Main::OpeningStarted(const std::string& path) {
+    SetOpenCommandsEnabled();
+    // A moment first: an archive read in no time shows no bar.
+    ui.statusOpen->setText(tr("Opening %1...").arg(Shown(ExtractFileSystemName(path))));
+    openQuiet->start();
+}
+
+void TForm_Main::OpeningEnded() {
+    openQuiet->stop();
+    ui.statusOpen->hide();
+    ui.openProgress->hide();
+    SetOpenCommandsEnabled();
+}
+
+void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
+    OpeningEnded();
+    reloading = false;
     if (closeWhenOpened) {
         // The window was closed meanwhile: it goes now, with the archive it had.
         closeWhenOpened = false;
         QTimer::singleShot(0, this, &QWidget::close);
-        return false;
+        return;
     }
-    if (!read) {
-        const std::string error = CoreText(opened.archive->GetLastError()).toStdString();
-        services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
-        LogError(error);
-        return false;
-    }
+    const std::string error = CoreText(reason).toStdString();
+    services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
+    LogError(error);
+}
 
-    // Jobs read the archive that is about to go.
+void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
+    OpeningEnded();
+    if (closeWhenOpened) {
+        closeWhenOpened = false;
+        reloading = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    // A reload comes back to the folder and the rows shown when it ends.
+    const bool reload = std::exchange(reloading, false) &&
+                        opened->archive.GetFilePath() == snapshot->archive.GetFilePath();
+    const int selected = reload ? SelectedNodeIndex() : -1;
+    std::unique_ptr<ListViewState> state;
+    if (selected >= 0) {
+        state = std::make_unique<ListViewState>(ListView_Files);
+        state->Capture();
+    }
+    // Jobs still running finish on the archive they were started on; they are stopped here
+    // because what they would show belongs to the archive that goes.
     StopJobs();
-    localOptions.lastPAKDir = ExtractPathFolder(path, false);
+    localOptions.lastPAKDir = ExtractPathFolder(opened->archive.GetFilePath(), false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
     preview->Clear();
     ListView_Files->Clear();
-    archive = std::move(opened.archive);
-    ++archiveSerial;
-    rowSource->SetArchive(archive.get());
-    jobs->SetArchive(archive.get());
-    folderIndex = std::move(opened.index);
-    nameIndex.Clear();
+    SetSnapshot(opened);
 
-    const std::string p = DisplayText(archive->GetFilePath());
+    const vxPakFile& archive = snapshot->archive;
+    const std::string p = DisplayText(archive.GetFilePath());
     LogMessage(tr("Loaded %1").arg(Q(p)).toStdString(), true);
-    LogMessage((archive->IsCompressed() ? tr("%1 is compressed") : tr("%1 is uncompressed"))
+    LogMessage((archive.IsCompressed() ? tr("%1 is compressed") : tr("%1 is uncompressed"))
                    .arg(Q(p))
                    .toStdString(),
                false);
-    const int n = archive->GetEntryCount();
+    const int n = archive.GetEntryCount();
     if (n == 1) {
         LogMessage(tr("%1 contains 1 entry").arg(Q(p)).toStdString(), false);
     } else {
         LogMessage(tr("%1 contains %2 entries").arg(Q(p), QString::number(n)).toStdString(), false);
     }
 
-    archiveBytes = opened.bytes;
-    archiveFiles = opened.files;
-
     UpdateTitle();
-    ShowFolderTree(opened.nodes, opened.foldersLeftOut);
+    ShowFolderTree(snapshot->nodes, snapshot->foldersLeftOut);
     FillFileList(false);
-    SetArchiveButtonsEnabled(true);
-    AddRecent(archive->GetFilePath());
-    return true;
-}
-
-bool TForm_Main::ReadArchive(const std::string& path, OpenedArchive& opened) {
-    const QScopedValueRollback<bool> busy(opening, true);
-    const QScopedValueRollback<std::string> busyPath(openingPath, path);
-    SetOpenCommandsEnabled(false);
-    // A moment first: an archive read in no time shows no bar.
-    QTimer later;
-    later.setSingleShot(true);
-    connect(&later, &QTimer::timeout, this, [this, &path] {
-        ui.statusOpen->setText(tr("Opening %1...").arg(Shown(ExtractFileSystemName(path))));
-        ui.statusOpen->show();
-        ui.openProgress->show();
-    });
-    later.start(kOpenQuietMs);
-
-    bool ok = false;
-    std::exception_ptr failure;
-    const std::function<void()> hook = openHook;
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            if (hook) hook();
-            ok = opened.archive->Open(path);
-            if (!ok) return;
-            const vxPakFile& read = *opened.archive;
-            opened.index.Build(read);
-            opened.nodes = twVX9::BuildFolderTree(opened.index, &opened.foldersLeftOut);
-            for (const vxPakEntry& entry : read.GetEntries()) {
-                if (entry.IsEmpty()) continue;
-                ++opened.files;
-                if (entry.GetSize() > 0) opened.bytes += static_cast<uint64_t>(entry.GetSize());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop waiting;
-    connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    thread->start();
-    // The window is drawn and answers meanwhile. The loop may also end early (the
-    // application quits): the thread is waited for all the same.
-    if (!thread->isFinished()) waiting.exec();
-    thread->wait();
-
-    later.stop();
-    ui.statusOpen->hide();
-    ui.openProgress->hide();
-    SetOpenCommandsEnabled(true);
-    if (failure) std::rethrow_exception(failure);
-    return ok;
-}
-
-void TForm_Main::SetOpenCommandsEnabled(bool on) {
-    ui.actions.openPAK->setEnabled(on);
-    ui.actions.reloadPAK->setEnabled(on);
-    ui.actions.closePAK->setEnabled(on);
-    ui.recentMenu->setEnabled(on && !recent.empty());
-    // The tool bar's buttons follow their actions; reload and close also the archive.
-    if (on) SetArchiveButtonsEnabled(archive->IsOpen());
-}
-
-void TForm_Main::SetArchiveButtonsEnabled(bool on) {
-    // The tool bar's buttons follow the archive; the menu items stay enabled (their actions
-    // are not touched).
-    ToolButton_ReloadPAK->setEnabled(on);
-    ToolButton_ClosePAK->setEnabled(on);
-}
-
-void TForm_Main::CloseArchive() {
-    StopJobs();
-    SetArchiveButtonsEnabled(false);
-    StopThumbnails();
-    preview->Clear();
-    ListView_Files->Clear();
-    archive->Close();
-    ++archiveSerial;
-    folderIndex.Clear();
-    nameIndex.Clear();
-    archiveBytes = 0;
-    archiveFiles = 0;
-    UpdateTitle();
-    BuildFolderTree();
-    FillFileList(false);
-}
-
-void TForm_Main::ReloadArchive() {
-    if (!archive->IsOpen()) {
-        LogError(tr("Cannot reload PAK file becase no file is open").toStdString());
-        return;
-    }
-    const int selected = SelectedNodeIndex();
-    std::unique_ptr<ListViewState> state;
-    if (selected >= 0) {
-        state = std::make_unique<ListViewState>(ListView_Files);
-        state->Capture();
-    }
-    // A failed reopen leaves the window as it was: nothing to select again or scroll back.
-    if (!OpenArchive(archive->GetFilePath())) return;
+    SetOpenCommandsEnabled();
+    AddRecent(archive.GetFilePath());
     if (selected >= 0 && selected < NodeCount()) {
         TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(selected)]);
         state->Restore();
     }
 }
 
+void TForm_Main::SetSnapshot(ArchiveSnapshot value) {
+    snapshot = std::move(value);
+    rowSource->SetArchive(&snapshot->archive);
+    nameIndex.Clear();
+}
+
+void TForm_Main::SetOpenCommandsEnabled() {
+    // Each command has one action; its buttons and menu items show its state.
+    const bool idle = !session->Opening();
+    ui.actions.openPAK->setEnabled(idle);
+    ui.actions.reloadPAK->setEnabled(idle && snapshot->IsOpen());
+    ui.actions.closePAK->setEnabled(idle && snapshot->IsOpen());
+    ui.recentMenu->setEnabled(idle && !recent.empty());
+}
+
+void TForm_Main::CloseArchive() {
+    session->Close();
+}
+
+void TForm_Main::ShowClosed() {
+    StopJobs();
+    StopThumbnails();
+    preview->Clear();
+    ListView_Files->Clear();
+    SetSnapshot(session->Current());
+    SetOpenCommandsEnabled();
+    UpdateTitle();
+    BuildFolderTree();
+    FillFileList(false);
+}
+
+void TForm_Main::ReloadArchive() {
+    // The command is disabled while nothing is open.
+    if (!snapshot->IsOpen()) return;
+    if (OpenArchive(snapshot->archive.GetFilePath())) reloading = true;
+}
+
 void TForm_Main::UpdateTitle() {
-    setWindowTitle(
-        tr("%1 - %2 v%3 (build: %4)")
-            .arg(Shown(archive->GetFileName()), Q(AppTitle), Q(AppVersion), Q(GetBuildStamp())));
+    setWindowTitle(tr("%1 - %2 v%3 (build: %4)")
+                       .arg(Shown(snapshot->archive.GetFileName()), Q(AppTitle), Q(AppVersion),
+                            Q(GetBuildStamp())));
 }
 
 // ---- Recent archives ---------------------------------------------------------------------
@@ -892,7 +862,7 @@ int TForm_Main::FindChildNode(QTreeWidgetItem* parent, const std::string& captio
 void TForm_Main::BuildFolderTree() {
     size_t leftOut = 0;
     std::vector<twVX9::FolderNode> nodes;
-    if (archive->IsOpen()) nodes = twVX9::BuildFolderTree(*archive, &leftOut);
+    if (snapshot->archive.IsOpen()) nodes = twVX9::BuildFolderTree(snapshot->archive, &leftOut);
     ShowFolderTree(nodes, leftOut);
 }
 
@@ -903,7 +873,7 @@ void TForm_Main::ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, siz
     TreeView_Folders->blockSignals(false);
     treeItems.clear();
     treeNodeData.clear();
-    if (!archive->IsOpen()) return;
+    if (!snapshot->archive.IsOpen()) return;
     if (leftOut) LogError(CoreText(twVX9::FolderTreeLimitText(leftOut)).toStdString());
     if (nodes.empty()) return;
     const QIcon folderIcon(ImageList_FolderIcons.Image(0));
@@ -956,7 +926,7 @@ std::string TForm_Main::GetSelectedFolderPath() const {
 
 const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
     if (row < 0 || row >= ListView_Files->Count()) return nullptr;
-    return &archive->GetEntry(static_cast<int>(ListView_Files->Data(row)));
+    return &snapshot->archive.GetEntry(static_cast<int>(ListView_Files->Data(row)));
 }
 
 void TForm_Main::FillFileList(bool preserveState) {
@@ -1016,22 +986,22 @@ void TForm_Main::FillFileList(bool preserveState) {
 }
 
 void TForm_Main::FillRows() {
-    showingSearch = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    showingSearch = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
     // The hits' folder shows beside their name, both in view of a window of the usual size.
     ListView_Files->ShowColumnBeside(kColumnFolder, kColumnName, showingSearch,
                                      ListView_Files->fontMetrics().horizontalAdvance('0') * 12);
     if (showingSearch) {
         // Hits over the whole archive: the rows are the hits, without thumbnails.
-        if (nameIndex.Empty()) nameIndex.Build(*archive);
+        if (nameIndex.Empty()) nameIndex.Build(snapshot->archive);
         ListView_Files->SetFilter(nullptr);
-        for (int i : nameIndex.Find(filter, *archive)) {
+        for (int i : nameIndex.Find(filter, snapshot->archive)) {
             ListView_Files->AddRow(i, localOptions.useSystemIcons ? -1 : 0, -1);
         }
         return;
     }
     ApplyRowFilter();
-    for (int i : folderIndex.FilesOf(GetSelectedFolderPath())) {
-        const vxPakEntry& entry = archive->GetEntry(i);
+    for (int i : snapshot->index.FilesOf(GetSelectedFolderPath())) {
+        const vxPakEntry& entry = snapshot->archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
         const std::string caption = ExtractPathFileName(entry.GetPath());
         // A row that may get a thumbnail shows its icon until the thumbnail comes.
@@ -1054,7 +1024,7 @@ void TForm_Main::ApplyRowFilter() {
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
         const std::string_view name =
-            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
+            NameOf(snapshot->archive.GetEntry(static_cast<int>(rowData)).GetPath());
         return filter.Matches(name.data(), name.size());
     });
 }
@@ -1070,7 +1040,7 @@ void TForm_Main::SetFilter(const std::string& text, bool wholeArchive) {
 void TForm_Main::FilterChanged() {
     filter = NameFilter(ui.filter->text().toStdString());
     searchWholeArchive = ui.wholeArchive->isChecked();
-    const bool search = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    const bool search = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
     if (search || showingSearch) {
         // The rows themselves change: hits of the whole archive, or the folder again.
         FillFileList(false);
@@ -1094,7 +1064,7 @@ void TForm_Main::StartThumbnails() {
     const auto side = [this](const TImageList& list) {
         return std::max(1, qRound(list.Width() * galleryRatio));
     };
-    thumbnails->Start(*archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
+    thumbnails->Start(snapshot->archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
                       side(ImageList_SmallIcons));
 }
 
@@ -1227,7 +1197,7 @@ void TForm_Main::UpdatePreview() {
         preview->Clear();
         return;
     }
-    preview->ShowEntry(*archive, archiveSerial,
+    preview->ShowEntry(snapshot->archive, snapshot->serial,
                        static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())),
                        assetKey);
 }
@@ -1270,7 +1240,7 @@ void TForm_Main::CountShownRows() {
     shownBytes = 0;
     shownCount = ListView_Files->Count();
     ListView_Files->ForEachShownData([this](intptr_t entry) {
-        const int32_t size = archive->GetEntry(static_cast<int>(entry)).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(static_cast<int>(entry)).GetSize();
         if (size > 0) shownBytes += static_cast<uint64_t>(size);
     });
 }
@@ -1282,7 +1252,7 @@ void TForm_Main::UpdateStatus() {
     uint64_t selectedBytes = 0;
     const std::vector<int> selected = SelectedEntries();
     for (int i : selected) {
-        const int32_t size = archive->GetEntry(i).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(i).GetSize();
         if (size > 0) selectedBytes += static_cast<uint64_t>(size);
     }
     const auto files = [](uint64_t n) {
@@ -1294,8 +1264,8 @@ void TForm_Main::UpdateStatus() {
     ui.statusSelection->setText(
         tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
     ui.statusArchive->setText(
-        archive->IsOpen()
-            ? tr("Archive: %1, %2").arg(files(archiveFiles), Q(FormatByteSize(archiveBytes)))
+        snapshot->archive.IsOpen()
+            ? tr("Archive: %1, %2").arg(files(snapshot->files), Q(FormatByteSize(snapshot->bytes)))
             : tr("No archive open"));
 }
 
@@ -1305,8 +1275,8 @@ std::vector<std::string> TForm_Main::StatusTexts() const {
 }
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
-    if (entryIndex < 0 || entryIndex >= archive->GetEntryCount()) return false;
-    const std::string folder = archive->GetEntry(entryIndex).GetFolder();
+    if (entryIndex < 0 || entryIndex >= snapshot->archive.GetEntryCount()) return false;
+    const std::string folder = snapshot->archive.GetEntry(entryIndex).GetFolder();
     const std::string key = folder.empty() ? std::string("/") : folder;
     int node = -1;
     for (int i = 0; i < NodeCount() && node < 0; ++i) {
@@ -1371,7 +1341,7 @@ void TForm_Main::ClearLog1Click() {
 // ---- Entry commands ----------------------------------------------------------------------
 
 std::string TForm_Main::CacheFolderOfArchive() const {
-    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
+    return ResolveCacheFolder() + DisplayText(snapshot->archive.GetFileName()) + kPathSeparator;
 }
 
 bool TForm_Main::ReadingEntry() const {
@@ -1389,7 +1359,7 @@ void TForm_Main::StartEntryRead(const QString& busyText, const QString& name, En
     // Its own stream over the open archive, sharing its directory: the thread never touches
     // the window's archive, which the GUI thread goes on reading.
     auto own = std::make_shared<vxPakFile>();
-    const bool shared = own->OpenShared(*archive);
+    const bool shared = own->OpenShared(snapshot->archive);
     auto result = std::make_shared<twJobs::EntryResult>();
     entryReadName = name;
     ui.statusRead->setText(busyText);
@@ -1431,7 +1401,7 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
 }
 
 void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
-    const vxPakEntry& entry = archive->GetEntry(index);
+    const vxPakEntry& entry = snapshot->archive.GetEntry(index);
     const std::string name = DisplayText(entry.GetFileName());
     if (RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
                                : tr("Cannot extract %1 while %2 is being read"),
@@ -1466,7 +1436,7 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
 
     // Through a new temporary file renamed into place, never over the open archive.
     const std::string rawName = entry.GetFileName();
-    const uint64_t serial = archiveSerial;
+    const uint64_t serial = snapshot->serial;
     StartEntryRead(
         (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)), Q(name),
         [index, destPath](vxPakFile& own, const twJobs::JobControl& control) {
@@ -1512,7 +1482,7 @@ void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
                      .arg(Q(name), Shown(destPath), Q(refusal))
                      .toStdString());
         // The offer to save it stands while the archive it came from is still the one open.
-        if (serial == archiveSerial &&
+        if (serial == snapshot->serial &&
             services.Confirm(this,
                              tr("%1 was not opened: %2. Opening it would run it.\n\n"
                                 "Save it to a file instead?")
@@ -1638,11 +1608,12 @@ std::string TForm_Main::ChooseDestination(const std::string& title) {
 }
 
 void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& title) {
-    if (!archive->IsOpen() || entries.empty()) return;
+    if (!snapshot->archive.IsOpen() || entries.empty()) return;
     const std::string folder = ChooseDestination(title);
     if (folder.empty()) return;
     TJobRequest request;
     request.kind = TJobRequest::Kind::Extract;
+    request.archive = SharedArchive();
     request.entries = std::move(entries);
     request.outputFolder = folder;
     request.title = title;
@@ -1650,9 +1621,10 @@ void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& tit
 }
 
 void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& title) {
-    if (!archive->IsOpen() || entries.empty()) return;
+    if (!snapshot->archive.IsOpen() || entries.empty()) return;
     TJobRequest request;
     request.kind = TJobRequest::Kind::Validate;
+    request.archive = SharedArchive();
     request.entries = std::move(entries);
     request.title = title;
     jobs->Enqueue(std::move(request));
@@ -1664,26 +1636,26 @@ void TForm_Main::ExtractSelectedTo() {
 
 void TForm_Main::ExtractFolderTo() {
     const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !archive->IsOpen()) return;
-    ExtractEntries(twVX9::EntriesUnderFolder(*archive, folder),
+    if (folder.empty() || !snapshot->archive.IsOpen()) return;
+    ExtractEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
                    tr("Extract Folder %1 To").arg(Shown(folder)).toStdString());
 }
 
 void TForm_Main::ExtractAll() {
-    if (!archive->IsOpen()) return;
-    ExtractEntries(twVX9::AllEntries(*archive), tr("Extract All To").toStdString());
+    if (!snapshot->archive.IsOpen()) return;
+    ExtractEntries(twVX9::AllEntries(snapshot->archive), tr("Extract All To").toStdString());
 }
 
 void TForm_Main::ValidateFolder() {
     const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !archive->IsOpen()) return;
-    ValidateEntries(twVX9::EntriesUnderFolder(*archive, folder),
+    if (folder.empty() || !snapshot->archive.IsOpen()) return;
+    ValidateEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
                     tr("Validate Folder %1").arg(Shown(folder)).toStdString());
 }
 
 void TForm_Main::ValidateAll() {
-    if (!archive->IsOpen()) return;
-    ValidateEntries(twVX9::AllEntries(*archive), tr("Validate All").toStdString());
+    if (!snapshot->archive.IsOpen()) return;
+    ValidateEntries(twVX9::AllEntries(snapshot->archive), tr("Validate All").toStdString());
 }
 
 void TForm_Main::JobStarted(const QString& title, int queued) {
@@ -1713,9 +1685,13 @@ void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
     ui.jobProgress->setTextVisible(true);
 }
 
-void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
-    const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
-                                 ? DisplayText(archive->GetEntry(entry.index).GetPath())
+std::shared_ptr<const vxPakFile> TForm_Main::SharedArchive() const {
+    return std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
+}
+
+void TForm_Main::LogEntryFailure(const vxPakFile& archive, const twJobs::EntryResult& entry) {
+    const std::string path = entry.index >= 0 && entry.index < archive.GetEntryCount()
+                                 ? DisplayText(archive.GetEntry(entry.index).GetPath())
                                  : std::string();
     QString reason = entry.status == twJobs::EntryStatus::Mismatch
                          ? tr("checksum %1 does not match stored %2")
@@ -1739,7 +1715,7 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
             continue;
         }
         ++failures;
-        LogEntryFailure(entry);
+        LogEntryFailure(*request.archive, entry);
     }
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
@@ -1759,10 +1735,10 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
     // Kept as the runner shares it: a validation's result lists every entry checked.
     lastResult = jobs->FinishedResult();
     if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
-    // The results open in their own window, unless the job was stopped because its archive
-    // goes (the log has its summary either way).
-    if (!extract && !stoppingJobs && archive->IsOpen()) {
-        lastReport = MakeValidationReport(*archive, archiveSerial, request.title,
+    // The results open in their own window while the archive they index is the one shown
+    // (a job stopped because its archive went has its summary in the log only).
+    if (!extract && request.archive.get() == &snapshot->archive && snapshot->IsOpen()) {
+        lastReport = MakeValidationReport(snapshot->archive, snapshot->serial, request.title,
                                           request.entries.size(), lastResult);
         ui.actions.validationResults->setEnabled(true);
         ShowValidationResults();
@@ -1770,7 +1746,6 @@ void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult
 }
 
 void TForm_Main::StopJobs() {
-    const QScopedValueRollback<bool> stopping(stoppingJobs, true);
     jobs->CancelAll();
     // The entry being read stops too; its outcome says so.
     entryRead->Stop();
@@ -1793,8 +1768,8 @@ void TForm_Main::ShowValidationResults() {
 }
 
 bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
-    if (serial != archiveSerial || !archive->IsOpen() || entryIndex < 0 ||
-        entryIndex >= archive->GetEntryCount()) {
+    if (serial != snapshot->serial || !snapshot->archive.IsOpen() || entryIndex < 0 ||
+        entryIndex >= snapshot->archive.GetEntryCount()) {
         LogError(tr("Cannot select the entry: the archive it was validated in has been closed or "
                     "replaced since")
                      .toStdString());
@@ -1802,7 +1777,7 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
     }
     if (!ShowEntryInFolder(entryIndex)) {
         LogError(tr("%1: cannot be selected in the list")
-                     .arg(Shown(archive->GetEntry(entryIndex).GetPath()))
+                     .arg(Shown(snapshot->archive.GetEntry(entryIndex).GetPath()))
                      .toStdString());
         return false;
     }
@@ -1813,14 +1788,14 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
 
 QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     QList<QUrl> urls;
-    if (!archive->IsOpen()) return urls;
+    if (!snapshot->archive.IsOpen()) return urls;
     std::vector<int> entries;
     uint64_t declared = 0;
     for (intptr_t rowData : rows) {
         const int index = static_cast<int>(rowData);
-        if (index < 0 || index >= archive->GetEntryCount()) continue;
+        if (index < 0 || index >= snapshot->archive.GetEntryCount()) continue;
         entries.push_back(index);
-        const int32_t size = archive->GetEntry(index).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(index).GetSize();
         if (size > 0) declared += static_cast<uint64_t>(size);
     }
     if (entries.empty()) return urls;
@@ -1840,11 +1815,13 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     // each file is written to a new temporary file and renamed into place.
     const std::string folder = CacheFolderOfArchive();
     twPlatform::CreateFolders(folder);
-    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(*archive, entries);
-    for (const twJobs::EntryResult& skipped : plan.skipped) LogEntryFailure(skipped);
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(snapshot->archive, entries);
+    for (const twJobs::EntryResult& skipped : plan.skipped)
+        LogEntryFailure(snapshot->archive, skipped);
     twJobs::JobControl control;
     control.reportDone = true;
-    const twJobs::JobResult result = twJobs::RunExtraction(*archive, plan, folder, control);
+    const twJobs::JobResult result =
+        twJobs::RunExtraction(snapshot->archive, plan, folder, control);
     if (!result.fatal.empty()) LogError(CoreText(result.fatal).toStdString());
 
     std::unordered_map<int, const twJobs::PlannedFile*> planned;
@@ -1852,7 +1829,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     for (const twJobs::EntryResult& entry : result.entries) {
         const bool written = entry.status == twJobs::EntryStatus::Done ||
                              entry.status == twJobs::EntryStatus::Mismatch;
-        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(entry);
+        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(snapshot->archive, entry);
         const auto file = planned.find(entry.index);
         if (!written || file == planned.end()) continue;
         std::string path = folder;

@@ -16,6 +16,7 @@
 #include "archive/Vx9pakfile.h"
 #include "jobs/Job.h"
 #include "support/Namematch.h"
+#include "ui/Archivesession.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
@@ -55,15 +56,16 @@ class TForm_Main : public QMainWindow {
     ~TForm_Main() override;
 
     // Archive lifecycle.
-    // Opens path (the Open dialog when empty); false when cancelled or when the open failed.
+    // Starts opening path (the Open dialog when empty); false when cancelled or refused.
     // The archive is read on a thread of its own while the window goes on (its commands that
     // open or close archives disabled); one that takes longer than a moment shows a busy bar
-    // in the status bar. Asked again meanwhile, it refuses with a log line and returns false.
+    // in the status bar. The window shows it, or the reason it failed, once it has been read.
+    // Asked again meanwhile, it refuses with a log line and returns false.
     bool OpenArchive(std::string path);
-    // True while OpenArchive reads an archive.
-    bool Opening() const { return opening; }
+    // True while an archive is being read.
+    bool Opening() const { return session->Opening(); }
     // Tests: runs on the opening thread before each archive is read (to hold an open up).
-    void SetOpenHook(std::function<void()> hook) { openHook = std::move(hook); }
+    void SetOpenHook(std::function<void()> hook) { session->SetOpenHook(std::move(hook)); }
     void CloseArchive();
     void ReloadArchive();
     void UpdateTitle();
@@ -105,8 +107,8 @@ class TForm_Main : public QMainWindow {
     void FormShow();
     void FormClose();
 
-    // The window's archive object; never null while the window exists.
-    const twVX9::vxPakFile& Archive() const { return *archive; }
+    // The archive the window shows (closed when none is).
+    const twVX9::vxPakFile& Archive() const { return snapshot->archive; }
     int BaseIconCount() const { return baseIconCount; }
     // Absolute index of the first selected tree node, -1 when none.
     int SelectedNodeIndex() const;
@@ -250,20 +252,18 @@ class TForm_Main : public QMainWindow {
     void SetPreviewShown(bool on);
     // The selected row's entry into the preview pane, when it is shown.
     void UpdatePreview();
-    void SetArchiveButtonsEnabled(bool on);
-    // What an open reads and works out from the directory, off the GUI thread.
-    struct OpenedArchive {
-        std::unique_ptr<twVX9::vxPakFile> archive = std::make_unique<twVX9::vxPakFile>();
-        twVX9::FolderIndex index;
-        std::vector<twVX9::FolderNode> nodes;
-        size_t foldersLeftOut = 0;
-        uint64_t files = 0;  // entries that are not empty
-        uint64_t bytes = 0;  // their sizes
-    };
-    // Opens path into opened on a thread while the window's events go on. False when the
-    // archive cannot be opened (opened.archive's GetLastError says why).
-    bool ReadArchive(const std::string& path, OpenedArchive& opened);
-    void SetOpenCommandsEnabled(bool on);
+    // The session's answers: an open started, read or failed, the archive closed.
+    void OpeningStarted(const std::string& path);
+    void OpeningEnded();
+    void ShowOpened(const ArchiveSnapshot& opened);
+    void OpenFailed(const std::string& path, const std::string& reason);
+    void ShowClosed();
+    // The views' archive from here on.
+    void SetSnapshot(ArchiveSnapshot value);
+    // The shown archive, for a job that keeps it while it runs.
+    std::shared_ptr<const twVX9::vxPakFile> SharedArchive() const;
+    // Open, Reload, Close and File > Recent: enabled as the session and the archive allow.
+    void SetOpenCommandsEnabled();
     // The entry of a shown row, null when out of range.
     const twVX9::vxPakEntry* EntryOfRow(int row) const;
     // The list's rows for the current folder or the whole-archive search.
@@ -304,7 +304,7 @@ class TForm_Main : public QMainWindow {
     void JobProgressed(const twJobs::JobProgress& progress);
     void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
     // One red log line for an entry a job did not do: its path and why.
-    void LogEntryFailure(const twJobs::EntryResult& entry);
+    void LogEntryFailure(const twVX9::vxPakFile& archive, const twJobs::EntryResult& entry);
     void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
@@ -314,8 +314,9 @@ class TForm_Main : public QMainWindow {
     QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
-    std::unique_ptr<twVX9::vxPakFile> archive;
-    twVX9::FolderIndex folderIndex;
+    TArchiveSession* session;
+    // The archive the views show; the list's rows point into it.
+    ArchiveSnapshot snapshot;
     twVX9::NameSearchIndex nameIndex;
     std::unique_ptr<RichEditLogSink> logSink;
     std::unique_ptr<TFileRowSource> rowSource;
@@ -327,11 +328,9 @@ class TForm_Main : public QMainWindow {
     TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
-    // Opening an archive: the path being read, and a close asked for meanwhile.
-    bool opening = false;
-    std::string openingPath;
+    // A close asked for while an archive is being read; a reload under way.
     bool closeWhenOpened = false;
-    std::function<void()> openHook;
+    bool reloading = false;
     // Search.
     NameFilter filter;
     bool searchWholeArchive = false;
@@ -341,8 +340,6 @@ class TForm_Main : public QMainWindow {
     int shownCount = -1;
     uint64_t shownBytes = 0;
     bool filling = false;  // a fill or filter is under way: selection changes skip the status
-    uint64_t archiveBytes = 0;
-    uint64_t archiveFiles = 0;
     TJobRunner* jobs;
     // The one entry read of Validate File, Save File or extract and open.
     TBackgroundTask* entryRead;
@@ -351,9 +348,6 @@ class TForm_Main : public QMainWindow {
     QTimer* entryReadPoll;   // its progress, while shown
     std::function<void(const twJobs::JobControl&)> entryReadHook;
     std::shared_ptr<const twJobs::JobResult> lastResult;
-    // Counts the openings and closings of archives: a result names the one it was made in.
-    uint64_t archiveSerial = 0;
-    bool stoppingJobs = false;
     std::shared_ptr<const TValidationReport> lastReport;
     TForm_ValidationResults* validationResults = nullptr;  // owned as a child
     TGalleryThumbnails* thumbnails;
@@ -362,4 +356,5 @@ class TForm_Main : public QMainWindow {
     std::unordered_map<int, int> galleryRow;  // entry -> model row, for those entries
     qreal galleryRatio = 1;                   // device pixel ratio of the fill's thumbnails
     TPreviewPane* preview;                    // in the splitter beside the list
+    QTimer* openQuiet;                        // shows an open's busy bar after a moment
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Filesystem.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -91,6 +92,7 @@ std::vector<LogLine> LogLines(QTextEdit* log) {
 std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive) {
     auto form = std::make_unique<TForm_Main>(services, std::vector<std::string>{archive});
     form->show();
+    FinishOpen(*form);
     return form;
 }
 

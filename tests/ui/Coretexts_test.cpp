@@ -21,6 +21,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -109,7 +110,9 @@ TEST_F(CoreTexts, OpenFailuresAreGermanWithTheirPathsEscaped) {
     };
     for (const auto& c : cases) {
         services.messages.clear();
-        EXPECT_FALSE(form->OpenArchive(c.path));
+        form->OpenArchive(c.path);
+        FinishOpen(*form);
+        EXPECT_FALSE(form->Archive().IsOpen());
         ASSERT_EQ(services.messages.size(), 1u) << c.path;
         EXPECT_EQ(services.messages[0].text, c.shown);
         EXPECT_EQ(RedLines().back(), c.shown);

@@ -20,6 +20,7 @@
 
 #include "support/Options.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
@@ -247,6 +248,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     const std::string second = WritePak(sandbox.Work(), "second.pak", {{"b", Bytes("b")}});
     Open(first);
     ASSERT_TRUE(form->OpenArchive(second));
+    FinishOpen(*form);
     EXPECT_EQ(form->RecentArchives(), (std::vector<std::string>{second, first}));
     form->close();
     form.reset();
@@ -261,6 +263,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     EXPECT_TRUE(Log().back().red);
     EXPECT_NE(Log().back().text.find("no longer exists"), std::string::npos);
     form->OpenRecent(second);
+    FinishOpen(*form);
     EXPECT_TRUE(form->Archive().IsOpen());
 }
 

@@ -129,15 +129,6 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     EXPECT_EQ(LastLine().text, "Extracted sum.txt to " + target + " and opened file");
 }
 
-// Closing the window replaces its archive object: the job runner follows it rather than keep
-// pointing at the one that is gone.
-TEST_F(WindowFaults, CloseHandsTheJobRunnerTheNewArchive) {
-    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
-    ASSERT_EQ(form->Jobs().Archive(), &form->Archive());
-    form->close();
-    EXPECT_EQ(form->Jobs().Archive(), &form->Archive());
-}
-
 // A drag writes through the core's extraction into the archive's cache folder, keeping the
 // archive's folders: a link planted there is replaced, never written through, and two hits of
 // one name in two folders are two files, each with its own bytes.

@@ -1,5 +1,9 @@
 #include "tests/ui/Uitesthelpers.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -7,6 +11,7 @@
 
 #include "archive/Pakwriter.h"
 #include "ui/Formmain.h"
+#include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 
 std::string WriteArchive(const TempDir& dir, const std::string& name,
@@ -42,6 +47,23 @@ std::vector<std::string> TreeLines(const TForm_Main& form) {
         lines.push_back(std::string(2 * depth, ' ') + form.NodeAt(i)->text(0).toStdString());
     }
     return lines;
+}
+
+void FinishOpen(const TForm_Main& form) {
+    // Not a time limit on the open: only a guard against one that never ends.
+    const QDeadlineTimer stuck(60000);
+    while (form.Opening() && !stuck.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(form.Opening()) << "the open never ended";
+}
+
+void FinishJobs(TForm_Main& form) {
+    const QDeadlineTimer stuck(60000);
+    while (form.Jobs().Busy() && !stuck.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(form.Jobs().Busy()) << "the jobs never ended";
 }
 
 std::vector<std::string> RowCaptions(const TForm_Main& form) {

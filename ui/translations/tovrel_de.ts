@@ -633,10 +633,6 @@
         <translation>%1 enthält %2 Einträge</translation>
     </message>
     <message>
-        <source>Cannot reload PAK file becase no file is open</source>
-        <translation>PAK-Datei kann nicht neu geladen werden, weil keine Datei geöffnet ist</translation>
-    </message>
-    <message>
         <source>%1 - %2 v%3 (build: %4)</source>
         <translation>%1 - %2 v%3 (Build: %4)</translation>
     </message>
