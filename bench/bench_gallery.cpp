@@ -13,7 +13,10 @@
 // order; the ratios of the medians are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -109,7 +112,7 @@ void BM_GalleryFill(benchmark::State& state) {
     NoDesktop services;
     TForm_Main form(services, {Data().archive});
     form.show();
-    if (!localOptions.galleryView) form.GalleryView1Click();
+    if (!localOptions.galleryView) form.GalleryView1->trigger();
     form.Gallery().SetWorkers(static_cast<int>(state.range(0)));
     int folder = -1;
     for (int i = 0; i < form.NodeCount(); ++i)

@@ -55,10 +55,13 @@
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
+#include "ui/Jobtracker.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
+#include "ui/Logpane.h"
 #include "ui/Placement.h"
 #include "ui/Previewpane.h"
+#include "ui/Recentarchives.h"
 #include "ui/Richedithelpers.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
@@ -177,26 +180,6 @@ constexpr QRgb kGalleryBackground = 0xABABAB;
 // The most a drag writes before it starts.
 constexpr size_t kDragMaxEntries = 1000;
 constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
-constexpr size_t kRecentCount = 10;
-// An open that takes longer than this shows its busy bar.
-constexpr int kOpenQuietMs = 300;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The program's icon: the installed theme's, else a drawn one.
 QIcon ProgramIcon() {
     const QIcon themed = QIcon::fromTheme("example.tarnwell.Tovrel");
@@ -219,26 +202,6 @@ QIcon ProgramIcon() {
 }
 
 }  // namespace
-
-// "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
-static std::string FormatByteSize(uint64_t bytes) {
-    const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) {
-        const QString text = bytes == 1 ? QCoreApplication::translate("TForm_Main", "1 byte")
-                                        : QCoreApplication::translate("TForm_Main", "%1 bytes")
-                                              .arg(static_cast<qulonglong>(bytes));
-        return text.toStdString();
-    }
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof(text), value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return text;
-}
 
 TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent),
@@ -275,15 +238,11 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       commandLine(std::move(args)),
       session(new TArchiveSession(this)),
       rowSource(std::make_unique<TFileRowSource>()),
-      jobs(new TJobRunner(this)),
-      entryRead(new TBackgroundTask(this)),
-      entryReadQuiet(new QTimer(this)),
-      entryReadPoll(new QTimer(this)),
-      lastResult(std::make_shared<const twJobs::JobResult>()),
+      tracker(new TJobTracker(ui, this)),
+      recentMenu(new TRecentArchivesMenu(ui.recentMenu, this)),
       thumbnails(new TGalleryThumbnails(this)),
       galleryPriority(new QTimer(this)),
-      preview(new TPreviewPane(uiServices, ui.horizontal)),
-      openQuiet(new QTimer(this)) {
+      preview(new TPreviewPane(uiServices, ui.horizontal)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
@@ -308,9 +267,8 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 }
 
 TForm_Main::~TForm_Main() {
-    StopJobs();
+    tracker->Silence();
     StopThumbnails();
-    if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
 }
 
 void TForm_Main::ConnectActions() {
@@ -327,7 +285,6 @@ void TForm_Main::ConnectActions() {
     connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
-    connect(a.validationResults, &QAction::triggered, this, &TForm_Main::ShowValidationResults);
     connect(a.find, &QAction::triggered, this, [this] {
         ui.filter->setFocus(Qt::ShortcutFocusReason);
         ui.filter->selectAll();
@@ -339,15 +296,10 @@ void TForm_Main::ConnectActions() {
     connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
     connect(a.open, &QAction::triggered, this, &TForm_Main::ListView_FilesDblClick);
     connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
-    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Popup_CopyPathClick);
+    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Button_CopyPathClick);
     connect(a.showInFolder, &QAction::triggered, this, &TForm_Main::ShowSelectedInFolder);
     connect(a.extractFolderTo, &QAction::triggered, this, &TForm_Main::ExtractFolderTo);
     connect(a.validateFolder, &QAction::triggered, this, &TForm_Main::ValidateFolder);
-    connect(a.clearLog, &QAction::triggered, this, &TForm_Main::ClearLog1Click);
-    connect(a.copyLog, &QAction::triggered, RichEdit_Log, &QTextEdit::copy);
-    connect(a.selectAllLog, &QAction::triggered, RichEdit_Log, &QTextEdit::selectAll);
-    connect(RichEdit_Log, &QTextEdit::copyAvailable, a.copyLog, &QAction::setEnabled);
-    a.copyLog->setEnabled(false);
 
     connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
     connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
@@ -368,9 +320,6 @@ void TForm_Main::ConnectActions() {
         if (!TreeView_Folders->itemAt(p)) return;
         ui.treePopup->popup(TreeView_Folders->viewport()->mapToGlobal(p));
     });
-    RichEdit_Log->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit_Log, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { ui.logPopup->popup(RichEdit_Log->mapToGlobal(pos)); });
 
     // Ctrl+A selects every row while the list has the focus.
     auto* selectAll = ui.actions.selectAll;
@@ -383,40 +332,13 @@ void TForm_Main::ConnectActions() {
     connect(ui.wholeArchive, &QCheckBox::toggled, this, [this] { FilterChanged(); });
     ui.filter->installEventFilter(this);
 
-    // An entry read that takes longer than a moment shows its name and bar.
-    entryReadQuiet->setSingleShot(true);
-    entryReadQuiet->setInterval(kOpenQuietMs);
-    connect(entryReadQuiet, &QTimer::timeout, this, [this] {
-        ui.readProgress->setValue(0);
-        ui.statusRead->show();
-        ui.readProgress->show();
-        entryReadPoll->start();
-    });
-    entryReadPoll->setInterval(100);
-    connect(entryReadPoll, &QTimer::timeout, this, [this] {
-        const twJobs::JobProgress p = entryRead->Progress();
-        if (p.bytesTotal == 0) return;
-        const double fraction =
-            static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
-        ui.readProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-    });
-
     connect(session, &TArchiveSession::OpeningStarted, this, &TForm_Main::OpeningStarted);
     connect(session, &TArchiveSession::Opened, this, &TForm_Main::ShowOpened);
     connect(session, &TArchiveSession::OpenFailed, this, &TForm_Main::OpenFailed);
     connect(session, &TArchiveSession::Closed, this, &TForm_Main::ShowClosed);
-    // An open that takes longer than a moment shows its busy bar.
-    openQuiet->setSingleShot(true);
-    openQuiet->setInterval(kOpenQuietMs);
-    connect(openQuiet, &QTimer::timeout, this, [this] {
-        ui.statusOpen->show();
-        ui.openProgress->show();
-    });
-
-    connect(ui.jobCancel, &QPushButton::clicked, jobs, &TJobRunner::CancelCurrent);
-    connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
-    connect(jobs, &TJobRunner::JobProgress, this, &TForm_Main::JobProgressed);
-    connect(jobs, &TJobRunner::JobFinished, this, &TForm_Main::JobFinished);
+    connect(tracker, &TJobTracker::EntryChosen, this, &TForm_Main::ShowValidatedEntry);
+    connect(recentMenu, &TRecentArchivesMenu::Chosen, this,
+            [this](const std::string& path) { OpenArchive(path); });
 
     connect(thumbnails, &TGalleryThumbnails::Arrived, this, &TForm_Main::PlaceThumbnail);
     connect(thumbnails, &TGalleryThumbnails::Finished, this, &TForm_Main::SettleThumbnails);
@@ -448,9 +370,7 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
 // ---- Form events -------------------------------------------------------------------------
 
 void TForm_Main::FormCreate() {
-    RichEdit_Log->clear();
-    logSink = std::make_unique<RichEditLogSink>(RichEdit_Log);
-    SetLogSink(logSink.get());
+    logPane = std::make_unique<TLogPane>(RichEdit_Log, ui.logPopup, ui.actions, nullptr);
     SetSnapshot(session->Current());
 }
 
@@ -463,57 +383,19 @@ void TForm_Main::FormShow() {
     SetExpandTreeShown(localOptions.fullyExpandTree);
     RestorePanes();
     SetPreviewShown(localOptions.previewPane);
-    FillRecentMenu();
+    recentMenu->Load();
 
-    bool placed = false;
-    const auto& placement = localOptions.mainForm;
-    if (placement.WindowState != -1) {
-        Qt::WindowStates state = Qt::WindowNoState;
-        if (placement.WindowState == 1) state = Qt::WindowMinimized;
-        if (placement.WindowState == 2) state = Qt::WindowMaximized;
-        setWindowState(state);
-        // Bounds on no screen any more (a monitor that has gone) would hide the window; bounds
-        // larger than the screen are fitted into its available area.
-        const QRect bounds(placement.left, placement.top, placement.width, placement.height);
-        std::vector<QRect> areas;
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            areas.push_back(screen->availableGeometry());
-        }
-        QRect fitted;
-        placed = FitPlacement(bounds, areas, &fitted);
-        if (placed) setGeometry(fitted);
-        // Here the bounds only set where the window returns to; the state stays.
-        if (state != Qt::WindowNoState) setWindowState(state);
-    }
-    // Otherwise the designed size, unless the screen is smaller than that (a large scale
-    // factor): then the window fills the screen, so that the log and the status bar show.
-    const QScreen* home = screen();
-    if (!placed && home) {
-        const QSize area = home->availableGeometry().size();
-        if (width() > area.width() || height() > area.height()) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        }
-    }
+    RestoreWindowPlacement(*this, localOptions.mainForm);
 
     if (!commandLine.empty() && !commandLine.front().empty()) OpenArchive(commandLine.front());
     setAcceptDrops(true);
 }
 
 void TForm_Main::FormClose() {
-    StopJobs();
+    tracker->Silence();
     StopThumbnails();
-    if (validationResults) validationResults->close();
     setAcceptDrops(false);
-    auto& placement = localOptions.mainForm;
-    const Qt::WindowStates state = windowState();
-    placement.WindowState = 0;
-    if (state & Qt::WindowMinimized) placement.WindowState = 1;
-    if (state & Qt::WindowMaximized) placement.WindowState = 2;
-    const QRect bounds = geometry();
-    placement.top = bounds.top();
-    placement.left = bounds.left();
-    placement.width = bounds.width();
-    placement.height = bounds.height();
+    StoreWindowPlacement(*this, localOptions.mainForm);
     StorePanes();
     SaveOptions();
     // The archive goes with the window: its views are emptied and nothing shows it any more.
@@ -657,15 +539,11 @@ bool TForm_Main::OpenArchive(std::string path) {
 
 void TForm_Main::OpeningStarted(const std::string& path) {
     SetOpenCommandsEnabled();
-    // A moment first: an archive read in no time shows no bar.
-    ui.statusOpen->setText(tr("Opening %1...").arg(Shown(ExtractFileSystemName(path))));
-    openQuiet->start();
+    tracker->ShowOpening(path);
 }
 
 void TForm_Main::OpeningEnded() {
-    openQuiet->stop();
-    ui.statusOpen->hide();
-    ui.openProgress->hide();
+    tracker->OpeningEnded();
     SetOpenCommandsEnabled();
 }
 
@@ -702,7 +580,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
     }
     // Jobs still running finish on the archive they were started on; they are stopped here
     // because what they would show belongs to the archive that goes.
-    StopJobs();
+    tracker->StopAll();
     localOptions.lastPAKDir = ExtractPathFolder(opened->archive.GetFilePath(), false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
@@ -728,7 +606,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
     ShowFolderTree(snapshot->nodes, snapshot->foldersLeftOut);
     FillFileList(false);
     SetOpenCommandsEnabled();
-    AddRecent(archive.GetFilePath());
+    recentMenu->Add(archive.GetFilePath());
     if (selected >= 0 && selected < NodeCount()) {
         TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(selected)]);
         state->Restore();
@@ -737,6 +615,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
 
 void TForm_Main::SetSnapshot(ArchiveSnapshot value) {
     snapshot = std::move(value);
+    tracker->SetShownArchive(snapshot->serial);
     rowSource->SetArchive(&snapshot->archive);
     nameIndex.Clear();
 }
@@ -747,7 +626,7 @@ void TForm_Main::SetOpenCommandsEnabled() {
     ui.actions.openPAK->setEnabled(idle);
     ui.actions.reloadPAK->setEnabled(idle && snapshot->IsOpen());
     ui.actions.closePAK->setEnabled(idle && snapshot->IsOpen());
-    ui.recentMenu->setEnabled(idle && !recent.empty());
+    recentMenu->SetIdle(idle);
 }
 
 void TForm_Main::CloseArchive() {
@@ -755,7 +634,7 @@ void TForm_Main::CloseArchive() {
 }
 
 void TForm_Main::ShowClosed() {
-    StopJobs();
+    tracker->StopAll();
     StopThumbnails();
     preview->Clear();
     ListView_Files->Clear();
@@ -781,46 +660,11 @@ void TForm_Main::UpdateTitle() {
 // ---- Recent archives ---------------------------------------------------------------------
 
 const std::vector<std::string>& TForm_Main::RecentArchives() const {
-    return recent;
-}
-
-void TForm_Main::AddRecent(const std::string& path) {
-    // A path with a line break cannot be kept in the one-per-line list.
-    if (path.find('\n') != std::string::npos) return;
-    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    recent.insert(recent.begin(), path);
-    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
-    localOptions.recentArchives = JoinLines(recent);
-    FillRecentMenu();
-}
-
-void TForm_Main::FillRecentMenu() {
-    if (recent.empty()) recent = SplitLines(localOptions.recentArchives);
-    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
-    ui.recentMenu->clear();
-    int number = 1;
-    for (const std::string& path : recent) {
-        QString text = Shown(path);
-        text.replace("&", "&&");
-        if (number < 10) text = QString("&%1 ").arg(number) + text;
-        ++number;
-        QAction* item = ui.recentMenu->addAction(text);
-        connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
-    }
-    ui.recentMenu->setEnabled(!recent.empty());
+    return recentMenu->Paths();
 }
 
 void TForm_Main::OpenRecent(const std::string& path) {
-    if (!twPlatform::PathExists(path)) {
-        LogError(tr("%1 no longer exists; removed from the recent archives")
-                     .arg(Shown(path))
-                     .toStdString());
-        recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-        localOptions.recentArchives = JoinLines(recent);
-        FillRecentMenu();
-        return;
-    }
-    OpenArchive(path);
+    recentMenu->Choose(path);
 }
 
 // ---- Folder tree -------------------------------------------------------------------------
@@ -906,10 +750,6 @@ void TForm_Main::ExpandTree1Click() {
     } else {
         TreeView_Folders->collapseAll();
     }
-}
-
-void TForm_Main::ToolButton_ExpandTreeClick() {
-    ExpandTree1->trigger();
 }
 
 void TForm_Main::TreeView_FoldersChange() {
@@ -1208,10 +1048,6 @@ void TForm_Main::GalleryView1Click() {
     ApplyViewStyle(localOptions.galleryView);
 }
 
-void TForm_Main::ToolButton_GalleryViewClick() {
-    GalleryView1->trigger();
-}
-
 void TForm_Main::ListView_FilesChange() {
     if (!filling) UpdateStatus();
     UpdatePreview();
@@ -1260,12 +1096,12 @@ void TForm_Main::UpdateStatus() {
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
     ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shownCount)), Q(FormatByteSize(shownBytes))));
+        where.arg(files(static_cast<uint64_t>(shownCount)), FormatByteSize(shownBytes)));
     ui.statusSelection->setText(
-        tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
+        tr("Selected: %1, %2").arg(files(selected.size()), FormatByteSize(selectedBytes)));
     ui.statusArchive->setText(
         snapshot->archive.IsOpen()
-            ? tr("Archive: %1, %2").arg(files(snapshot->files), Q(FormatByteSize(snapshot->bytes)))
+            ? tr("Archive: %1, %2").arg(files(snapshot->files), FormatByteSize(snapshot->bytes))
             : tr("No archive open"));
 }
 
@@ -1308,90 +1144,25 @@ void TForm_Main::ShowSelectedInFolder() {
     ShowEntryInFolder(static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
 }
 
-// ---- Commands that only forward ----------------------------------------------------------
+// ---- Archive and window commands ---------------------------------------------------------
 
-void TForm_Main::ToolButton_OpenPAKClick() {
-    OpenPAK1Click();
-}
 void TForm_Main::OpenPAK1Click() {
     OpenArchive(std::string());
-}
-void TForm_Main::ToolButton_ClosePAKClick() {
-    ClosePAK1Click();
 }
 void TForm_Main::ClosePAK1Click() {
     CloseArchive();
 }
-void TForm_Main::ToolButton_ReloadPAKClick() {
-    ReloadPAK1Click();
-}
 void TForm_Main::ReloadPAK1Click() {
     ReloadArchive();
 }
-void TForm_Main::ToolButton_ExitClick() {
-    Close1Click();
-}
 void TForm_Main::Close1Click() {
     close();
-}
-void TForm_Main::ClearLog1Click() {
-    ClearLog();
 }
 
 // ---- Entry commands ----------------------------------------------------------------------
 
 std::string TForm_Main::CacheFolderOfArchive() const {
     return ResolveCacheFolder() + DisplayText(snapshot->archive.GetFileName()) + kPathSeparator;
-}
-
-bool TForm_Main::ReadingEntry() const {
-    return entryRead->Busy();
-}
-
-bool TForm_Main::RefuseEntryRead(const QString& refusal, const QString& name) {
-    if (!entryRead->Busy()) return false;
-    LogError(refusal.arg(name, entryReadName).toStdString());
-    return true;
-}
-
-void TForm_Main::StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
-                                std::function<void(const twJobs::EntryResult&)> report) {
-    // Its own stream over the open archive, sharing its directory: the thread never touches
-    // the window's archive, which the GUI thread goes on reading.
-    auto own = std::make_shared<vxPakFile>();
-    const bool shared = own->OpenShared(snapshot->archive);
-    auto result = std::make_shared<twJobs::EntryResult>();
-    entryReadName = name;
-    ui.statusRead->setText(busyText);
-    entryReadQuiet->start();
-    entryRead->Start(
-        [own, shared, result, work = std::move(work),
-         hook = entryReadHook](const twJobs::JobControl& control) {
-            if (hook) hook(control);
-            if (!shared) {
-                // The file at the archive's path is no longer the one that was opened.
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = own->GetLastError();
-                return;
-            }
-            try {
-                *result = work(*own, control);
-            } catch (const std::exception& error) {
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = error.what();
-            } catch (...) {
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = "Unable to read entry data";
-            }
-        },
-        [this, result, report = std::move(report)] {
-            entryReadQuiet->stop();
-            entryReadPoll->stop();
-            ui.statusRead->hide();
-            ui.readProgress->hide();
-            // A closed window shows nothing any more.
-            if (!closed) report(*result);
-        });
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
@@ -1403,9 +1174,9 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
 void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
     const vxPakEntry& entry = snapshot->archive.GetEntry(index);
     const std::string name = DisplayText(entry.GetFileName());
-    if (RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
-                               : tr("Cannot extract %1 while %2 is being read"),
-                        Q(name))) {
+    if (tracker->RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
+                                        : tr("Cannot extract %1 while %2 is being read"),
+                                 Q(name))) {
         return;
     }
     // The name the file takes: "" for one extraction would not keep (control characters,
@@ -1437,8 +1208,9 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
     // Through a new temporary file renamed into place, never over the open archive.
     const std::string rawName = entry.GetFileName();
     const uint64_t serial = snapshot->serial;
-    StartEntryRead(
-        (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)), Q(name),
+    tracker->StartEntryRead(
+        snapshot->archive, (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)),
+        Q(name),
         [index, destPath](vxPakFile& own, const twJobs::JobControl& control) {
             return twJobs::ExtractEntryToFolder(own, index, ExtractPathFolder(destPath, false),
                                                 ExtractFileSystemName(destPath), control);
@@ -1511,12 +1283,6 @@ void TForm_Main::ListView_FilesDblClick() {
 void TForm_Main::SaveFile1Click() {
     ExtractSelectedEntry(true, false);
 }
-void TForm_Main::ToolButton_SaveFileClick() {
-    SaveFile1Click();
-}
-void TForm_Main::Popup_SaveFile1Click() {
-    SaveFile1Click();
-}
 
 void TForm_Main::Button_CopyPathClick() {
     const std::string path = Label_CurrentFilePath->text().toStdString();
@@ -1529,9 +1295,6 @@ void TForm_Main::Button_CopyPathClick() {
     LogMessage(tr("Copied '%1' to clipboard").arg(Shown(services.GetClipboardText())).toStdString(),
                true);
 }
-void TForm_Main::Popup_CopyPathClick() {
-    Button_CopyPathClick();
-}
 
 void TForm_Main::ValidateFile1Click() {
     const vxPakEntry* selected = EntryOfRow(ListView_Files->ItemIndex());
@@ -1540,11 +1303,11 @@ void TForm_Main::ValidateFile1Click() {
         return;
     }
     const QString name = Q(DisplayText(selected->GetFileName()));
-    if (RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
+    if (tracker->RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
     const int index = static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex()));
     // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
-    StartEntryRead(
-        tr("Validating %1...").arg(name), name,
+    tracker->StartEntryRead(
+        snapshot->archive, tr("Validating %1...").arg(name), name,
         [index](vxPakFile& own, const twJobs::JobControl& control) {
             return twJobs::ValidateEntry(own, index, control);
         },
@@ -1579,18 +1342,9 @@ void TForm_Main::ReportValidation(const twJobs::EntryResult& result, const QStri
                              tr("Validate Failed").toStdString(), TMessageIcon::Error);
     }
 }
-void TForm_Main::ToolButton_ValidateFileClick() {
-    ValidateFile1Click();
-}
-void TForm_Main::Popup_ValidateFile1Click() {
-    ValidateFile1Click();
-}
 
 void TForm_Main::OpenCacheFolder1Click() {
     services.OpenLocalPath(ResolveCacheFolder());
-}
-void TForm_Main::ToolButton_OpenCacheFolderClick() {
-    OpenCacheFolder1Click();
 }
 
 void TForm_Main::About1Click() {
@@ -1614,10 +1368,11 @@ void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& tit
     TJobRequest request;
     request.kind = TJobRequest::Kind::Extract;
     request.archive = SharedArchive();
+    request.serial = snapshot->serial;
     request.entries = std::move(entries);
     request.outputFolder = folder;
     request.title = title;
-    jobs->Enqueue(std::move(request));
+    tracker->Enqueue(std::move(request));
 }
 
 void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& title) {
@@ -1625,9 +1380,10 @@ void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& ti
     TJobRequest request;
     request.kind = TJobRequest::Kind::Validate;
     request.archive = SharedArchive();
+    request.serial = snapshot->serial;
     request.entries = std::move(entries);
     request.title = title;
-    jobs->Enqueue(std::move(request));
+    tracker->Enqueue(std::move(request));
 }
 
 void TForm_Main::ExtractSelectedTo() {
@@ -1658,113 +1414,8 @@ void TForm_Main::ValidateAll() {
     ValidateEntries(twVX9::AllEntries(snapshot->archive), tr("Validate All").toStdString());
 }
 
-void TForm_Main::JobStarted(const QString& title, int queued) {
-    ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title, QString::number(queued))
-                                     : title);
-    ui.statusJob->show();
-    ui.jobProgress->setValue(0);
-    ui.jobProgress->setFormat(QString());
-    ui.jobProgress->show();
-    ui.jobCancel->show();
-    LogMessage(tr("%1...").arg(title).toStdString(), true);
-}
-
-void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
-    // A job reports before it has counted its work: "0 / 0 files" would read as an empty job.
-    if (p.entriesTotal == 0) return;
-    const double fraction =
-        p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-        : p.entriesTotal > 0
-            ? static_cast<double>(p.entriesDone) / static_cast<double>(p.entriesTotal)
-            : 0.0;
-    ui.jobProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-    ui.jobProgress->setFormat(tr("%1 / %2 files, %3")
-                                  .arg(static_cast<qulonglong>(p.entriesDone))
-                                  .arg(static_cast<qulonglong>(p.entriesTotal))
-                                  .arg(Q(FormatByteSize(p.bytesDone))));
-    ui.jobProgress->setTextVisible(true);
-}
-
 std::shared_ptr<const vxPakFile> TForm_Main::SharedArchive() const {
     return std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
-}
-
-void TForm_Main::LogEntryFailure(const vxPakFile& archive, const twJobs::EntryResult& entry) {
-    const std::string path = entry.index >= 0 && entry.index < archive.GetEntryCount()
-                                 ? DisplayText(archive.GetEntry(entry.index).GetPath())
-                                 : std::string();
-    QString reason = entry.status == twJobs::EntryStatus::Mismatch
-                         ? tr("checksum %1 does not match stored %2")
-                               .arg(QString::number(entry.computed), QString::number(entry.stored))
-                         : CoreText(entry.reason);
-    if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
-    LogError(path + ": " + reason.toStdString());
-}
-
-void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
-    if (!jobs->Busy()) {
-        ui.statusJob->hide();
-        ui.jobProgress->hide();
-        ui.jobCancel->hide();
-    }
-    const bool extract = request.kind == TJobRequest::Kind::Extract;
-    int failures = 0;
-    for (const twJobs::EntryResult& entry : result.entries) {
-        if (entry.status == twJobs::EntryStatus::Done ||
-            entry.status == twJobs::EntryStatus::NotRun) {
-            continue;
-        }
-        ++failures;
-        LogEntryFailure(*request.archive, entry);
-    }
-    char seconds[32];
-    std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
-    QString summary = tr("%1: %2 of %3 files, %4 in %5 s")
-                          .arg(Q(request.title), QString::number(result.entriesDone),
-                               QString::number(request.entries.size()),
-                               Q(FormatByteSize(result.bytesDone)), QString::fromLatin1(seconds));
-    if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
-    if (failures > 0) summary += tr(", %1 failed").arg(failures);
-    if (result.cancelled) summary += tr(", cancelled");
-    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
-    if (failures > 0 || result.cancelled || !result.fatal.empty()) {
-        LogError(summary.toStdString());
-    } else {
-        LogMessage(summary.toStdString(), false);
-    }
-    // Kept as the runner shares it: a validation's result lists every entry checked.
-    lastResult = jobs->FinishedResult();
-    if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
-    // The results open in their own window while the archive they index is the one shown
-    // (a job stopped because its archive went has its summary in the log only).
-    if (!extract && request.archive.get() == &snapshot->archive && snapshot->IsOpen()) {
-        lastReport = MakeValidationReport(snapshot->archive, snapshot->serial, request.title,
-                                          request.entries.size(), lastResult);
-        ui.actions.validationResults->setEnabled(true);
-        ShowValidationResults();
-    }
-}
-
-void TForm_Main::StopJobs() {
-    jobs->CancelAll();
-    // The entry being read stops too; its outcome says so.
-    entryRead->Stop();
-}
-
-void TForm_Main::ShowValidationResults() {
-    if (!lastReport) return;
-    if (!validationResults) {
-        validationResults = new TForm_ValidationResults(this);
-        connect(validationResults, &TForm_ValidationResults::EntryChosen, this,
-                &TForm_Main::ShowValidatedEntry);
-        if (const QScreen* screen = this->screen()) {
-            validationResults->PlaceBeside(frameGeometry(), screen->availableGeometry());
-        }
-    }
-    // The same report shown again keeps its filter, order and current row.
-    if (validationResults->Report() != lastReport.get()) validationResults->ShowReport(lastReport);
-    validationResults->show();
-    validationResults->raise();
 }
 
 bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
@@ -1804,8 +1455,8 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
         LogError(tr("Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use "
                     "Extract To... for more")
-                     .arg(QString::number(entries.size()), Q(FormatByteSize(declared)),
-                          QString::number(kDragMaxEntries), Q(FormatByteSize(kDragMaxBytes)))
+                     .arg(QString::number(entries.size()), FormatByteSize(declared),
+                          QString::number(kDragMaxEntries), FormatByteSize(kDragMaxBytes))
                      .toStdString());
         return urls;
     }
@@ -1817,7 +1468,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     twPlatform::CreateFolders(folder);
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(snapshot->archive, entries);
     for (const twJobs::EntryResult& skipped : plan.skipped)
-        LogEntryFailure(snapshot->archive, skipped);
+        TJobTracker::LogEntryFailure(snapshot->archive, skipped);
     twJobs::JobControl control;
     control.reportDone = true;
     const twJobs::JobResult result =
@@ -1829,7 +1480,8 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     for (const twJobs::EntryResult& entry : result.entries) {
         const bool written = entry.status == twJobs::EntryStatus::Done ||
                              entry.status == twJobs::EntryStatus::Mismatch;
-        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(snapshot->archive, entry);
+        if (entry.status != twJobs::EntryStatus::Done)
+            TJobTracker::LogEntryFailure(snapshot->archive, entry);
         const auto file = planned.find(entry.index);
         if (!written || file == planned.end()) continue;
         std::string path = folder;

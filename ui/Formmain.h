@@ -20,19 +20,17 @@
 #include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
+#include "ui/Jobtracker.h"
 #include "ui/Uiservices.h"
 
 class QTreeWidgetItem;
-class RichEditLogSink;
-class TBackgroundTask;
-class TJobRunner;
-struct TJobRequest;
+class TLogPane;
 class TForm_About;
 class TForm_ValidationResults;
 class TFileRowSource;
-struct TValidationReport;
 class TGalleryThumbnails;
 class TPreviewPane;
+class TRecentArchivesMenu;
 class QTimer;
 namespace twJobs {
 struct Thumbnail;
@@ -90,11 +88,11 @@ class TForm_Main : public QMainWindow {
     void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
     // True from the start of Validate File, Save File or extract and open until its outcome has
     // been shown.
-    bool ReadingEntry() const;
+    bool ReadingEntry() const { return tracker->ReadingEntry(); }
     // Tests: runs on the reading thread before an entry is read, with the read's control (its
     // cancel is set when the archive or the window closes).
     void SetEntryReadHook(std::function<void(const twJobs::JobControl&)> hook) {
-        entryReadHook = std::move(hook);
+        tracker->SetEntryReadHook(std::move(hook));
     }
     // The About box that Help > About shows (not owned: the window is its Qt parent).
     void SetAboutBox(TForm_About* box) { aboutBox = box; }
@@ -135,13 +133,11 @@ class TForm_Main : public QMainWindow {
     // Shows or hides the preview pane and keeps the choice in the options.
     void PreviewPane1Click();
     // The jobs that run extraction and validation off the GUI thread.
-    TJobRunner& Jobs() { return *jobs; }
+    TJobRunner& Jobs() { return tracker->Jobs(); }
     // The result of the job that ended last.
-    const twJobs::JobResult& LastJobResult() const { return *lastResult; }
+    const twJobs::JobResult& LastJobResult() const { return tracker->LastJobResult(); }
     // The window of validation results, null until a validation has ended.
-    TForm_ValidationResults* ValidationResults() const { return validationResults; }
-    // Shows the results of the validation that ended last (View > Validation Results).
-    void ShowValidationResults();
+    TForm_ValidationResults* ValidationResults() const { return tracker->ValidationResults(); }
     // Selects the entry of a validation result in its folder, if the archive it indexes is
     // still the one open (archiveSerial); otherwise says so in the log. False when nothing
     // was selected.
@@ -196,33 +192,20 @@ class TForm_Main : public QMainWindow {
     TImageList ImageList_FolderIcons{16, 16};
 
     // Event handlers: the Parts' names, each a thin slot of one action.
-    void ToolButton_OpenPAKClick();
     void OpenPAK1Click();
-    void ToolButton_ClosePAKClick();
     void ClosePAK1Click();
-    void ToolButton_ReloadPAKClick();
     void ReloadPAK1Click();
-    void ToolButton_ExitClick();
     void Close1Click();
-    void ToolButton_ExpandTreeClick();
     void ExpandTree1Click();
-    void ToolButton_GalleryViewClick();
     void GalleryView1Click();
     void TreeView_FoldersChange();
     void ListView_FilesChange();
     void ListView_FilesDblClick();
     void Button_CopyPathClick();
-    void Popup_CopyPathClick();
     void SaveFile1Click();
-    void ToolButton_SaveFileClick();
-    void Popup_SaveFile1Click();
     void ValidateFile1Click();
-    void ToolButton_ValidateFileClick();
-    void Popup_ValidateFile1Click();
     void OpenCacheFolder1Click();
-    void ToolButton_OpenCacheFolderClick();
     void About1Click();
-    void ClearLog1Click();
     void FormResize();
 
   protected:
@@ -237,9 +220,6 @@ class TForm_Main : public QMainWindow {
 
   private:
     void ConnectActions();
-    // Cancels every job before the archive goes or the window closes: their results are
-    // logged, but they open no results window.
-    void StopJobs();
     // Gallery: the rows' thumbnails arrive after the fill, each into both image lists; when
     // all are in, they are put in row order. Leaving the folder drops what is still to come.
     void StartThumbnails();
@@ -274,23 +254,10 @@ class TForm_Main : public QMainWindow {
     void CountShownRows();
     // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
-    void AddRecent(const std::string& path);
-    void FillRecentMenu();
     // The archive's own folder in the cache folder, ending with the separator.
     std::string CacheFolderOfArchive() const;
     // The entry commands on one entry, by its index.
     void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
-    // True, with the log line refusal (%1 the entry asked for, %2 the one being read), while
-    // an entry is being read.
-    bool RefuseEntryRead(const QString& refusal, const QString& name);
-    // Runs work on the entry-reading thread with its own stream over the open archive, shows
-    // busyText in the status bar once that takes a while, and calls report with work's result
-    // on the GUI thread when work has returned (NotRun when the read was stopped). name: the
-    // entry, as refusals name it.
-    using EntryWork =
-        std::function<twJobs::EntryResult(twVX9::vxPakFile&, const twJobs::JobControl&)>;
-    void StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
-                        std::function<void(const twJobs::EntryResult&)> report);
     // The outcome of an entry read, in boxes and log lines.
     void ReportExtraction(const twJobs::EntryResult& result, int index, const std::string& name,
                           const std::string& rawName, const std::string& destPath, uint64_t serial,
@@ -300,11 +267,6 @@ class TForm_Main : public QMainWindow {
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
     void ValidateEntries(std::vector<int> entries, const std::string& title);
-    void JobStarted(const QString& title, int queued);
-    void JobProgressed(const twJobs::JobProgress& progress);
-    void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
-    // One red log line for an entry a job did not do: its path and why.
-    void LogEntryFailure(const twVX9::vxPakFile& archive, const twJobs::EntryResult& entry);
     void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
@@ -318,7 +280,8 @@ class TForm_Main : public QMainWindow {
     // The archive the views show; the list's rows point into it.
     ArchiveSnapshot snapshot;
     twVX9::NameSearchIndex nameIndex;
-    std::unique_ptr<RichEditLogSink> logSink;
+    // Made by FormCreate; gone before the log control, so no line is written into it after.
+    std::unique_ptr<TLogPane> logPane;
     std::unique_ptr<TFileRowSource> rowSource;
     TFileTypeIcons fileTypeIcons;
     std::vector<QTreeWidgetItem*> treeItems;         // absolute order, item 0 the root
@@ -336,25 +299,16 @@ class TForm_Main : public QMainWindow {
     bool searchWholeArchive = false;
     bool showingSearch = false;  // the list holds whole-archive hits
     std::string lastExtractFolder;
-    std::vector<std::string> recent;
     int shownCount = -1;
     uint64_t shownBytes = 0;
     bool filling = false;  // a fill or filter is under way: selection changes skip the status
-    TJobRunner* jobs;
-    // The one entry read of Validate File, Save File or extract and open.
-    TBackgroundTask* entryRead;
-    QString entryReadName;
-    QTimer* entryReadQuiet;  // shows the read in the status bar after a moment
-    QTimer* entryReadPoll;   // its progress, while shown
-    std::function<void(const twJobs::JobControl&)> entryReadHook;
-    std::shared_ptr<const twJobs::JobResult> lastResult;
-    std::shared_ptr<const TValidationReport> lastReport;
-    TForm_ValidationResults* validationResults = nullptr;  // owned as a child
+    // Everything in the background: the open, the entry read, the jobs.
+    TJobTracker* tracker;
+    TRecentArchivesMenu* recentMenu;  // File > Recent
     TGalleryThumbnails* thumbnails;
     QTimer* galleryPriority;                  // the rows on screen first, after a scroll
     std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail
     std::unordered_map<int, int> galleryRow;  // entry -> model row, for those entries
     qreal galleryRatio = 1;                   // device pixel ratio of the fill's thumbnails
     TPreviewPane* preview;                    // in the splitter beside the list
-    QTimer* openQuiet;                        // shows an open's busy bar after a moment
 };

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ struct TJobRequest {
     // The archive the job reads, kept open by the job while it runs, whatever the window
     // opens or closes meanwhile.
     std::shared_ptr<const twVX9::vxPakFile> archive;
+    uint64_t serial = 0;  // the window's count for that archive (TArchiveSnapshot::serial)
     std::vector<int> entries;
     std::string outputFolder;  // Extract only
     std::string title;         // "Extract All", "Validate Folder textures/"...

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +133,7 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
     // The single-file check of an entry that cannot be read.
     ASSERT_TRUE(SelectFolder(*form, "data/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "long.bin"));
-    form->ValidateFile1Click();
+    form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_FALSE(services.messages.empty());
     EXPECT_EQ(services.messages.back().text, "Die Daten des Eintrags können nicht gelesen werden");

@@ -1,8 +1,11 @@
 // Regression tests of the window's writes for faults found by the hostile-input probe.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QAction>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -101,7 +104,7 @@ TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
     Open(pak);
     Select("/", "x.bin");
     services.nextSaveFile = alias;
-    form->SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
