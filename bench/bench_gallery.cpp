@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,7 @@
 #include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
@@ -121,7 +122,8 @@ void BM_GalleryFill(benchmark::State& state) {
         state.SkipWithError("no textures/ folder");
         return;
     }
-    form.TreeView_Folders->setCurrentItem(form.NodeAt(folder));
+    form.TreeView_Folders->setCurrentIndex(
+        static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(folder));
     while (form.Gallery().Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const int screenful = form.BaseIconCount() + 1 + 20;
     double worstGap = 0;

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,7 @@
 #include "support/Options.h"
 #include "support/Platform.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -98,6 +99,11 @@ void OpenAndShow(TForm_Main& form, const std::string& path) {
     while (form.Opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The tree's index of a folder node, from the tree's own model.
+QModelIndex FolderAt(const TForm_Main& form, int node) {
+    return static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(node);
+}
+
 void BM_ReadDirectoryOnly(benchmark::State& state) {
     const std::string& path = LargeArchive();
     for (auto _ : state) {
@@ -147,13 +153,13 @@ void BM_SelectFolderOf1000Files(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     OpenAndShow(form, path);
-    std::vector<QTreeWidgetItem*> big;
+    std::vector<QModelIndex> big;
     for (int i = 0; i < form.NodeCount(); ++i) {
-        if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(form.NodeAt(i));
+        if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(FolderAt(form, i));
     }
     size_t next = 0;
     for (auto _ : state) {
-        form.TreeView_Folders->setCurrentItem(big[next++ % big.size()]);
+        form.TreeView_Folders->setCurrentIndex(big[next++ % big.size()]);
         if (form.ListView_Files->Count() != 1000) state.SkipWithError("wrong folder list");
     }
 }
@@ -170,7 +176,7 @@ void BM_SelectFolderOf100000Files(benchmark::State& state) {
     OpenAndShow(form, path);
     int next = 1;
     for (auto _ : state) {
-        form.TreeView_Folders->setCurrentItem(form.NodeAt(next));
+        form.TreeView_Folders->setCurrentIndex(FolderAt(form, next));
         next = 3 - next;
         // Whatever the view defers to its first paint is part of showing the rows.
         form.ListView_Files->ActiveView()->doItemsLayout();
@@ -210,7 +216,7 @@ void BM_SortFolderOf100000(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     OpenAndShow(form, path);
-    form.TreeView_Folders->setCurrentItem(form.NodeAt(1));
+    form.TreeView_Folders->setCurrentIndex(FolderAt(form, 1));
     bool up = false;
     for (auto _ : state) {
         form.ListView_Files->SortBy(static_cast<int>(state.range(0)),

@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -52,6 +52,7 @@
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Foldertree.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -238,6 +239,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       commandLine(std::move(args)),
       session(new TArchiveSession(this)),
       rowSource(std::make_unique<TFileRowSource>()),
+      folderTree(new TFolderTreePanel(ui.folders, ui.treePopup, this)),
       tracker(new TJobTracker(ui, this)),
       recentMenu(new TRecentArchivesMenu(ui.recentMenu, this)),
       thumbnails(new TGalleryThumbnails(this)),
@@ -253,7 +255,6 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
     // The list's default file icon and the tree's folder icon.
     ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
-    ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
     SaveDialog_SaveFile.title = tr("Save File").toStdString();
     SaveDialog_SaveFile.confirmOverwrite = false;
     ui.horizontal->addWidget(preview);
@@ -302,8 +303,7 @@ void TForm_Main::ConnectActions() {
     connect(a.validateFolder, &QAction::triggered, this, &TForm_Main::ValidateFolder);
 
     connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
-    connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
-            &TForm_Main::TreeView_FoldersChange);
+    connect(folderTree, &TFolderTreePanel::FolderChosen, this, &TForm_Main::TreeView_FoldersChange);
     connect(ListView_Files, &TListView::Change, this, &TForm_Main::ListView_FilesChange);
     connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
     connect(ListView_Files, &TListView::DragStarted, this,
@@ -315,10 +315,6 @@ void TForm_Main::ConnectActions() {
     connect(ListView_Files, &TListView::ContextPopup, this, [this](const QPoint& pos) {
         ui.actions.showInFolder->setVisible(showingSearch);
         ui.filesPopup->popup(pos);
-    });
-    connect(TreeView_Folders, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (!TreeView_Folders->itemAt(p)) return;
-        ui.treePopup->popup(TreeView_Folders->viewport()->mapToGlobal(p));
     });
 
     // Ctrl+A selects every row while the list has the focus.
@@ -399,11 +395,6 @@ void TForm_Main::FormClose() {
     StorePanes();
     SaveOptions();
     // The archive goes with the window: its views are emptied and nothing shows it any more.
-    TreeView_Folders->blockSignals(true);
-    TreeView_Folders->clear();
-    TreeView_Folders->blockSignals(false);
-    treeItems.clear();
-    treeNodeData.clear();
     ListView_Files->Clear();
     session->Close();
     ImageList_LargeIcons.Clear();
@@ -603,12 +594,12 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
     }
 
     UpdateTitle();
-    ShowFolderTree(snapshot->nodes, snapshot->foldersLeftOut);
-    FillFileList(false);
+    // Selecting the root fills the list.
+    folderTree->Show(snapshot, localOptions.fullyExpandTree);
     SetOpenCommandsEnabled();
     recentMenu->Add(archive.GetFilePath());
     if (selected >= 0 && selected < NodeCount()) {
-        TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(selected)]);
+        folderTree->SelectNode(selected);
         state->Restore();
     }
 }
@@ -641,8 +632,7 @@ void TForm_Main::ShowClosed() {
     SetSnapshot(session->Current());
     SetOpenCommandsEnabled();
     UpdateTitle();
-    BuildFolderTree();
-    FillFileList(false);
+    folderTree->Show(snapshot, localOptions.fullyExpandTree);
 }
 
 void TForm_Main::ReloadArchive() {
@@ -670,72 +660,15 @@ void TForm_Main::OpenRecent(const std::string& path) {
 // ---- Folder tree -------------------------------------------------------------------------
 
 int TForm_Main::SelectedNodeIndex() const {
-    int first = -1;
-    for (QTreeWidgetItem* item : TreeView_Folders->selectedItems()) {
-        const int index = item->data(0, Qt::UserRole).toInt();
-        if (first < 0 || index < first) first = index;
-    }
-    return first;
+    return folderTree->SelectedNode();
 }
 
-QTreeWidgetItem* TForm_Main::NodeAt(int index) const {
-    if (index < 0 || index >= NodeCount()) return nullptr;
-    return treeItems[static_cast<size_t>(index)];
+int TForm_Main::NodeCount() const {
+    return folderTree->Model().NodeCount();
 }
 
-const CategoryTreeNodeData& TForm_Main::NodeData(int index) const {
-    return treeNodeData.at(static_cast<size_t>(index));
-}
-
-int TForm_Main::FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const {
-    for (int i = 0; i < parent->childCount(); ++i) {
-        const int node = parent->child(i)->data(0, Qt::UserRole).toInt();
-        const std::string& path = NodeData(node).path;
-        // The node's own caption: the last component of its path.
-        const size_t end = path.size() - 1;
-        const size_t start = path.find_last_of('/', end - 1);
-        const std::string own =
-            path == "/" ? path
-                        : path.substr(start == std::string::npos ? 0 : start + 1,
-                                      end - (start == std::string::npos ? 0 : start + 1));
-        if (twVX9::FolderNamesEqual(own, caption)) return i;
-    }
-    return -1;
-}
-
-void TForm_Main::BuildFolderTree() {
-    size_t leftOut = 0;
-    std::vector<twVX9::FolderNode> nodes;
-    if (snapshot->archive.IsOpen()) nodes = twVX9::BuildFolderTree(snapshot->archive, &leftOut);
-    ShowFolderTree(nodes, leftOut);
-}
-
-void TForm_Main::ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut) {
-    // Clearing fires no change: the fill that follows decides what the list shows.
-    TreeView_Folders->blockSignals(true);
-    TreeView_Folders->clear();
-    TreeView_Folders->blockSignals(false);
-    treeItems.clear();
-    treeNodeData.clear();
-    if (!snapshot->archive.IsOpen()) return;
-    if (leftOut) LogError(CoreText(twVX9::FolderTreeLimitText(leftOut)).toStdString());
-    if (nodes.empty()) return;
-    const QIcon folderIcon(ImageList_FolderIcons.Image(0));
-    treeItems.reserve(nodes.size());
-    treeNodeData.reserve(nodes.size());
-    // The items are linked up before the tree sees them, so it takes them in one insertion.
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, Shown(nodes[i].caption));
-        item->setIcon(0, folderIcon);
-        item->setData(0, Qt::UserRole, static_cast<int>(i));
-        if (nodes[i].parent >= 0) treeItems[static_cast<size_t>(nodes[i].parent)]->addChild(item);
-        treeItems.push_back(item);
-        treeNodeData.push_back(CategoryTreeNodeData{nodes[i].path});
-    }
-    TreeView_Folders->addTopLevelItem(treeItems.front());
-    if (localOptions.fullyExpandTree) TreeView_Folders->expandAll();
-    TreeView_Folders->setCurrentItem(treeItems.front());
+const twVX9::FolderNode& TForm_Main::NodeData(int index) const {
+    return folderTree->Model().Node(index);
 }
 
 void TForm_Main::SetExpandTreeShown(bool on) {
@@ -745,11 +678,7 @@ void TForm_Main::SetExpandTreeShown(bool on) {
 void TForm_Main::ExpandTree1Click() {
     localOptions.fullyExpandTree = !localOptions.fullyExpandTree;
     SetExpandTreeShown(localOptions.fullyExpandTree);
-    if (localOptions.fullyExpandTree) {
-        TreeView_Folders->expandAll();
-    } else {
-        TreeView_Folders->collapseAll();
-    }
+    folderTree->SetExpanded(localOptions.fullyExpandTree);
 }
 
 void TForm_Main::TreeView_FoldersChange() {
@@ -759,9 +688,7 @@ void TForm_Main::TreeView_FoldersChange() {
 // ---- File list ---------------------------------------------------------------------------
 
 std::string TForm_Main::GetSelectedFolderPath() const {
-    const int index = SelectedNodeIndex();
-    if (index < 0) return std::string();
-    return treeNodeData[static_cast<size_t>(index)].path;
+    return folderTree->SelectedPath();
 }
 
 const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
@@ -1112,29 +1039,20 @@ std::vector<std::string> TForm_Main::StatusTexts() const {
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
     if (entryIndex < 0 || entryIndex >= snapshot->archive.GetEntryCount()) return false;
-    const std::string folder = snapshot->archive.GetEntry(entryIndex).GetFolder();
-    const std::string key = folder.empty() ? std::string("/") : folder;
-    int node = -1;
-    for (int i = 0; i < NodeCount() && node < 0; ++i) {
-        if (twVX9::FolderNameKey(treeNodeData[static_cast<size_t>(i)].path) ==
-            twVX9::FolderNameKey(key)) {
-            node = i;
-        }
-    }
+    const int node = folderTree->NodeOfFolder(snapshot->archive.GetEntry(entryIndex).GetFolder());
     if (node < 0) return false;
     {
         const QSignalBlocker blockText(ui.filter);
         ui.filter->clear();
     }
     filter = NameFilter();
-    TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(node)]);
+    folderTree->SelectNode(node);
     // The tree may already show that folder, with the hits still listed.
     if (showingSearch) FillFileList(false);
     const int row = ListView_Files->RowOfData(entryIndex);
     if (row < 0) return false;
     ListView_Files->SetItemIndex(row);
     ListView_Files->MakeVisible(row);
-    TreeView_Folders->scrollToItem(treeItems[static_cast<size_t>(node)]);
     return true;
 }
 

@@ -23,7 +23,7 @@
 #include "ui/Jobtracker.h"
 #include "ui/Uiservices.h"
 
-class QTreeWidgetItem;
+class TFolderTreePanel;
 class TLogPane;
 class TForm_About;
 class TForm_ValidationResults;
@@ -35,11 +35,6 @@ class QTimer;
 namespace twJobs {
 struct Thumbnail;
 }
-
-// The archive path of one folder-tree node: "/" for the root, else "a/b/".
-struct CategoryTreeNodeData {
-    std::string path;
-};
 
 class TForm_Main : public QMainWindow {
     Q_OBJECT
@@ -68,12 +63,6 @@ class TForm_Main : public QMainWindow {
     void ReloadArchive();
     void UpdateTitle();
 
-    // Folder tree.
-    void BuildFolderTree();
-    // The tree of these nodes (as twVX9::BuildFolderTree makes them for the open archive),
-    // with the log line for the folders its limit left out.
-    void ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut);
-    int FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const;
     // File list.
     void FillFileList(bool preserveState);
     std::string GetSelectedFolderPath() const;
@@ -110,9 +99,9 @@ class TForm_Main : public QMainWindow {
     int BaseIconCount() const { return baseIconCount; }
     // Absolute index of the first selected tree node, -1 when none.
     int SelectedNodeIndex() const;
-    int NodeCount() const { return static_cast<int>(treeItems.size()); }
-    QTreeWidgetItem* NodeAt(int index) const;
-    const CategoryTreeNodeData& NodeData(int index) const;
+    int NodeCount() const;
+    // The folder of a tree node by its absolute index (the tree's model has it as UserRole).
+    const twVX9::FolderNode& NodeData(int index) const;
 
     // Search: the filter text and whether it covers the whole archive.
     void SetFilter(const std::string& text, bool wholeArchive);
@@ -163,7 +152,7 @@ class TForm_Main : public QMainWindow {
     QLabel* const Label_CurrentPath;
     QLabel* const Label_CurrentFilePath;
     QPushButton* const Button_CopyPath;
-    QTreeWidget* const TreeView_Folders;
+    QTreeView* const TreeView_Folders;
     TListView* const ListView_Files;
     QGroupBox* const GroupBox_Log;
     QTextEdit* const RichEdit_Log;
@@ -189,7 +178,6 @@ class TForm_Main : public QMainWindow {
     // Stays empty: the file-type icons are drawn straight into the two lists above, and
     // fileTypeIcons counts them.
     TImageList ImageList_SystemIcons{16, 16};
-    TImageList ImageList_FolderIcons{16, 16};
 
     // Event handlers: the Parts' names, each a thin slot of one action.
     void OpenPAK1Click();
@@ -284,8 +272,6 @@ class TForm_Main : public QMainWindow {
     std::unique_ptr<TLogPane> logPane;
     std::unique_ptr<TFileRowSource> rowSource;
     TFileTypeIcons fileTypeIcons;
-    std::vector<QTreeWidgetItem*> treeItems;         // absolute order, item 0 the root
-    std::vector<CategoryTreeNodeData> treeNodeData;  // one per item, same order
     int baseIconCount = 0;
     uint8_t assetKey[16] = {};  // made anew at the start of every fill
     TForm_About* aboutBox = nullptr;
@@ -303,6 +289,7 @@ class TForm_Main : public QMainWindow {
     uint64_t shownBytes = 0;
     bool filling = false;  // a fill or filter is under way: selection changes skip the status
     // Everything in the background: the open, the entry read, the jobs.
+    TFolderTreePanel* folderTree;
     TJobTracker* tracker;
     TRecentArchivesMenu* recentMenu;  // File > Recent
     TGalleryThumbnails* thumbnails;

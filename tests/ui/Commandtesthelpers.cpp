@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -99,7 +99,7 @@ std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& 
 bool SelectFolder(TForm_Main& form, const std::string& path) {
     for (int i = 0; i < form.NodeCount(); ++i) {
         if (form.NodeData(i).path == path) {
-            form.TreeView_Folders->setCurrentItem(form.NodeAt(i));
+            form.TreeView_Folders->setCurrentIndex(FolderAt(form, i));
             return true;
         }
     }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -275,7 +274,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
                   false));
     std::vector<std::string> captions;
     for (int i = 0; i < form->NodeCount(); ++i) {
-        captions.push_back(form->NodeAt(i)->text(0).toStdString());
+        captions.push_back(FolderAt(*form, i).data().toString().toStdString());
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"/", "new\\x0Aline", "x"}));
     ASSERT_TRUE(SelectFolder(*form, "x/"));

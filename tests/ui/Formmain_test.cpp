@@ -15,7 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -89,7 +89,7 @@ void ExpectNoArchiveShown(TForm_Main& f) {
     EXPECT_FALSE(f.ToolButton_ClosePAK->isEnabled());
     EXPECT_FALSE(f.ReloadPAK1->isEnabled());
     EXPECT_FALSE(f.ClosePAK1->isEnabled());
-    EXPECT_EQ(f.TreeView_Folders->topLevelItemCount(), 0);
+    EXPECT_EQ(f.TreeView_Folders->model()->rowCount(), 0);
     EXPECT_EQ(f.ListView_Files->Count(), 0);
     EXPECT_TRUE(f.Label_CurrentPath->text().isEmpty());
 }
@@ -177,7 +177,7 @@ TEST_F(FormMainTest, CancelledDialogChangesNothing) {
 
 TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
     TForm_Main& f = Show({Sample()});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 3));  // textures
     const Lines tree = TreeLines(f);
     const Lines rows = RowCaptions(f);
 
@@ -206,7 +206,7 @@ TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
 
 TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
     TForm_Main& f = Show({Sample()});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures: b.dds, a.dds
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 3));  // textures: b.dds, a.dds
     f.ListView_Files->SetItemIndex(1);
     ASSERT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
 
@@ -420,7 +420,7 @@ TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) 
     EXPECT_EQ(RowCaptions(f), Lines{"top.txt"});
 
     // One node lists the files of both spellings.
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 1));
     EXPECT_EQ(RowCaptions(f), (Lines{"lower.dds", "upper.dds"}));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "Textures/lower.dds");
@@ -446,21 +446,23 @@ TEST_F(FormMainTest, TreeAtItsPathBudgetSaysSoInOneLogLineAndKeepsLaterFolders) 
 TEST_F(FormMainTest, ExpandTreeTogglesTheOptionTheButtonAndTheTree) {
     StoreOptions([](localOptions_t& o) { o.fullyExpandTree = false; });
     TForm_Main& f = Show({Sample()});
-    QTreeWidgetItem* textures = f.NodeAt(3);
+    QTreeView* tree = f.TreeView_Folders;
+    const QModelIndex root = FolderAt(f, 0);
+    const QModelIndex textures = FolderAt(f, 3);
     EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
-    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+    EXPECT_FALSE(tree->isExpanded(root));
 
     f.ToolButton_ExpandTree->click();
     EXPECT_TRUE(localOptions.fullyExpandTree);
     EXPECT_TRUE(f.ToolButton_ExpandTree->isChecked());
     EXPECT_TRUE(f.ExpandTree1->isChecked());
-    EXPECT_TRUE(f.NodeAt(0)->isExpanded());
-    EXPECT_TRUE(textures->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(root));
+    EXPECT_TRUE(tree->isExpanded(textures));
 
     f.ExpandTree1->trigger();
     EXPECT_FALSE(localOptions.fullyExpandTree);
     EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
-    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+    EXPECT_FALSE(tree->isExpanded(root));
     EXPECT_EQ(f.SelectedNodeIndex(), 0);
 
     f.CloseArchive();
@@ -485,7 +487,7 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     // "Textures/" sorts first and names the node of both spellings.
     const int textures = 1;
     ASSERT_EQ(f.NodeData(textures).path, "Textures/");
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(textures));
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, textures));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
     ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds"}));
     const TListItem& first = f.ListView_Files->Item(0);
@@ -504,7 +506,7 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     for (int i = 0; i < 200; ++i) entries.push_back({"many/f" + std::to_string(i) + ".txt"});
     entries.push_back({"other/o.txt"});
     TForm_Main& f = Show({WriteArchive(dir, "many.pak", entries)});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));  // many
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 1));  // many
     f.ListView_Files->SetItemIndex(150);
     f.ListView_Files->MakeVisible(150);
     const int top = f.ListView_Files->TopItem();
@@ -526,7 +528,7 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
     EXPECT_EQ(f.ListView_Files->TopItem(), top);
 
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(2));  // other
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 2));  // other
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
 }
 

@@ -2,6 +2,7 @@
 // widgets show.
 #pragma once
 
+#include <QModelIndex>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ std::string WriteArchive(const TempDir& dir, const std::string& name,
 
 // The log pane's lines without their timestamps.
 std::vector<std::string> LogTexts(QTextEdit* log);
+// The tree's index of a folder node, by its absolute index (0 the root), from the tree's model.
+QModelIndex FolderAt(const TForm_Main& form, int node);
 // The tree as the widget shows it, depth first: two spaces per level, then the caption.
 std::vector<std::string> TreeLines(const TForm_Main& form);
 // Lets the event loop run until the archive being opened has been read and shown (or the
