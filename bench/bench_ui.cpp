@@ -1,10 +1,11 @@
 // The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
 // Opening it (directory, folder index, tree, root list) is compared with reading the
-// directory alone; refilling the list for another folder of 1,000 files is a frame's work;
-// a filter keystroke over the whole archive and a sort of 100,000 rows, how long the window
-// stands still while it opens the archive and while a job runs, and Extract All from the window
-// against `tovrel-cli extract` of the same archive.
+// directory alone and with `tovrel-cli info`; refilling the list for another folder of 1,000 files
+// is a frame's work; a filter keystroke over the whole archive and a sort of 100,000 rows, how long
+// the window stands still while it opens the archive and while a job runs, and Extract All from the
+// window against `tovrel-cli extract` of the same archive.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QAbstractItemView>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
@@ -294,12 +296,17 @@ class FolderDesktop : public NoDesktop {
     std::string folder;
 };
 
-// `tovrel-cli extract ARCHIVE -o folder`, waited for; false when it did not exit with 0.
-bool RunCliExtract(const std::string& archive, const std::string& folder) {
+// tovrel-cli with these arguments, its output thrown away, waited for; false when it did not
+// exit with 0.
+bool RunCli(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TOVREL_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        execl(TOVREL_CLI_PATH, TOVREL_CLI_PATH, "extract", archive.c_str(), "-o", folder.c_str(),
-              static_cast<char*>(nullptr));
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execv(TOVREL_CLI_PATH, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -335,7 +342,7 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     const std::function<void()> runCli = [&] {
         QElapsedTimer clock;
         clock.start();
-        if (!RunCliExtract(path, out)) state.SkipWithError("tovrel-cli extract failed");
+        if (!RunCli({"extract", path, "-o", out})) state.SkipWithError("tovrel-cli extract failed");
         cli += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     };
     std::error_code error;
@@ -361,6 +368,31 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     state.counters["max_gap_ms"] = worst;
 }
 BENCHMARK(BM_ExtractAllWindowAndCli)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The window's open of the million entries (directory, folder index, tree, totals, root list)
+// against `tovrel-cli info` of the same archive (directory, tree, totals, in a process of its
+// own), in turns.
+void BM_OpenWindowAgainstCliInfo(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    double window = 0, cli = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        OpenAndShow(form, path);
+        window += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        if (!RunCli({"info", path})) state.SkipWithError("tovrel-cli info failed");
+        cli += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["window_ms"] = window / runs;
+    state.counters["cli_info_ms"] = cli / runs;
+    state.counters["window_x_cli"] = cli > 0 ? window / cli : 0;
+}
+BENCHMARK(BM_OpenWindowAgainstCliInfo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
