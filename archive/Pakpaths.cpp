@@ -156,4 +156,28 @@ std::vector<int> AllEntries(const vxPakFile& archive) {
     return all;
 }
 
+namespace {
+
+void Count(const vxPakEntry& entry, EntryTotals& totals) {
+    if (entry.IsEmpty()) return;
+    ++totals.files;
+    if (entry.GetSize() > 0) totals.bytes += static_cast<uint64_t>(entry.GetSize());
+}
+
+}  // namespace
+
+EntryTotals TotalsOf(const vxPakFile& archive) {
+    EntryTotals totals;
+    for (const vxPakEntry& entry : archive.GetEntries()) Count(entry, totals);
+    return totals;
+}
+
+EntryTotals TotalsOf(const vxPakFile& archive, const std::vector<int>& entries) {
+    EntryTotals totals;
+    for (int index : entries) {
+        if (index >= 0 && index < archive.GetEntryCount()) Count(archive.GetEntry(index), totals);
+    }
+    return totals;
+}
+
 }  // namespace twVX9

@@ -2,6 +2,7 @@
 // arguments of the front ends share, so that what pack stores extraction gives back as it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,15 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
 
 // Every entry index, in directory order.
 std::vector<int> AllEntries(const vxPakFile& archive);
+
+// How many entries are files (not empty) and how many bytes they declare (a negative size
+// counts as none).
+struct EntryTotals {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+EntryTotals TotalsOf(const vxPakFile& archive);
+// The same over the entries given; indexes out of range are skipped.
+EntryTotals TotalsOf(const vxPakFile& archive, const std::vector<int>& entries);
 
 }  // namespace twVX9

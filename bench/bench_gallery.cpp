@@ -13,8 +13,11 @@
 // order; the ratios of the medians are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QTreeWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
@@ -108,7 +112,7 @@ void BM_GalleryFill(benchmark::State& state) {
     NoDesktop services;
     TForm_Main form(services, {Data().archive});
     form.show();
-    if (!localOptions.galleryView) form.GalleryView1Click();
+    if (!localOptions.galleryView) form.GalleryView1->trigger();
     form.Gallery().SetWorkers(static_cast<int>(state.range(0)));
     int folder = -1;
     for (int i = 0; i < form.NodeCount(); ++i)
@@ -117,7 +121,8 @@ void BM_GalleryFill(benchmark::State& state) {
         state.SkipWithError("no textures/ folder");
         return;
     }
-    form.TreeView_Folders->setCurrentItem(form.NodeAt(folder));
+    form.TreeView_Folders->setCurrentIndex(
+        static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(folder));
     while (form.Gallery().Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const int screenful = form.BaseIconCount() + 1 + 20;
     double worstGap = 0;

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Namefiltercases.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
@@ -282,6 +282,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     const std::string second = WritePak(sandbox.Work(), "second.pak", {{"b", Bytes("b")}});
     Open(first);
     ASSERT_TRUE(form->OpenArchive(second));
+    FinishOpen(*form);
     EXPECT_EQ(form->RecentArchives(), (std::vector<std::string>{second, first}));
     form->close();
     form.reset();
@@ -296,6 +297,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     EXPECT_TRUE(Log().back().red);
     EXPECT_NE(Log().back().text.find("no longer exists"), std::string::npos);
     form->OpenRecent(second);
+    FinishOpen(*form);
     EXPECT_TRUE(form->Archive().IsOpen());
 }
 
@@ -307,7 +309,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
                   false));
     std::vector<std::string> captions;
     for (int i = 0; i < form->NodeCount(); ++i) {
-        captions.push_back(form->NodeAt(i)->text(0).toStdString());
+        captions.push_back(FolderAt(*form, i).data().toString().toStdString());
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"/", "new\\x0Aline", "x"}));
     ASSERT_TRUE(SelectFolder(*form, "x/"));
