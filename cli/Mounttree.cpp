@@ -4,6 +4,7 @@
 
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -78,7 +79,7 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
         std::string path(view(k));
         std::replace(path.begin(), path.end(), '\0', '/');
         leftOut->push_back(
-            LeftOut{k.entry, "an earlier entry already lands on " + twVX9::EscapeText(path)});
+            LeftOut{k.entry, "an earlier entry already lands on " + DisplayText(path)});
     };
 
     // Breadth first, so that each folder's children are numbered one after another. Within a
