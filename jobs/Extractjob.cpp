@@ -278,7 +278,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
                     checksum = twVX9::UpdateChecksum(checksum, data, size);
                     if (!write(data, size)) return false;
                     result.bytes += size;
-                    progress.Add(size);
+                    progress.AddBytes(size);
                     return true;
                 },
                 &readError, &readDetail);

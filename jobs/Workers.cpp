@@ -77,7 +77,7 @@ bool OneEntryProgress::Stopping() const {
     return control.cancel && control.cancel->load(std::memory_order_relaxed);
 }
 
-void OneEntryProgress::Add(uint64_t n) {
+void OneEntryProgress::AddBytes(uint64_t n) {
     progress.bytesDone += n;
     if (!control.progress) return;
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -152,6 +152,15 @@ EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
         result.reason = error;
     }
     return result;
+}
+
+EntryResult ReadEntryInJob(twVX9::vxPakFile& archive, int index, JobSteering& job,
+                           const std::function<bool(const uint8_t*, size_t)>& sink) {
+    return ReadEntryChecked(archive, index, [&](const uint8_t* data, size_t size) {
+        if (job.Stopping() || (sink && !sink(data, size))) return false;
+        job.AddBytes(size);
+        return true;
+    });
 }
 
 DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {
