@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -346,4 +347,57 @@ TEST(Extractjob, OneEntryStopsOnCancelWithoutLeavingAFile) {
             EXPECT_EQ(steer.last.entriesDone, 0u);
         }
     }
+}
+
+// Save File writes one entry under a name the user chose: each way it can end, with the
+// window's texts naming the whole path.
+TEST(Extractjob, OneEntryOutcomesAndTheirTexts) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("good.txt", Bytes("good"));
+    writer.Add("bad.txt", Bytes("bad")).checksum = 1234;
+    writer.Add("cut.bin", std::vector<uint8_t>(100000, 0x5A)).size = 200000;
+    const std::string pak = dir.File("one.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    fs::create_directories(dir.File("out"));
+
+    struct Case {
+        int index;
+        std::string folder;
+        std::string name;
+        EntryStatus status;
+        std::string reason;  // "" for none
+        std::string written;
+    };
+    const std::string out = dir.File("out");
+    const Case cases[] = {
+        {0, out, "g.txt", EntryStatus::Done, "", "good"},
+        {1, out, "b.txt", EntryStatus::Mismatch, "", "bad"},
+        {2, out, "c.bin", EntryStatus::Unreadable, "Unable to read entry data", ""},
+        {0, out, "..", EntryStatus::Skipped, "Unable to create " + out + "/..", ""},
+        {0, dir.File("missing"), "m.txt", EntryStatus::WriteFailed,
+         "Unable to create " + dir.File("missing") + "/m.txt", ""},
+        {0, dir.Path(), "one.pak", EntryStatus::WriteFailed,
+         "Unable to create " + pak + " (it is the open PAK file)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EntryResult result = ExtractEntryToFolder(archive, c.index, c.folder, c.name);
+        EXPECT_EQ(result.index, c.index);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadFile(c.folder + "/" + c.name), c.written);
+            EXPECT_EQ(result.bytes, c.written.size());
+            EXPECT_EQ(result.computed, twVX9::ComputeChecksum(Bytes(c.written).data(),
+                                                              static_cast<int>(c.written.size())));
+        }
+    }
+    EXPECT_TRUE(archive.Open(pak));  // the open archive is as it was
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "g.txt"}));  // nothing else left
 }
