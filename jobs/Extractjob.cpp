@@ -257,7 +257,7 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
         return result;
     }
     output.ProtectFile(archive.GetFilePath());
-    OneEntryProgress progress(control, entry);
+    SerialProgress progress(control, entry);
     int errorNumber = 0;
     result = WriteEntry(archive, index, output, parts, progress, &error, &errorNumber);
     const bool written =
@@ -273,7 +273,8 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
             result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
         }
     }
-    progress.End(written);
+    if (written) progress.EntryDone();
+    progress.End();
     return result;
 }
 

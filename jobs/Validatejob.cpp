@@ -6,9 +6,10 @@
 namespace twJobs {
 
 EntryResult ValidateEntry(twVX9::vxPakFile& archive, int index, const JobControl& control) {
-    OneEntryProgress progress(control, archive.GetEntry(index));
+    SerialProgress progress(control, archive.GetEntry(index));
     EntryResult result = ReadEntryInJob(archive, index, progress);
-    progress.End(result.status != EntryStatus::NotRun);
+    if (result.status != EntryStatus::NotRun) progress.EntryDone();
+    progress.End();
     return result;
 }
 

@@ -68,18 +68,24 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                   const std::function<void(WorkerContext&, int item)>& work, JobResult* result,
                   std::vector<char>* ran);
 
-// The steering of a job of one entry read on the calling thread: its cancel, asked between
-// pieces, and its progress (one entry, its size in bytes), reported at most twenty times a
+// The steering of a job run on the calling thread (one entry read, or the files of a pack in
+// turn): its cancel, asked between pieces, and its progress, reported at most twenty times a
 // second and once at the end.
-class OneEntryProgress : public JobSteering {
+class SerialProgress : public JobSteering {
   public:
-    OneEntryProgress(const JobControl& control, const twVX9::vxPakEntry& entry);
+    SerialProgress(const JobControl& control, uint64_t entriesTotal, uint64_t bytesTotal);
+    // A job of one entry: its size in bytes.
+    SerialProgress(const JobControl& control, const twVX9::vxPakEntry& entry);
     bool Stopping() const override;
     void AddBytes(uint64_t n) override;
-    // The last report; finished tells whether the entry counts as done.
-    void End(bool finished);
+    // One more entry ran to the end.
+    void EntryDone();
+    // The last report.
+    void End();
 
   private:
+    void Report(bool always);
+
     const JobControl& control;
     JobProgress progress;
     int64_t lastReport = 0;  // steady clock, ms
