@@ -75,8 +75,9 @@ void AppendCaseKey(std::string& key, std::string_view text) {
             key += static_cast<char>(c - kInvalidByteBase);
             continue;
         }
-        // A character that folds into ASCII (the Kelvin sign to "k") keys like that letter.
-        const uint32_t lower = twPlatform::LowerCaseCodePoint(c);
+        // A character that folds into ASCII keys like that letter, whatever the platform's
+        // table says (Wine's leaves the Kelvin sign as it is).
+        const uint32_t lower = c == 0x212A ? 'k' : twPlatform::LowerCaseCodePoint(c);
         AppendUtf8(key, lower >= kInvalidByteBase ? c : lower);
     }
 }
