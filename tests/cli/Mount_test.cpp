@@ -221,5 +221,8 @@ TEST(CliMount, DeepFoldersAndSharedTinyChunksStaySmall) {
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(ReadAll(fs::path(folder) / "tiny" / (std::to_string(i) + ".bin")), want) << i;
     }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory and quarantine are no part of the server's own peak.
     EXPECT_LT(mount.PeakBytes(), uint64_t{64} << 20);
+#endif
 }
