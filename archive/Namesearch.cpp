@@ -19,16 +19,14 @@ size_t NameStart(std::string_view path) {
 }  // namespace
 
 void NameSearchIndex::Clear() {
-    names.clear();
-    names.shrink_to_fit();
-    starts.clear();
-    starts.shrink_to_fit();
-    entries.clear();
-    entries.shrink_to_fit();
+    *this = NameSearchIndex();
 }
 
-void NameSearchIndex::Build(const vxPakFile& archive) {
+void NameSearchIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     Clear();
+    names = twMemory::LargeVector<char>(twMemory::LargeAllocator<char>(pool));
+    starts = twMemory::LargeVector<uint32_t>(twMemory::LargeAllocator<uint32_t>(pool));
+    entries = twMemory::LargeVector<int>(twMemory::LargeAllocator<int>(pool));
     const int count = archive.GetEntryCount();
     size_t total = 0;
     for (int i = 0; i < count; ++i) {
@@ -45,7 +43,7 @@ void NameSearchIndex::Build(const vxPakFile& archive) {
         if (path.empty()) continue;
         starts.push_back(static_cast<uint32_t>(names.size()));
         entries.push_back(i);
-        for (size_t k = NameStart(path); k < path.size(); ++k) names += FoldCase(path[k]);
+        for (size_t k = NameStart(path); k < path.size(); ++k) names.push_back(FoldCase(path[k]));
     }
     starts.push_back(static_cast<uint32_t>(names.size()));
 }

@@ -19,7 +19,6 @@
 #include "bench/Writearchive.h"
 #include "images/Assetimage.h"
 #include "jobs/Previewjob.h"
-#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Pictureview.h"
@@ -158,8 +157,6 @@ BENCHMARK(BM_PreviewText8MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does at start (ui/Main.cpp): picture-sized buffers come from the heap.
-    twPlatform::TuneAllocatorForPictures();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

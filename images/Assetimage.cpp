@@ -59,22 +59,23 @@ void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count) {
     }
 }
 
-bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key) {
-    if (bytes.size() < sizeof kAssetMagic ||
-        std::memcmp(bytes.data(), kAssetMagic, sizeof kAssetMagic) != 0)
+bool UnwrapAssetImage(uint8_t* data, size_t size, const uint8_t* key, size_t* start) {
+    *start = 0;
+    if (size < sizeof kAssetMagic || std::memcmp(data, kAssetMagic, sizeof kAssetMagic) != 0)
         return true;
     size_t pos = sizeof kAssetMagic;
-    if (bytes.size() - pos < kVersionSize) return false;
-    const uint16_t version = twBytes::LoadLE16(&bytes[pos]);
+    if (size - pos < kVersionSize) return false;
+    const uint16_t version = twBytes::LoadLE16(data + pos);
     pos += kVersionSize;
     bool scrambled = false;
     if (version == kScrambledVersion) {
-        if (bytes.size() - pos < kFlagSize) return false;
-        scrambled = bytes[pos] == kScrambledFlag;
+        if (size - pos < kFlagSize) return false;
+        scrambled = data[pos] == kScrambledFlag;
         pos += kFlagSize;
     }
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (scrambled) DescrambleAssetData(key, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // The key's cycle starts at the picture's first byte.
+    if (scrambled) DescrambleAssetData(key, data + pos, static_cast<uint32_t>(size - pos));
+    *start = pos;
     return true;
 }
 
@@ -86,18 +87,20 @@ std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     if (ext == ".PNG" || ext == ".IMG") {
-        std::vector<uint8_t> bytes;
-        if (!archive.ReadEntryBytes(&entry, bytes)) {
+        twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry);
+        if (!bytes) {
             LogError("Unable to decode PNG image for entry " + entry.GetPath());
             return nullptr;
         }
         // A container cut short inside its header is as undecodable as a damaged PNG.
-        if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) return nullptr;
-        return DecodePngToBitmap(bytes);
+        size_t start = 0;
+        if (ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start))
+            return nullptr;
+        return DecodePngToBitmap(bytes.data() + start, bytes.size() - start);
     }
     if (ext == ".DDS") {
-        std::vector<uint8_t> bytes;
-        if (!archive.ReadEntryBytes(&entry, bytes)) return nullptr;
+        twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry);
+        if (!bytes) return nullptr;
         twImageFiles::DDSImage texture;
         if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
             LogError("Unable to decode DDS image for entry " + entry.GetPath() + " (" +

@@ -8,9 +8,13 @@
 
 #include "images/Bitmap.h"
 
-// A new 32-bit bitmap of the PNG held in bytes, or null when it cannot be decoded or is
-// larger than the program accepts.
-std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes);
+// A new 32-bit bitmap of the PNG held in data (its pixels from pool when one is given), or
+// null when it cannot be decoded or is larger than the program accepts.
+std::unique_ptr<Bitmap> DecodePngToBitmap(const uint8_t* data, size_t size,
+                                          twMemory::BufferPool* pool = nullptr);
+inline std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
+    return DecodePngToBitmap(bytes.data(), bytes.size());
+}
 // Stretches src into dst at width x height. False only when src is not 32-bit.
 bool ScaleBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
 int Clamp(int value, int low, int high);

@@ -33,39 +33,38 @@ PictureKind KindOfName(const std::string& name) {
     return PictureKind::None;
 }
 
-std::unique_ptr<Bitmap> DecodePng(const std::vector<uint8_t>& bytes, const Limits& limits) {
+std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size, const Limits& limits) {
     // The header first: a picture too large for the thumbnailer is refused before LodePNG
     // allocates for it.
     unsigned width = 0, height = 0;
     lodepng::State header;
-    if (bytes.empty() || lodepng_inspect(&width, &height, &header, bytes.data(), bytes.size()) != 0)
-        return nullptr;
+    if (size == 0 || lodepng_inspect(&width, &height, &header, data, size) != 0) return nullptr;
     if (uint64_t{width} * height > limits.maxPngPixels) return nullptr;
-    return DecodePngToBitmap(bytes);
+    return DecodePngToBitmap(data, size);
 }
 
-std::unique_ptr<Bitmap> DecodeDds(std::vector<uint8_t>& bytes, const Limits& limits) {
+std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, const Limits& limits) {
+    // The texture takes the file's bytes over.
     twImageFiles::DDSImage texture;
-    if (!texture.LoadFromMemory(bytes.data(), bytes.size())) return nullptr;
-    // The texture keeps its own copy: the file's bytes are no longer needed.
-    std::vector<uint8_t>().swap(bytes);
+    if (!texture.Load(std::move(bytes))) return nullptr;
     if (uint64_t{texture.GetWidth()} * texture.GetHeight() > limits.maxDdsPixels) return nullptr;
     return texture.ToBitmap();
 }
 
-std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, std::vector<uint8_t>& bytes,
+std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, twMemory::LargeBuffer&& bytes,
                                       const Limits& limits) {
     switch (kind) {
         case PictureKind::Png:
-            return DecodePng(bytes, limits);
+            return DecodePng(bytes.data(), bytes.size(), limits);
         case PictureKind::Asset: {
             uint8_t key[kAssetKeySize];
             MakeAssetKey(kDefaultAssetKeyPhrase, key);
-            if (!UnwrapAssetImage(bytes, key)) return nullptr;
-            return DecodePng(bytes, limits);
+            size_t start = 0;
+            if (!UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) return nullptr;
+            return DecodePng(bytes.data() + start, bytes.size() - start, limits);
         }
         case PictureKind::Dds:
-            return DecodeDds(bytes, limits);
+            return DecodeDds(std::move(bytes), limits);
         case PictureKind::None:
             break;
     }
@@ -112,11 +111,10 @@ std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file,
         if (static_cast<int>(pictures.size()) >= limits.maxPictures) break;
         if (candidate.entry.GetSize() > budget) break;
         budget -= candidate.entry.GetSize();
-        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression));
+        std::string reason;
+        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression), &reason);
         if (!data) continue;
-        std::vector<uint8_t> bytes(data.get(), data.get() + candidate.entry.GetSize());
-        data.reset();
-        if (auto picture = DecodePicture(candidate.kind, bytes, limits)) {
+        if (auto picture = DecodePicture(candidate.kind, std::move(data), limits)) {
             pictures.push_back(std::move(picture));
         }
     }
@@ -240,14 +238,19 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
             *error = "larger than a thumbnail is made of";
             return nullptr;
         }
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())));
+        twMemory::LargeBuffer bytes;
+        twMemory::BufferFailure failure;
+        if (!bytes.Allocate(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())), &failure)) {
+            *error = twMemory::DescribeFailure(failure);
+            return nullptr;
+        }
         file.Seek(0);
         if (file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) !=
             static_cast<int>(bytes.size())) {
             *error = "cannot be read";
             return nullptr;
         }
-        auto picture = DecodePicture(kind, bytes, limits);
+        auto picture = DecodePicture(kind, std::move(bytes), limits);
         auto thumbnail = picture ? FitBitmap(*picture, size, size, false) : nullptr;
         if (!thumbnail) *error = "holds no picture that can be decoded";
         return thumbnail;

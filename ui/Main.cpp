@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/App.h"
-#include "support/Platform.h"
 #include "ui/Application.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
@@ -20,7 +19,6 @@
 #include "ui/Uiservices.h"
 
 int main(int argc, char** argv) {
-    twPlatform::TuneAllocatorForPictures();
     TApplication application(argc, argv);
     TApplication::setApplicationName("Tovrel");
     TApplication::setOrganizationName("tarnwell");
