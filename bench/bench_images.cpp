@@ -19,6 +19,7 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "support/Largebuffer.h"
 #include "tests/fixtures/Imagefixtures.h"
 
 namespace {
@@ -97,9 +98,17 @@ const std::vector<uint8_t>& RandomBlocks(TextureKind kind) {
     return blocks;
 }
 
+// The output is a large buffer, as a bitmap's pixels are.
+twMemory::LargeBuffer OutputBuffer(uint8_t fill) {
+    twMemory::LargeBuffer out;
+    if (!out.Allocate(static_cast<size_t>(kTexture) * kTexture * 4)) std::abort();
+    std::memset(out.data(), fill, out.size());
+    return out;
+}
+
 void BM_DecompressBlocks(benchmark::State& state, TextureKind kind) {
     const auto& blocks = RandomBlocks(kind);
-    std::vector<uint8_t> out(static_cast<size_t>(kTexture) * kTexture * 4);
+    twMemory::LargeBuffer out = OutputBuffer(0);
     for (auto _ : state) {
         DecompressBlocks(out.data(), blocks.data(), kTexture, kTexture, 1, kind);
         benchmark::DoNotOptimize(out.data());
@@ -116,8 +125,8 @@ BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc6h, TextureKind::Bc6h)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc5, TextureKind::Bc5)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyOutput(benchmark::State& state) {
-    std::vector<uint8_t> in(static_cast<size_t>(kTexture) * kTexture * 4, 1);
-    std::vector<uint8_t> out(in.size());
+    const twMemory::LargeBuffer in = OutputBuffer(1);
+    twMemory::LargeBuffer out = OutputBuffer(0);
     for (auto _ : state) {
         std::memcpy(out.data(), in.data(), in.size());
         benchmark::DoNotOptimize(out.data());

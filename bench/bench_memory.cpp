@@ -5,7 +5,9 @@
 //   share);
 //   opening a 1,000,000-entry archive with its folder index and name search, and closing it
 //   again: the resident memory of a child process before and after (needs <= 20 MB more).
-// Usage: bench_memory [--cli PATH]   (the tovrel-cli built beside it unless given)
+// Usage: bench_memory [--cli PATH]   (the tovrel-cli built beside it unless given). The figures
+// come from fresh runs of this program (--peak-of, --decode): a forked copy would count its
+// parent's pages.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "bench/Writearchive.h"
+#include "jobs/Previewjob.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -39,24 +42,78 @@ size_t ResidentNow() {
     return 0;
 }
 
-// Runs the program with its arguments, output thrown away; its peak resident memory in bytes.
-// *ok tells whether it succeeded.
-size_t PeakOfChild(const std::vector<std::string>& command, bool* ok) {
-    *ok = false;
+// The peak resident memory of this process so far, in bytes.
+size_t PeakNow() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// Runs this program again with the arguments and returns the number it prints, 0 when it
+// failed. A fresh program: a child forked from this one would count this one's pages too.
+size_t RunAgain(const std::vector<std::string>& arguments) {
+    int ends[2];
+    if (pipe(ends) != 0) return 0;
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
+        std::vector<std::string> all = {"bench_memory"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || text.empty())
+        return 0;
+    return std::stoull(text);
+}
+
+// --peak-of COMMAND...: runs the command (output thrown away) and prints its peak resident
+// memory in bytes; fails with it.
+int PeakOf(char** command) {
+    const pid_t child = fork();
+    if (child == 0) {
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        execv(argv[0], argv.data());
+        execv(command[0], command);
         _exit(127);
     }
     int status = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return 0;
-    *ok = WEXITSTATUS(status) == 0;
-    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return 1;
+    std::printf("%zu\n", static_cast<size_t>(usage.ru_maxrss) * 1024);
+    return WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+// --decode ARCHIVE ENTRY: the peak resident memory while the entry is read and decoded as
+// preview does, less what the program held before.
+int DecodePeak(const char* archive, const char* entry) {
+    twVX9::vxPakFile pak;
+    if (!pak.Open(archive)) return 1;
+    int index = -1;
+    for (int i = 0; i < pak.GetEntryCount(); ++i)
+        if (pak.GetEntry(i).GetPath() == entry) index = i;
+    const size_t before = ResidentNow();
+    uint8_t key[16] = {};
+    const twJobs::PreviewResult result = twJobs::DecodePreview(pak, index, key);
+    if (!result.bitmap) return 1;
+    std::printf("%zu\n", PeakNow() - before);
+    return 0;
 }
 
 std::vector<uint8_t> TextureFile(const fixtures::DdsSpec& spec, size_t dataBytes) {
@@ -84,21 +141,21 @@ void PreviewPeak(const std::string& cli, const TempDir& dir) {
     for (const Texture& t : textures) writer.Add(t.name, TextureFile(t.spec, t.dataBytes));
     const std::string archive = WriteArchiveOrExit(writer, dir.File("textures.pak"));
     // The program itself, on an entry it refuses at once.
-    bool ok = false;
-    const size_t base =
-        PeakOfChild({cli, "preview", archive, "no-such-entry", "-o", dir.File("none.png")}, &ok);
-    std::printf("tovrel-cli preview, the program alone (no entry):   %7.1f MiB\n", base / kMiB);
+    // The program itself: the no-entry run fails, so its figure comes from its --version.
+    const size_t base = RunAgain({"--peak-of", cli, "--version"});
+    std::printf("tovrel-cli alone (--version): %.1f MiB\n", base / kMiB);
     for (const Texture& t : textures) {
         const size_t entry = t.dataBytes + 128;
         const size_t picture = size_t{4096} * 4096 * 4;
         const size_t peak =
-            PeakOfChild({cli, "preview", archive, t.name, "-o", dir.File("out.png")}, &ok);
+            RunAgain({"--peak-of", cli, "preview", archive, t.name, "-o", dir.File("out.png")});
+        const size_t decode = RunAgain({"--decode", archive, t.name});
         const double target = (entry + picture) * 1.1;
         std::printf(
-            "tovrel-cli preview %s: peak %7.1f MiB, less the program %7.1f MiB; entry + picture "
-            "+ 10 %% = %.1f MiB  %s\n",
-            t.name, peak / kMiB, (peak - base) / kMiB, target / kMiB,
-            !ok ? "FAILED" : (peak - base <= target ? "ok" : "MISSED"));
+            "tovrel-cli preview %s: peak %.1f MiB (%.1f MiB less the program); the read and "
+            "decoding alone %.1f MiB; entry + picture + 10 %% = %.1f MiB  %s\n",
+            t.name, peak / kMiB, (peak - base) / kMiB, decode / kMiB, target / kMiB,
+            peak == 0 ? "FAILED" : (peak - base <= target ? "ok" : "MISSED"));
     }
 }
 
@@ -116,6 +173,7 @@ void ResidentAfterClose(const TempDir& dir) {
     // In a child of its own, so that what this program made so far is not counted.
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return;
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
         size_t figures[3] = {ResidentNow(), 0, 0};
@@ -155,6 +213,8 @@ void ResidentAfterClose(const TempDir& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--peak-of") return PeakOf(argv + 2);
+    if (argc == 4 && std::string(argv[1]) == "--decode") return DecodePeak(argv[2], argv[3]);
     std::string cli = TOVREL_CLI_PATH;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--cli") cli = argv[i + 1];
