@@ -32,24 +32,22 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// The resident memory of this process now, in bytes.
-size_t ResidentNow() {
+// A figure of this process's /proc status in bytes ("VmRSS:" resident now, "VmHWM:" the
+// peak so far).
+size_t StatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
+    const std::string name = field;
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        if (line.rfind(name, 0) == 0) return std::stoull(line.substr(name.size())) * 1024;
     }
     return 0;
 }
-
-// The peak resident memory of this process so far, in bytes.
+size_t ResidentNow() {
+    return StatusBytes("VmRSS:");
+}
 size_t PeakNow() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
+    return StatusBytes("VmHWM:");
 }
 
 // Runs this program again with the arguments and returns the number it prints, 0 when it
