@@ -208,10 +208,10 @@ std::string BinaryFile::ReadString() {
         if (got != want) shortRead = true;
         text.resize(got);
     }
-    // Every stored byte is consumed, but a 0 byte adds no character.
-    if (std::memchr(text.data(), 0, text.size())) {
-        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    }
+    // Every stored byte is consumed; 0 bytes at the end are a terminator some writers store,
+    // and are no part of the text. A 0 byte inside is kept, so that the name is not silently
+    // another one.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
 }
 

@@ -42,7 +42,8 @@ class BinaryFile {
     int16_t ReadInt16();
     int32_t ReadInt32();
     uint32_t ReadUInt32();
-    // Length-prefixed (signed 16-bit) string; 0 bytes are consumed but not appended.
+    // Length-prefixed (signed 16-bit) string; 0 bytes at its end are consumed but not
+    // appended, 0 bytes inside are kept.
     std::string ReadString();
     // `length` bytes as characters; empty for a length below 1.
     std::string ReadFixedString(int length);

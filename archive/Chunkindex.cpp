@@ -22,6 +22,22 @@ libdeflate_decompressor* Decompressor() {
     return d.get();
 }
 
+uint32_t LittleEndian32(const uint8_t* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// A chunk length read at `at`, checked against what a chunk may hold and what the file has.
+bool CheckLength(uint32_t length, uint64_t at, int64_t fileSize, std::string* reason) {
+    if (length == 0 || length > static_cast<uint32_t>(kChunkInputBound) ||
+        length > static_cast<uint64_t>(fileSize) - at - 4) {
+        *reason = "chunk length " + std::to_string(length) + " out of range at byte " +
+                  std::to_string(at);
+        return false;
+    }
+    return true;
+}
+
 bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* length,
                 std::string* reason) {
     uint8_t b[4];
@@ -29,48 +45,70 @@ bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* l
         *reason = "cut short at byte " + std::to_string(at);
         return false;
     }
-    *length = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    if (*length == 0 || *length > static_cast<uint32_t>(kChunkInputBound) ||
-        *length > static_cast<uint64_t>(fileSize) - at - 4) {
-        *reason = "chunk length " + std::to_string(*length) + " out of range at byte " +
-                  std::to_string(at);
-        return false;
-    }
-    return true;
+    *length = LittleEndian32(b);
+    return CheckLength(*length, at, fileSize, reason);
 }
+
+// The file read front to back through one window of bytes, as a walk over many small chunks
+// needs: one read for many chunks instead of two for each.
+class SequentialWindow {
+  public:
+    // Reads go no further than spanEnd when they need not (a reader of a few chunks knows
+    // where they end).
+    SequentialWindow(const ReadAt& readAt_, int64_t fileSize_, uint64_t spanEnd_ = UINT64_MAX)
+        : readAt(readAt_), fileSize(fileSize_), spanEnd(spanEnd_) {}
+    // The `size` bytes at `at`, or null when the file does not hold them.
+    const uint8_t* Bytes(uint64_t at, size_t size) {
+        if (at >= start && at + size <= start + length) return bytes.data() + (at - start);
+        if (static_cast<int64_t>(at) > fileSize || size > static_cast<uint64_t>(fileSize) - at) {
+            return nullptr;
+        }
+        const uint64_t wanted = spanEnd > at ? std::min<uint64_t>(kWindowBytes, spanEnd - at) : 0;
+        length = static_cast<size_t>(
+            std::min<uint64_t>(std::max<uint64_t>(size, wanted), uint64_t(fileSize) - at));
+        if (bytes.size() < length) bytes.resize(length);
+        start = at;
+        if (!readAt(at, bytes.data(), length)) {
+            length = 0;
+            return nullptr;
+        }
+        return bytes.data();
+    }
+
+  private:
+    static constexpr size_t kWindowBytes = size_t{1} << 20;
+    const ReadAt& readAt;
+    int64_t fileSize;
+    uint64_t spanEnd;
+    std::vector<uint8_t> bytes;
+    uint64_t start = 0;
+    size_t length = 0;
+};
 
 // Inflates the chunk whose length field is at `at` into out (up to capacity bytes), and says
 // how many it yielded in *actual.
-bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
+bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
              size_t* actual, std::string* reason) {
-    uint32_t length = 0;
-    if (!ReadLength(readAt, at, fileSize, &length, reason)) return false;
-    thread_local std::vector<uint8_t> input;
-    input.resize(length);
-    if (!readAt(at + 4, input.data(), length)) {
+    const uint8_t* field = window.Bytes(at, 4);
+    if (!field) {
+        *reason = "cut short at byte " + std::to_string(at);
+        return false;
+    }
+    const uint32_t length = LittleEndian32(field);
+    if (!CheckLength(length, at, fileSize, reason)) return false;
+    const uint8_t* input = window.Bytes(at + 4, length);
+    if (!input) {
         *reason = "cut short at byte " + std::to_string(at + 4);
         return false;
     }
     *actual = 0;
     libdeflate_decompressor* d = Decompressor();
     if (!d ||
-        libdeflate_zlib_decompress(d, input.data(), length, out, capacity, actual) !=
-            LIBDEFLATE_SUCCESS ||
+        libdeflate_zlib_decompress(d, input, length, out, capacity, actual) != LIBDEFLATE_SUCCESS ||
         *actual == 0) {
         *reason = "damaged compressed data in the chunk at byte " + std::to_string(at);
         return false;
     }
-    return true;
-}
-
-// The same into *out, which ends up holding the chunk's bytes only.
-bool Inflate(const ReadAt& readAt, uint64_t at, int64_t fileSize, size_t capacity,
-             std::vector<uint8_t>* out, std::string* reason) {
-    out->resize(capacity);
-    size_t actual = 0;
-    if (!Inflate(readAt, at, fileSize, out->data(), capacity, &actual, reason)) return false;
-    out->resize(actual);
     return true;
 }
 
@@ -103,18 +141,24 @@ bool ChunkIndex::Rebuild(const ReadAt& readAt, std::string* reason) {
     std::vector<uint64_t> offsets, starts;
     uint64_t at = fileOffsets[0];
     uint64_t produced = 0;
-    std::vector<uint8_t> chunk;
+    // Each chunk is inflated into the same block, which is never cleared: only its length
+    // matters here.
+    const std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunkMaxOutput]);
+    SequentialWindow window(readAt, fileSize);
     while (produced < entrySize) {
         const size_t capacity =
             static_cast<size_t>(std::min<uint64_t>(kChunkMaxOutput, entrySize - produced));
-        if (!Inflate(readAt, at, fileSize, capacity, &chunk, reason)) return false;
+        const uint8_t* field = window.Bytes(at, 4);
+        const uint32_t length = field ? LittleEndian32(field) : 0;
+        size_t actual = 0;
+        if (!Inflate(window, at, fileSize, chunk.get(), capacity, &actual, reason)) return false;
         offsets.push_back(at);
         starts.push_back(produced);
-        uint32_t length = 0;
-        ReadLength(readAt, at, fileSize, &length, reason);
         at += 4 + static_cast<uint64_t>(length);
-        produced += chunk.size();
+        produced += actual;
     }
+    offsets.shrink_to_fit();
+    starts.shrink_to_fit();
     fileOffsets = std::move(offsets);
     outputStarts = std::move(starts);
     return true;
@@ -149,22 +193,68 @@ bool ChunkIndex::ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8
 
 bool ChunkIndex::ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out,
                                std::string* reason) const {
-    if (chunk >= ChunkCount()) {
+    return ReadChunksInto(chunk, 1, readAt, out, reason);
+}
+
+bool ChunkIndex::ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
+                                std::string* reason) const {
+    if (count == 0 || first >= ChunkCount() || count > ChunkCount() - first) {
         *reason = "no such chunk";
         return false;
     }
-    const uint64_t expected = ChunkLength(chunk);
-    size_t actual = 0;
-    if (!Inflate(readAt, fileOffsets[chunk], fileSize, out, static_cast<size_t>(expected), &actual,
-                 reason)) {
-        return false;
-    }
-    if (actual != expected) {
-        *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
-                  std::to_string(actual) + " bytes, not " + std::to_string(expected);
-        return false;
+    const size_t last = first + count - 1;
+    SequentialWindow window(readAt, fileSize, fileOffsets[last] + 4 + kChunkInputBound);
+    const uint64_t base = ChunkStart(first);
+    for (size_t chunk = first; chunk <= last; ++chunk) {
+        const uint64_t expected = ChunkLength(chunk);
+        size_t actual = 0;
+        if (!Inflate(window, fileOffsets[chunk], fileSize, out + (ChunkStart(chunk) - base),
+                     static_cast<size_t>(expected), &actual, reason)) {
+            return false;
+        }
+        if (actual != expected) {
+            *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
+                      std::to_string(actual) + " bytes, not " + std::to_string(expected);
+            return false;
+        }
     }
     return true;
+}
+
+DataRegion RegionOf(const vxPakEntry& entry) {
+    return {entry.GetOffset(), entry.GetSize()};
+}
+
+std::shared_ptr<ChunkIndex> ChunkIndexCache::Get(const DataRegion& region) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = kept.find(region);
+    if (it == kept.end()) return nullptr;
+    order.splice(order.begin(), order, it->second.place);
+    return it->second.index;
+}
+
+void ChunkIndexCache::Put(const DataRegion& region, std::shared_ptr<ChunkIndex> index) {
+    const size_t bytes = index->MemoryBytes();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = kept.find(region); it != kept.end()) {
+        total -= it->second.bytes;
+        order.erase(it->second.place);
+        kept.erase(it);
+    }
+    order.push_front(region);
+    kept.emplace(region, Slot{std::move(index), bytes, order.begin()});
+    total += bytes;
+    while (total > budgetBytes && order.size() > 1) {
+        auto last = kept.find(order.back());
+        total -= last->second.bytes;
+        kept.erase(last);
+        order.pop_back();
+    }
+}
+
+size_t ChunkIndexCache::HeldBytes() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return total;
 }
 
 }  // namespace twVX9

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,15 +41,60 @@ class ChunkIndex {
     // The same straight into out, which has room for ChunkLength(chunk) bytes: a reader that
     // wants the whole chunk needs no copy of it. On failure out holds anything.
     bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out, std::string* reason) const;
+    // Chunks first .. first + count - 1 one after another into out, which has room for all of
+    // them: their stored bytes read in large pieces, so that a run of tiny chunks costs what
+    // reading them whole costs.
+    bool ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
+                        std::string* reason) const;
     // Finds every chunk's start by inflating each one: for archives whose chunks are not all
     // of 32768 bytes. False with *reason on damaged data.
+    // The file is read front to back in large pieces and each chunk inflated into one block,
+    // so that an entry of tiny chunks costs what reading it whole costs.
     bool Rebuild(const ReadAt& readAt, std::string* reason);
+    // True once Rebuild has found the chunks' starts.
+    bool Rebuilt() const { return !outputStarts.empty(); }
+    // The bytes the index holds, for a cache that keeps indexes within a budget.
+    size_t MemoryBytes() const {
+        return sizeof *this + (fileOffsets.capacity() + outputStarts.capacity()) * sizeof(uint64_t);
+    }
 
   private:
     uint64_t entrySize = 0;
     int64_t fileSize = 0;
     std::vector<uint64_t> fileOffsets;   // of each chunk's length field
     std::vector<uint64_t> outputStarts;  // empty: chunk k starts at k * 32768
+};
+
+// Where an entry's data lies (offset, size): entries that point at the same region share its
+// chunk index.
+using DataRegion = std::pair<int64_t, int64_t>;
+DataRegion RegionOf(const vxPakEntry& entry);
+
+// Chunk indexes by region, least recently used first out while they hold more than the budget
+// in all; the one put last stays whatever its size, so that a read never waits for its own
+// index twice. Safe to use from several threads.
+class ChunkIndexCache {
+  public:
+    explicit ChunkIndexCache(size_t budgetBytes_) : budgetBytes(budgetBytes_) {}
+    // The region's index, now the most recently used, or null.
+    std::shared_ptr<ChunkIndex> Get(const DataRegion& region);
+    // Keeps index for region (in place of one kept before), then lets go of the least
+    // recently used ones beyond the budget. Readers holding one keep it until they are done.
+    void Put(const DataRegion& region, std::shared_ptr<ChunkIndex> index);
+    // The bytes the kept indexes hold.
+    size_t HeldBytes() const;
+
+  private:
+    struct Slot {
+        std::shared_ptr<ChunkIndex> index;
+        size_t bytes = 0;
+        std::list<DataRegion>::iterator place;
+    };
+    const size_t budgetBytes;
+    mutable std::mutex mutex;
+    std::list<DataRegion> order;  // most recently used first
+    std::map<DataRegion, Slot> kept;
+    size_t total = 0;
 };
 
 }  // namespace twVX9

@@ -11,71 +11,11 @@
 
 #include "archive/Vx9pakentry.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Platform.h"
-#include "support/Utf8.h"
+#include "support/Namematch.h"
 
 namespace twVX9 {
 
 namespace {
-
-// Case folding ---------------------------------------------------------------------------
-//
-// ASCII letters always fold as ASCII (so a Turkish locale cannot turn "I" into a dotless i and
-// give the tree a different shape); other characters use the system's lower-case mapping.
-// Bytes that do not form valid UTF-8 stand for themselves.
-
-constexpr uint32_t kInvalidByteBase = 0x110000;  // above every code point
-
-inline unsigned char AsciiLower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Decodes one character at s[pos] (pos < size) and advances pos: a code point, or
-// kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
-uint32_t DecodeOne(std::string_view s, size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    uint32_t c = 0;
-    const size_t length = DecodeUtf8(s, pos, &c);
-    if (length == 0) {
-        ++pos;
-        return kInvalidByteBase + b0;
-    }
-    pos += length;
-    return c;
-}
-
-uint32_t FoldNonAscii(uint32_t c) {
-    if (c >= kInvalidByteBase) return c;
-    const uint32_t lower = twPlatform::LowerCaseCodePoint(c);
-    return lower >= kInvalidByteBase ? c : lower;
-}
-
-void AppendKey(std::string& key, uint32_t c) {
-    if (c >= kInvalidByteBase) {
-        // 0xFF never occurs in UTF-8: it marks a raw byte, so keys stay distinct.
-        key += static_cast<char>(0xFF);
-        key += static_cast<char>(c - kInvalidByteBase);
-    } else if (c < 0x80) {
-        // A character that folds into ASCII (the Kelvin sign to "k") keys like that letter.
-        key += static_cast<char>(c);
-    } else if (c < 0x800) {
-        key += static_cast<char>(0xC0 | (c >> 6));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        key += static_cast<char>(0xE0 | (c >> 12));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        key += static_cast<char>(0xF0 | (c >> 18));
-        key += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Folder tree ------------------------------------------------------------------------------
 
@@ -88,11 +28,6 @@ struct BuildNode {
     int parent = -1;
     std::vector<int> children;
 };
-
-// Entries of the root: no "/" nor "\" anywhere in the path.
-bool IsRootEntryPath(std::string_view path) {
-    return path.find_first_of("/\\") == std::string_view::npos;
-}
 
 bool IsFolderSeparator(char c) {
     return c == '/' || c == '\\' || c == ':';
@@ -151,52 +86,19 @@ bool FolderNamesEqual(const std::string& a, const std::string& b) {
     const size_t common = std::min(a.size(), b.size());
     size_t i = 0;
     for (; i < common; ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if ((ca | cb) >= 0x80) break;
-        if (ca != cb && AsciiLower(ca) != AsciiLower(cb)) return false;
+        const char ca = a[i];
+        const char cb = b[i];
+        if (static_cast<unsigned char>(ca | cb) >= 0x80) break;
+        if (ca != cb && FoldCase(ca) != FoldCase(cb)) return false;
     }
     if (i == a.size() || i == b.size()) return a.size() == b.size();
-    // From the first non-ASCII byte on, compare character by character. The byte before i is
-    // ASCII, so i starts a character in both texts.
-    size_t pa = i;
-    size_t pb = i;
-    while (pa < a.size() && pb < b.size()) {
-        const uint32_t ca = DecodeOne(a, pa);
-        const uint32_t cb = DecodeOne(b, pb);
-        if (ca == cb) continue;
-        const uint32_t fa =
-            ca < 0x80 ? AsciiLower(static_cast<unsigned char>(ca)) : FoldNonAscii(ca);
-        const uint32_t fb =
-            cb < 0x80 ? AsciiLower(static_cast<unsigned char>(cb)) : FoldNonAscii(cb);
-        if (fa != fb) return false;
-    }
-    return pa == a.size() && pb == b.size();
+    // From the first non-ASCII byte on, by the keys. The byte before i is ASCII, so i starts a
+    // character in both texts.
+    return CaseKey(std::string_view(a).substr(i)) == CaseKey(std::string_view(b).substr(i));
 }
-
-namespace {
-
-// Appends the key of text (FolderNameKey) to key.
-void AppendFolderNameKey(std::string& key, std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            key += static_cast<char>(AsciiLower(b));
-            ++pos;
-            continue;
-        }
-        AppendKey(key, FoldNonAscii(DecodeOne(text, pos)));
-    }
-}
-
-}  // namespace
 
 std::string FolderNameKey(const std::string& text) {
-    std::string key;
-    key.reserve(text.size());
-    AppendFolderNameKey(key, text);
-    return key;
+    return CaseKey(text);
 }
 
 namespace {
@@ -231,7 +133,7 @@ std::vector<FolderNode> TreeOfFolders(const std::vector<std::string_view>& folde
             normalised += part;
             normalised += '/';
             lookup.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
-            AppendFolderNameKey(lookup, part);
+            AppendCaseKey(lookup, part);
             auto found = childOf.find(lookup);
             if (found != childOf.end()) {
                 parent = found->second;
@@ -339,11 +241,27 @@ std::string FolderTreeLimitText(size_t foldersLeftOut) {
            std::to_string(kMaxFolderTreePathBytes >> 20) + " MiB of folder paths";
 }
 
+std::string NormaliseFolderPath(const std::string& folder) {
+    std::string result;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find_first_of("/\\", start);
+        if (end == std::string::npos) end = folder.size();
+        if (end > start) {
+            result.append(folder, start, end - start);
+            result += '/';
+        }
+        start = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
+std::string EntryFolderPath(const vxPakEntry& entry) {
+    return NormaliseFolderPath(entry.GetFolder());
+}
+
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath) {
-    const EntryPath path = entry.GetPath();
-    if (folderPath == "/") return IsRootEntryPath(path);
-    if (path.size() <= folderPath.size()) return false;
-    return FolderNamesEqual(entry.GetFolder(), folderPath);
+    return FolderNamesEqual(EntryFolderPath(entry), NormaliseFolderPath(folderPath));
 }
 
 void FolderIndex::Clear() {
@@ -354,7 +272,6 @@ void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     Clear();
     if (!archive.IsOpen()) return;
     entries = twMemory::LargeVector<int>(twMemory::LargeAllocator<int>(pool));
-    pathLengths = twMemory::LargeVector<uint32_t>(twMemory::LargeAllocator<uint32_t>(pool));
     built = true;
     // One walk over the entries lists them in directory order and notes the runs of one
     // folder; the lists are then ordered by bucket, which is nothing to do when each folder's
@@ -364,7 +281,6 @@ void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
         uint32_t first = 0;  // into the lists in directory order
         uint32_t files = 0;
         int32_t bucket = 0;
-        bool root = false;
     };
     std::vector<Run> runs;
     std::vector<size_t> sizes;
@@ -372,7 +288,6 @@ void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     // Folder parts as stored -> bucket: many spellings may share a bucket ("A\b" and "a/B/").
     std::unordered_map<std::string_view, int32_t> bucketOfStored;
     entries.reserve(all.size());
-    pathLengths.reserve(all.size());
     const int count = static_cast<int>(all.size());
     for (int i = 0; i < count; ++i) {
         const vxPakEntry& entry = all[static_cast<size_t>(i)];
@@ -382,30 +297,22 @@ void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
             auto known = bucketOfStored.find(folderRuns.Stored());
             if (known == bucketOfStored.end()) {
                 folders.push_back(entry.GetFolder());
-                auto inserted = bucketOfKey.emplace(FolderNameKey(folders.back()), sizes.size());
+                auto inserted = bucketOfKey.emplace(
+                    FolderNameKey(NormaliseFolderPath(folders.back())), sizes.size());
                 if (inserted.second) sizes.push_back(0);
                 known =
                     bucketOfStored
                         .emplace(folderRuns.Stored(), static_cast<int32_t>(inserted.first->second))
                         .first;
             }
-            runs.push_back(Run{static_cast<uint32_t>(entries.size()), 0, known->second,
-                               IsRootEntryPath(folderRuns.Stored())});
+            runs.push_back(Run{static_cast<uint32_t>(entries.size()), 0, known->second});
         }
         ++runs.back().files;
         entries.push_back(i);
-        pathLengths.push_back(static_cast<uint32_t>(path.size()));
     }
     const size_t files = entries.size();
 
-    for (const Run& run : runs) {
-        sizes[static_cast<size_t>(run.bucket)] += run.files;
-        if (run.root) {
-            rootFiles.insert(rootFiles.end(),
-                             entries.begin() + static_cast<std::ptrdiff_t>(run.first),
-                             entries.begin() + static_cast<std::ptrdiff_t>(run.first + run.files));
-        }
-    }
+    for (const Run& run : runs) sizes[static_cast<size_t>(run.bucket)] += run.files;
     buckets.resize(sizes.size());
     size_t total = 0;
     for (size_t b = 0; b < sizes.size(); ++b) {
@@ -416,35 +323,23 @@ void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     // are in order already.
     const bool ordered = runs.size() == sizes.size();
     twMemory::LargeVector<int> byBucket(ordered ? 0 : files, entries.get_allocator());
-    twMemory::LargeVector<uint32_t> lengthsByBucket(ordered ? 0 : files,
-                                                    pathLengths.get_allocator());
     for (const Run& run : runs) {
         Bucket& bucket = buckets[static_cast<size_t>(run.bucket)];
         if (!ordered) {
             std::copy_n(entries.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
                         byBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
-            std::copy_n(pathLengths.begin() + static_cast<std::ptrdiff_t>(run.first), run.files,
-                        lengthsByBucket.begin() + static_cast<std::ptrdiff_t>(bucket.end));
         }
         bucket.end += run.files;
     }
-    if (!ordered) {
-        entries.swap(byBucket);
-        pathLengths.swap(lengthsByBucket);
-    }
+    if (!ordered) entries.swap(byBucket);
 }
 
 std::vector<int> FolderIndex::FilesOf(const std::string& folderPath) const {
-    if (folderPath == "/") return rootFiles;
-    std::vector<int> result;
-    auto found = bucketOfKey.find(FolderNameKey(folderPath));
-    if (found == bucketOfKey.end()) return result;
+    auto found = bucketOfKey.find(FolderNameKey(NormaliseFolderPath(folderPath)));
+    if (found == bucketOfKey.end()) return {};
     const Bucket& bucket = buckets[found->second];
-    result.reserve(bucket.end - bucket.begin);
-    for (size_t i = bucket.begin; i < bucket.end; ++i) {
-        if (pathLengths[i] > folderPath.size()) result.push_back(entries[i]);
-    }
-    return result;
+    return std::vector<int>(entries.begin() + static_cast<std::ptrdiff_t>(bucket.begin),
+                            entries.begin() + static_cast<std::ptrdiff_t>(bucket.end));
 }
 
 }  // namespace twVX9

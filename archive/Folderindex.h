@@ -40,15 +40,25 @@ std::vector<FolderNode> BuildFolderTree(const FolderIndex& index, size_t* folder
 // The one line that tells the user the tree left folders out.
 std::string FolderTreeLimitText(size_t foldersLeftOut);
 
-// True when the two folder captions are equal without regard to letter case: UTF-8 text,
-// ASCII letters folded as ASCII, other characters with the simple lower-case mapping of a
-// UTF-8 locale (ASCII only when none exists); bytes that are not valid UTF-8 compare as bytes.
+// True when the two folder captions are equal without regard to letter case, by the one
+// letter-case rule of names (CaseKey in support/Namematch.h).
 bool FolderNamesEqual(const std::string& a, const std::string& b);
-// A key that is equal for two texts exactly when FolderNamesEqual says they are equal.
+// CaseKey(text): equal for two texts exactly when FolderNamesEqual says they are equal.
 std::string FolderNameKey(const std::string& text);
 
-// The root "/" holds entries without any "/" or "\"; another folder holds the entries whose
-// GetFolder() equals it without regard to letter case (direct children only).
+// A folder in the tree's form: "/" and "\" both separate, empty parts are dropped, each part
+// is followed by "/"; "/" for the root (also for "" and "/"). So "a\b", "/a/b/" and "a//b"
+// all give "a/b/".
+std::string NormaliseFolderPath(const std::string& folder);
+
+// The tree folder that lists an entry: its folder part (GetFolder(), up to the last "/", "\"
+// or ":") in the tree's form. "/abs/root.txt" and "\abs\root.txt" list in "abs/", "a:b.txt"
+// in "a:/", "x/trail/" in "x/trail/" (with an empty name), "root.txt" in "/". The tree makes a
+// folder from the same text, so every entry lists in exactly one folder, one the tree has.
+std::string EntryFolderPath(const vxPakEntry& entry);
+
+// True when entry lists in folderPath: EntryFolderPath(entry) and folderPath (any spelling
+// NormaliseFolderPath takes) are equal without regard to letter case (direct children only).
 bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath);
 
 // Built once per open; answers which entries a folder lists, in directory order, with the
@@ -68,14 +78,13 @@ class FolderIndex {
 
   private:
     struct Bucket {
-        size_t begin = 0;  // the folder's range of entries and pathLengths
+        size_t begin = 0;  // the folder's range of entries
         size_t end = 0;
     };
-    std::vector<Bucket> buckets;                  // one per folder key
-    twMemory::LargeVector<int> entries;           // by bucket, each bucket's in directory order
-    twMemory::LargeVector<uint32_t> pathLengths;  // GetPath().size() of each of those entries
-    std::unordered_map<std::string, size_t> bucketOfKey;  // FolderNameKey(GetFolder()) -> bucket
-    std::vector<int> rootFiles;
+    std::vector<Bucket> buckets;         // one per folder key
+    twMemory::LargeVector<int> entries;  // by bucket, each bucket's in directory order
+    // FolderNameKey(EntryFolderPath()) -> bucket
+    std::unordered_map<std::string, size_t> bucketOfKey;
     std::vector<std::string> folders;
     bool built = false;
 };

@@ -9,15 +9,6 @@
 
 namespace twVX9 {
 
-namespace {
-
-size_t NameStart(std::string_view path) {
-    const size_t last = path.find_last_of("/\\:");
-    return last == std::string::npos ? 0 : last + 1;
-}
-
-}  // namespace
-
 void NameSearchIndex::Clear() {
     *this = NameSearchIndex();
 }
@@ -33,17 +24,21 @@ void NameSearchIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool
         const EntryPath path = archive.GetEntry(i).GetPath();
         total += path.size() - NameStart(path);
     }
-    // Offsets are 32-bit; a directory of names past 4 GiB is not searched by this index.
-    if (total >= std::numeric_limits<uint32_t>::max()) return;
+    // Offsets are 32-bit; a directory of names past 4 GiB is not searched by this index (a key
+    // is at most twice its text: an invalid byte takes two).
+    if (total >= std::numeric_limits<uint32_t>::max() / 2) return;
     names.reserve(total);
     starts.reserve(static_cast<size_t>(count) + 1);
     entries.reserve(static_cast<size_t>(count));
+    std::string key;  // one name's key, reused
     for (int i = 0; i < count; ++i) {
         const EntryPath path = archive.GetEntry(i).GetPath();
         if (path.empty()) continue;
         starts.push_back(static_cast<uint32_t>(names.size()));
         entries.push_back(i);
-        for (size_t k = NameStart(path); k < path.size(); ++k) names.push_back(FoldCase(path[k]));
+        key.clear();
+        AppendCaseKey(key, path.substr(NameStart(path)));
+        names.insert(names.end(), key.begin(), key.end());
     }
     starts.push_back(static_cast<uint32_t>(names.size()));
 }
@@ -57,14 +52,11 @@ std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile
         *size = starts[k + 1] - starts[k];
     };
 
-    if (filter.Lowered().find('/') != std::string::npos) {
-        // Whole paths, "\\" read as "/" as the folders read it: every entry is tested.
-        std::string lowered;
+    if (filter.MatchesPaths()) {
+        // Whole paths: every entry is tested.
         for (size_t k = 0; k < count; ++k) {
             const EntryPath path = archive.GetEntry(entries[k]).GetPath();
-            lowered.assign(path.data(), path.size());
-            for (char& c : lowered) c = c == '\\' ? '/' : FoldCase(c);
-            if (filter.MatchesLowered(lowered.data(), lowered.size())) found.push_back(entries[k]);
+            if (filter.MatchesKey(filter.SearchKey(path))) found.push_back(entries[k]);
         }
         return found;
     }
@@ -75,7 +67,7 @@ std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile
             const char* data;
             size_t size;
             nameAt(k, &data, &size);
-            if (filter.MatchesLowered(data, size)) found.push_back(entries[k]);
+            if (filter.MatchesKey(std::string_view(data, size))) found.push_back(entries[k]);
         }
         return found;
     }
@@ -95,7 +87,7 @@ std::vector<int> NameSearchIndex::Find(const NameFilter& filter, const vxPakFile
             const char* data;
             size_t size;
             nameAt(k, &data, &size);
-            if (!filter.IsWildcard() || filter.MatchesLowered(data, size)) {
+            if (!filter.IsWildcard() || filter.MatchesKey(std::string_view(data, size))) {
                 found.push_back(entries[k]);
             }
             from = names.begin() + starts[k + 1];

@@ -1,5 +1,5 @@
-// Finding entries by name over a whole archive: the entries' file names, folded to lower
-// case, held once in one block so that a search is a scan of that block rather than a walk
+// Finding entries by name over a whole archive: the keys (CaseKey) of the entries' file
+// names, held once in one block so that a search is a scan of that block rather than a walk
 // over every entry.
 #pragma once
 
@@ -24,12 +24,12 @@ class NameSearchIndex {
     void Clear();
     bool Empty() const { return starts.empty(); }
 
-    // The entries whose file name the filter matches, in directory order. A filter with a "/"
-    // matches the whole path instead (the name part of the pattern's rules still apply).
+    // The entries the filter matches (by NameFilter's rule: the file name, or the whole path
+    // for a pattern with "/" or "\\"), in directory order.
     std::vector<int> Find(const NameFilter& filter, const vxPakFile& archive) const;
 
   private:
-    twMemory::LargeVector<char> names;       // lower-case names one after another, nothing between
+    twMemory::LargeVector<char> names;       // the names' keys one after another, nothing between
     twMemory::LargeVector<uint32_t> starts;  // where each name begins in names; one more at the end
     twMemory::LargeVector<int> entries;      // the entry of each name
 };

@@ -1,11 +1,12 @@
 #include "archive/Pakpaths.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "archive/Folderindex.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Utf8.h"
+#include "support/Filesystem.h"
 #include "support/Windowsnames.h"
 
 namespace twVX9 {
@@ -17,11 +18,12 @@ std::string ForwardSlashes(std::string text) {
     return text;
 }
 
-void AppendEscaped(std::string& text, unsigned char b) {
-    static const char hex[] = "0123456789ABCDEF";
-    text += "\\x";
-    text += hex[b >> 4];
-    text += hex[b & 15];
+// The key by which the window's folder rules name an entry: its folder in the tree's form (none
+// for the root) and its file name, letter case folded as the tree folds it.
+std::string WindowNameKey(const std::string& path) {
+    std::string folder = NormaliseFolderPath(ExtractPathFolder(path, true));
+    if (folder == "/") folder.clear();
+    return FolderNameKey(folder + ExtractPathFileName(path));
 }
 
 }  // namespace
@@ -79,48 +81,58 @@ bool IsStorableName(const std::string& relativePath, std::string* reason) {
     return false;
 }
 
-std::string NormaliseFolderPath(const std::string& folder) {
-    std::string result;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find_first_of("/\\", start);
-        if (end == std::string::npos) end = folder.size();
-        if (end > start) {
-            result.append(folder, start, end - start);
-            result += '/';
-        }
-        start = end + 1;
-    }
-    return result.empty() ? "/" : result;
-}
-
-int FindEntry(const vxPakFile& archive, const std::string& name) {
+std::vector<EntryMatch> MatchEntries(const vxPakFile& archive,
+                                     const std::vector<std::string>& names) {
+    std::vector<EntryMatch> matches(names.size());
     const int count = archive.GetEntryCount();
-    for (int i = 0; i < count; ++i) {
+    std::unordered_map<std::string_view, int> exact;
+    for (int i = count - 1; i >= 0; --i) {
         const vxPakEntry& e = archive.GetEntry(i);
-        if (!e.IsEmpty() && e.GetPath() == name) return i;
+        if (!e.IsEmpty()) exact[e.GetPath()] = i;
     }
-    const std::string wanted = ForwardSlashes(name);
-    for (int i = 0; i < count; ++i) {
-        const vxPakEntry& e = archive.GetEntry(i);
-        if (!e.IsEmpty() && ForwardSlashes(e.GetPath()) == wanted) return i;
-    }
-    return -1;
-}
-
-std::vector<int> FindEntries(const vxPakFile& archive, const std::vector<std::string>& names,
-                             std::vector<std::string>* missing) {
-    std::vector<int> found;
-    std::unordered_set<int> seen;
-    for (const std::string& name : names) {
-        const int index = FindEntry(archive, name);
-        if (index < 0) {
-            missing->push_back(name);
-        } else if (seen.insert(index).second) {
-            found.push_back(index);
+    std::unordered_map<std::string, std::vector<int>> byKey;
+    bool keyed = false;
+    for (size_t n = 0; n < names.size(); ++n) {
+        auto found = exact.find(names[n]);
+        if (found != exact.end()) {
+            matches[n].index = found->second;
+            continue;
+        }
+        if (!keyed) {
+            keyed = true;
+            for (int i = 0; i < count; ++i) {
+                const vxPakEntry& e = archive.GetEntry(i);
+                if (!e.IsEmpty()) byKey[WindowNameKey(e.GetPath())].push_back(i);
+            }
+        }
+        auto alike = byKey.find(WindowNameKey(names[n]));
+        if (alike == byKey.end()) continue;
+        const std::vector<int>& candidates = alike->second;
+        if (candidates.size() == 1) {
+            matches[n].index = candidates[0];
+            continue;
+        }
+        // Several spell it alike: the one that differs only in its separators, if just one does.
+        const std::string wanted = ForwardSlashes(names[n]);
+        int same = -1;
+        int sameCount = 0;
+        for (int i : candidates) {
+            if (ForwardSlashes(archive.GetEntry(i).GetPath()) == wanted) {
+                same = i;
+                ++sameCount;
+            }
+        }
+        if (sameCount == 1) {
+            matches[n].index = same;
+        } else {
+            matches[n].candidates = candidates;
         }
     }
-    return found;
+    return matches;
+}
+
+EntryMatch MatchEntry(const vxPakFile& archive, const std::string& name) {
+    return MatchEntries(archive, {name}).front();
 }
 
 std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string& folder) {
@@ -131,9 +143,7 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
     for (int i = 0; i < count; ++i) {
         const vxPakEntry& e = archive.GetEntry(i);
         if (e.IsEmpty()) continue;
-        if (root ||
-            FolderNameKey(NormaliseFolderPath(e.GetFolder())).compare(0, wanted.size(), wanted) ==
-                0) {
+        if (root || FolderNameKey(EntryFolderPath(e)).compare(0, wanted.size(), wanted) == 0) {
             result.push_back(i);
         }
     }
@@ -146,42 +156,28 @@ std::vector<int> AllEntries(const vxPakFile& archive) {
     return all;
 }
 
-std::string EscapeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if (IsControlByte(b)) {
-                AppendEscaped(out, b);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        uint32_t code = 0;
-        const size_t length = DecodeUtf8(text, i, &code);
-        if (length == 0) {
-            // A stray byte: 0x80-0x9F are C1 controls to a terminal reading single bytes.
-            if (b <= 0x9F) {
-                AppendEscaped(out, b);
-            } else {
-                out += text[i];
-            }
-            ++i;
-            continue;
-        }
-        if (IsHiddenFormatCharacter(code)) {
-            for (size_t k = 0; k < length; ++k) {
-                AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
-            }
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
+namespace {
+
+void Count(const vxPakEntry& entry, EntryTotals& totals) {
+    if (entry.IsEmpty()) return;
+    ++totals.files;
+    if (entry.GetSize() > 0) totals.bytes += static_cast<uint64_t>(entry.GetSize());
+}
+
+}  // namespace
+
+EntryTotals TotalsOf(const vxPakFile& archive) {
+    EntryTotals totals;
+    for (const vxPakEntry& entry : archive.GetEntries()) Count(entry, totals);
+    return totals;
+}
+
+EntryTotals TotalsOf(const vxPakFile& archive, const std::vector<int>& entries) {
+    EntryTotals totals;
+    for (int index : entries) {
+        if (index >= 0 && index < archive.GetEntryCount()) Count(archive.GetEntry(index), totals);
     }
-    return out;
+    return totals;
 }
 
 }  // namespace twVX9

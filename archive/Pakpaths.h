@@ -2,8 +2,11 @@
 // arguments of the front ends share, so that what pack stores extraction gives back as it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "archive/Folderindex.h"
 
 namespace twVX9 {
 
@@ -29,18 +32,23 @@ std::string JoinComponents(const std::vector<std::string>& components);
 // back exactly that path. Otherwise false with *reason set.
 bool IsStorableName(const std::string& relativePath, std::string* reason);
 
-// A folder as the user wrote it, in the tree's form: "/" and "\" both separate, empty parts
-// are dropped, each part is followed by "/"; "/" for the root (also for "" and "/").
-std::string NormaliseFolderPath(const std::string& folder);
+// How a name the user wrote found its entry.
+struct EntryMatch {
+    int index = -1;               // the entry; -1 when none or several match
+    std::vector<int> candidates;  // when several match alike: each of them, in directory order
+};
 
-// The entry a user names: the first entry whose path is exactly `name`, else the first whose
-// path equals it once every "\" is read as "/" (in both). -1 when there is none.
-int FindEntry(const vxPakFile& archive, const std::string& name);
+// The entry a user names, for every command that takes one: the first entry whose path is
+// exactly `name`; else the entry that the window's folder rules spell alike (letter case
+// ignored as in the tree, "\" read as "/", empty folder parts dropped), so the path Copy Path
+// gives ("Textures/UI/button.dds" for textures/ui/button.dds) names it. When several entries
+// are spelled alike, the one whose path equals `name` once "\" is read as "/", if just one
+// does; otherwise none, with the candidates.
+EntryMatch MatchEntry(const vxPakFile& archive, const std::string& name);
 
-// FindEntry for each name, in the order given, without repeats; names that match nothing are
-// added to *missing.
-std::vector<int> FindEntries(const vxPakFile& archive, const std::vector<std::string>& names,
-                             std::vector<std::string>* missing);
+// MatchEntry for each name, in the order given.
+std::vector<EntryMatch> MatchEntries(const vxPakFile& archive,
+                                     const std::vector<std::string>& names);
 
 // Non-empty entries in `folder` (tree form, see NormaliseFolderPath) or any folder below it,
 // in directory order; every non-empty entry for the root "/". Letter case is ignored as in the
@@ -50,10 +58,14 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
 // Every entry index, in directory order.
 std::vector<int> AllEntries(const vxPakFile& archive);
 
-// A name from an archive (or the disk) as a field of text output, safe on any terminal and
-// for any text direction: control bytes (0x00-0x1F, 0x7F), the C1 controls U+0080-U+009F
-// (also as stray bytes 0x80-0x9F outside UTF-8), and the direction controls U+200E, U+200F,
-// U+202A-U+202E and U+2066-U+2069 become "\xNN" per byte; every other byte is kept.
-std::string EscapeText(const std::string& text);
+// How many entries are files (not empty) and how many bytes they declare (a negative size
+// counts as none).
+struct EntryTotals {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+EntryTotals TotalsOf(const vxPakFile& archive);
+// The same over the entries given; indexes out of range are skipped.
+EntryTotals TotalsOf(const vxPakFile& archive, const std::vector<int>& entries);
 
 }  // namespace twVX9

@@ -38,7 +38,9 @@ bool PakStreamWriter::Fail(const std::string& text) {
 bool PakStreamWriter::Create(const std::string& path) {
     finalPath = path;
     std::string error;
-    if (!temp.Create(path, &error)) return Fail(error);
+    if (!temp.CreateOutput(path, &error, nullptr, 0666, twPlatform::Durability::Synced)) {
+        return Fail(error);
+    }
     return true;
 }
 

@@ -36,8 +36,10 @@ class PakStreamWriter {
     PakStreamWriter(const PakStreamWriter&) = delete;
     PakStreamWriter& operator=(const PakStreamWriter&) = delete;
 
-    // Creates the temporary file for the archive `path`; its identity (GetTemporary) lets a
-    // walk over the sources leave it out. False with lastError set.
+    // Creates the temporary file for the archive `path`, the place the user named
+    // (TempFile::CreateOutput: "-" is standard output, a FIFO or device is written into, a link
+    // is followed); the archive reaches the disk before it takes its name. Its identity
+    // (GetTemporary) lets a walk over the sources leave it out. False with lastError set.
     bool Create(const std::string& path);
     // Starts the archive for entries with these paths, to be added in this order.
     bool Begin(const std::vector<std::string>& entryPaths);

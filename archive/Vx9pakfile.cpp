@@ -168,10 +168,8 @@ bool vxPakFile::ReadRecords(int32_t count, Directory& into, twMemory::BufferPool
         uint8_t* record = block.data() + pos;
         char* path = reinterpret_cast<char*>(record + 2);
         size_t length = pathBytes;
-        // A stored byte of value 0 adds no character: squeeze them out where the path lies.
-        if (length && std::memchr(path, 0, length)) {
-            length = static_cast<size_t>(std::remove(path, path + length, '\0') - path);
-        }
+        // As BinaryFile::ReadString: 0 bytes at the end are a terminator, 0 bytes inside stay.
+        while (length && path[length - 1] == '\0') --length;
         entries.emplace_back();
         vxPakEntry& entry = entries.back();
         if (length) {

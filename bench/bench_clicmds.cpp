@@ -7,6 +7,8 @@
 //   grep over an archive: at least 0.8 x the throughput of validate on the same archive;
 //   reading every file through mount: at least 0.6 x extract of the same archive into a memory
 //     file system, and a random read inside a large entry inflating one or two chunks;
+//   mounting 1,000,000 entries: appearing within 2 s (baseline: opening the directory), and
+//     under 150 bytes per entry in the server once every file was listed;
 //   pack with two workers against one: 1.8 x the wall clock on two idle cores.
 // Every iteration is one sample; the figures printed at the end are the medians of the
 // samples (--benchmark_repetitions=N gives more of them), wall clock and process CPU time.
@@ -39,6 +41,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "bench/Entrydata.h"
+#include "bench/Writearchive.h"
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
 #include "jobs/Diffjob.h"
@@ -495,6 +498,61 @@ void BM_MountRandomRead(benchmark::State& state) {
 }
 BENCHMARK(BM_MountRandomRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A mount of 1,000,000 entries in 1,000 folders: how long until it appears (the tree built
+// before it does) against opening the directory alone, and the server's memory per entry once
+// every file has been listed, as `find` lists them (and at its peak).
+constexpr int kMountEntries = 1000000;
+
+const std::string& MillionArchive() {
+    static const std::string path = [] {
+        twVX9::PakWriter writer(0);
+        for (int i = 0; i < kMountEntries; ++i) {
+            writer.Add(
+                "textures/set" + std::to_string(i % 1000) + "/file" + std::to_string(i) + ".dds",
+                {});
+        }
+        return WriteArchiveOrExit(writer, (Work() / "million.pak").string());
+    }();
+    return path;
+}
+
+void BM_MountMillionEntries(benchmark::State& state) {
+    if (!CanMount(state, nullptr)) return;
+    const std::string archive = MillionArchive();
+    const fs::path folder = Work() / "mnt-million";
+    fs::create_directories(folder);
+    for (auto _ : state) {
+        {
+            const Stopwatch watch;
+            twVX9::vxPakFile pak;
+            if (!pak.Open(archive)) std::abort();
+            watch.Record("open million");
+        }
+        const Stopwatch watch;
+        fixtures::MountedArchive m(TOVREL_CLI_PATH, archive, folder.string());
+        if (!m.mounted) {
+            CanMount(state, nullptr);
+            state.SkipWithError(("tovrel-cli mount failed: " + m.messages).c_str());
+            break;
+        }
+        watch.Record("mount million");
+        int files = 0;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+            if (e.is_regular_file()) ++files;
+        }
+        figures["mount bytes per entry"].push_back(static_cast<double>(m.ResidentBytes()) /
+                                                   kMountEntries);
+        figures["mount peak bytes per entry"].push_back(static_cast<double>(m.PeakBytes()) /
+                                                        kMountEntries);
+        m.Unmount();
+        if (files != kMountEntries) {
+            std::fprintf(stderr, "found %d files through the mount\n", files);
+            std::abort();
+        }
+    }
+}
+BENCHMARK(BM_MountMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // pack of a folder of 64 files of 1 MiB (binary data, about 0.5 of it after compression) on
 // one and on two workers, the archive written into the memory file system.
 constexpr int kPackFiles = 64;
@@ -596,6 +654,16 @@ int main(int argc, char** argv) {
             "mount, random read of 4 KiB in a 64 MiB file: %.2f chunks read from the archive "
             "per read (target 1 to 2) %s; %.0f us per read\n",
             chunks, chunks <= 2.0 ? "ok" : "MISSED", Wall("random read") * 1e6);
+    }
+    if (Has("mount million")) {
+        const double wall = Wall("mount million");
+        const double perEntry = Median(figures["mount bytes per entry"]);
+        std::printf(
+            "mount of 1,000,000 entries: appears after %.2f s (target < 2 s) %s; opening the "
+            "directory alone %.2f s; server %.0f bytes per entry after walking every file "
+            "(target < 150) %s, %.0f at its peak while building the tree\n",
+            wall, wall < 2.0 ? "ok" : "MISSED", Wall("open million"), perEntry,
+            perEntry < 150 ? "ok" : "MISSED", Median(figures["mount peak bytes per entry"]));
     }
     if (Has("pack1") && Has("pack2")) {
         const double wall = Wall("pack1") / Wall("pack2");

@@ -1,8 +1,8 @@
 // Gallery view: filling the list of a folder of 200 large textures, thumbnails included, against
 // reading and decoding the same entries alone, in the same run.
 //
-//   BM_ReadAndDecode    DecodePreviewBitmap of every entry of the folder (read, unzip, decode),
-//                       one after another on one thread
+//   BM_ReadAndDecode    the core's preview decoding (twJobs::DecodePreview) of every entry of
+//                       the folder (read, unzip, decode), one after another on one thread
 //   BM_GalleryFill/W    the window's FillFileList in gallery view on that folder with an empty
 //                       thumbnail cache, until the last thumbnail is in, with W workers (0: one
 //                       per core). Meanwhile a 10 ms timer ticks on the GUI thread: max_gap_ms is
@@ -13,8 +13,11 @@
 // order; the ratios of the medians are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QTreeWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +32,11 @@
 #include "bench/Nodesktop.h"
 #include "bench/Writearchive.h"
 #include "images/Assetimage.h"
+#include "jobs/Previewjob.h"
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
@@ -95,9 +100,7 @@ void BM_ReadAndDecode(benchmark::State& state) {
     for (auto _ : state) {
         int decoded = 0;
         for (int i = 0; i < archive.GetEntryCount(); ++i) {
-            const twVX9::vxPakEntry& entry = archive.GetEntry(i);
-            auto bitmap = DecodePreviewBitmap(archive, entry, entry.GetFileName(), key);
-            decoded += bitmap != nullptr;
+            decoded += twJobs::DecodePreview(archive, i, key).bitmap != nullptr;
         }
         if (decoded != kTextures) state.SkipWithError("a texture did not decode");
     }
@@ -108,7 +111,7 @@ void BM_GalleryFill(benchmark::State& state) {
     NoDesktop services;
     TForm_Main form(services, {Data().archive});
     form.show();
-    if (!localOptions.galleryView) form.GalleryView1Click();
+    if (!localOptions.galleryView) form.GalleryView1->trigger();
     form.Gallery().SetWorkers(static_cast<int>(state.range(0)));
     int folder = -1;
     for (int i = 0; i < form.NodeCount(); ++i)
@@ -117,7 +120,8 @@ void BM_GalleryFill(benchmark::State& state) {
         state.SkipWithError("no textures/ folder");
         return;
     }
-    form.TreeView_Folders->setCurrentItem(form.NodeAt(folder));
+    form.TreeView_Folders->setCurrentIndex(
+        static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(folder));
     while (form.Gallery().Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const int screenful = form.BaseIconCount() + 1 + 20;
     double worstGap = 0;

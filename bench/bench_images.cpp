@@ -3,7 +3,8 @@
 //   bytes (and BC7's pixel rate, whose target is 300 Mpixel/s on one core),
 //   PNG decoding of a 1024 x 1024 RGBA picture vs libspng on the same data (allocator cold
 //   and warm, see below),
-//   scaling a 2048 x 2048 bitmap to a 128 x 128 thumbnail vs decoding that bitmap.
+//   scaling a 2048 x 2048 bitmap to a 128 x 128 thumbnail vs decoding that bitmap,
+//   encoding a 2048 x 2048 thumbnail as a PNG vs decoding its texture.
 // The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <spng.h>
@@ -155,7 +156,7 @@ void BM_DdsToBitmap(benchmark::State& state) {
     for (auto _ : state) {
         twImageFiles::DDSImage image;
         image.LoadFromMemory(dds.data(), dds.size(), &pool);
-        auto bitmap = image.ToBitmap(&pool);
+        auto bitmap = image.ToBitmap(0, &pool);
         if (!bitmap) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bitmap.get());
     }
@@ -174,6 +175,21 @@ void BM_ScaleBitmap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScaleBitmap)->Unit(benchmark::kMicrosecond);
+
+// The thumbnailer's output at its largest size: the decoded 2048 x 2048 texture (random
+// blocks: noise, the worst case for compression) encoded as a PNG.
+void BM_EncodePngThumbnail(benchmark::State& state) {
+    twImageFiles::DDSImage image;
+    image.LoadFromMemory(TextureDds().data(), TextureDds().size());
+    const auto src = image.ToBitmap();
+    std::vector<uint8_t> png;
+    for (auto _ : state) {
+        if (!EncodeBitmapToPng(*src, &png)) state.SkipWithError("encoding failed");
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_EncodePngThumbnail)->Unit(benchmark::kMillisecond);
 
 // Prints the table as usual and keeps each benchmark's CPU time per iteration in nanoseconds
 // (CPU time: the machine is shared, and waiting for a core is not the code's cost).
@@ -232,6 +248,8 @@ int main(int argc, char** argv) {
                "BM_DecodePng/warm", "want >= 0.8");
     PrintRatio(reporter, "ScaleBitmap 2048->128 time / DDS 2048 decoding", "BM_ScaleBitmap",
                "BM_DdsToBitmap", "share of the decoding time");
+    PrintRatio(reporter, "PNG encoding 2048 time / DDS 2048 decoding", "BM_EncodePngThumbnail",
+               "BM_DdsToBitmap", "thumbnail cost beside decoding");
     benchmark::Shutdown();
     return 0;
 }

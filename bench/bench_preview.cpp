@@ -2,7 +2,9 @@
 // from the selection to the first picture drawn in the pane (a level of the texture about the
 // pane's size) and to level 0 drawn, against the gallery's decoding of the same entry alone
 // (read, inflate, decompress) in the same run. Also how long the event loop stood still
-// meanwhile: the reading and decoding run off the GUI thread.
+// meanwhile: the reading and decoding run off the GUI thread. And the texts that used to hold
+// the window up (one line of 20 MiB, 20 MiB of zeros, 64 MiB of short lines): the longest
+// stall and the memory the shown text holds, whose targets are 50 ms and 64 MB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -42,6 +44,13 @@ struct Texture {
             log += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
         }
         writer.Add("logs/session.log", std::vector<uint8_t>(log.begin(), log.end()));
+        // Texts that held the window up: one line of 20 MiB, 20 MiB of zeros (shown on the
+        // text page when asked), 64 MiB of one-byte lines.
+        writer.Add("hostile/oneline.txt", std::vector<uint8_t>(size_t{20} << 20, 'a'));
+        writer.Add("hostile/zeros.bin", std::vector<uint8_t>(size_t{20} << 20, 0));
+        std::vector<uint8_t> lines(size_t{64} << 20, '\n');
+        for (size_t i = 0; i < lines.size(); i += 2) lines[i] = 'a';
+        writer.Add("hostile/lines.txt", std::move(lines));
         archive = dir.File("preview.pak");
         WriteArchiveOrExit(writer, archive);
     }
@@ -119,19 +128,33 @@ BENCHMARK(BM_PreviewTexture4096)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The first 8 MiB of a 12 MiB text: read off the GUI thread, laid out by the text view on it.
-void BM_PreviewText8MiB(benchmark::State& state) {
-    twVX9::vxPakFile archive;
-    if (!archive.Open(Data().archive)) {
-        state.SkipWithError("cannot open the archive");
-        return;
-    }
-    uint8_t key[kAssetKeySize] = {};
+// A preview pane of 640 x 640 on screen (offscreen), and the benchmarks' archive open for it.
+struct ShownPane {
     NoDesktop services;
-    TPreviewPane pane(services);
-    pane.resize(640, 640);
-    pane.show();
-    QApplication::processEvents();
+    TPreviewPane pane{services};
+    twVX9::vxPakFile archive;
+    uint8_t key[kAssetKeySize] = {};
+    // False, with the benchmark skipped, when the archive cannot be opened.
+    bool Open(benchmark::State& state) {
+        if (!archive.Open(Data().archive)) {
+            state.SkipWithError("cannot open the archive");
+            return false;
+        }
+        pane.resize(640, 640);
+        pane.show();
+        QApplication::processEvents();
+        return true;
+    }
+};
+
+// The first 8 MiB of a 12 MiB text: read and cut into rows off the GUI thread, the rows on
+// screen drawn by the text view.
+void BM_PreviewText8MiB(benchmark::State& state) {
+    ShownPane shown;
+    if (!shown.Open(state)) return;
+    TPreviewPane& pane = shown.pane;
+    const twVX9::vxPakFile& archive = shown.archive;
+    const uint8_t* key = shown.key;
     uint64_t serial = 0;
     double worstGap = 0, shownMs = 0;
     for (auto _ : state) {
@@ -152,6 +175,58 @@ void BM_PreviewText8MiB(benchmark::State& state) {
     state.counters["max_gap_ms"] = worstGap;
 }
 BENCHMARK(BM_PreviewText8MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Resident memory of this process in bytes.
+int64_t ResidentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(status);
+    return static_cast<int64_t>(kb) * 1024;
+}
+
+// The hostile texts on the text page, as the user reaches them: the longest stall of the event
+// loop from the selection to the text shown, and the memory the shown text holds.
+void BM_PreviewHostileText(benchmark::State& state) {
+    ShownPane shown;
+    if (!shown.Open(state)) return;
+    TPreviewPane& pane = shown.pane;
+    const twVX9::vxPakFile& archive = shown.archive;
+    const uint8_t* key = shown.key;
+    const int entry = 2 + static_cast<int>(state.range(0));
+    uint64_t serial = 0;
+    double worstGap = 0;
+    int64_t held = 0;
+    for (auto _ : state) {
+        const int64_t before = ResidentBytes();
+        EventLoopGap gaps;
+        pane.ShowEntry(archive, ++serial, entry, key);
+        while (pane.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (pane.CurrentPage() != TPreviewPane::Page::Text) {
+            pane.ShowPage(TPreviewPane::Page::Text);
+            while (pane.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QApplication::processEvents();
+        worstGap = std::max(worstGap, static_cast<double>(gaps.Largest()));
+        held = std::max(held, ResidentBytes() - before);
+        if (pane.CurrentPage() != TPreviewPane::Page::Text) {
+            state.SkipWithError("the pane shows no text");
+            return;
+        }
+    }
+    state.counters["max_gap_ms"] = worstGap;
+    state.counters["held_mb"] = static_cast<double>(held) / (1 << 20);
+}
+BENCHMARK(BM_PreviewHostileText)
+    ->ArgName("oneline_zeros_lines")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,17 +1,18 @@
 // The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
 // Opening it (directory, folder index, tree, root list) is compared with reading the
-// directory alone; refilling the list for another folder of 1,000 files is a frame's work;
-// a filter keystroke over the whole archive and a sort of 100,000 rows, how long the window
-// stands still while it opens the archive and while a job runs, and Extract All from the window
-// against `tovrel-cli extract` of the same archive.
+// directory alone and with `tovrel-cli info`; refilling the list for another folder of 1,000 files
+// is a frame's work; a filter keystroke over the whole archive and a sort of 100,000 rows, how long
+// the window stands still while it opens the archive and while a job runs, and Extract All from the
+// window against `tovrel-cli extract` of the same archive.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
@@ -27,6 +29,7 @@
 #include "bench/Writearchive.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -90,6 +93,18 @@ const std::string& WideArchive() {
     return path;
 }
 
+// Opens path in the window and lets the event loop run until the window shows it: the window
+// reads archives on a thread of its own.
+void OpenAndShow(TForm_Main& form, const std::string& path) {
+    form.OpenArchive(path);
+    while (form.Opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The tree's index of a folder node, from the tree's own model.
+QModelIndex FolderAt(const TForm_Main& form, int node) {
+    return static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(node);
+}
+
 void BM_ReadDirectoryOnly(benchmark::State& state) {
     const std::string& path = LargeArchive();
     for (auto _ : state) {
@@ -106,7 +121,7 @@ void BM_OpenTreeAndRootList(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     for (auto _ : state) {
-        form.OpenArchive(path);
+        OpenAndShow(form, path);
         if (form.ListView_Files->Count() != kRootFiles) state.SkipWithError("wrong root list");
     }
     state.counters["nodes"] = form.NodeCount();
@@ -124,7 +139,7 @@ void BM_EventLoopGapWhileOpening(benchmark::State& state) {
     double open = 0;
     for (auto _ : state) {
         EventLoopGap gaps;
-        form.OpenArchive(path);
+        OpenAndShow(form, path);
         worst = std::max(worst, static_cast<double>(gaps.Largest()));
         open = std::max(open, static_cast<double>(gaps.Elapsed()));
     }
@@ -138,14 +153,14 @@ void BM_SelectFolderOf1000Files(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
-    std::vector<QTreeWidgetItem*> big;
+    OpenAndShow(form, path);
+    std::vector<QModelIndex> big;
     for (int i = 0; i < form.NodeCount(); ++i) {
-        if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(form.NodeAt(i));
+        if (form.NodeData(i).path.rfind("levels/big", 0) == 0) big.push_back(FolderAt(form, i));
     }
     size_t next = 0;
     for (auto _ : state) {
-        form.TreeView_Folders->setCurrentItem(big[next++ % big.size()]);
+        form.TreeView_Folders->setCurrentIndex(big[next++ % big.size()]);
         if (form.ListView_Files->Count() != 1000) state.SkipWithError("wrong folder list");
     }
 }
@@ -159,10 +174,10 @@ void BM_SelectFolderOf100000Files(benchmark::State& state) {
     TForm_Main form(desktop, {});
     form.show();
     form.ApplyViewStyle(state.range(0) != 0);
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     int next = 1;
     for (auto _ : state) {
-        form.TreeView_Folders->setCurrentItem(form.NodeAt(next));
+        form.TreeView_Folders->setCurrentIndex(FolderAt(form, next));
         next = 3 - next;
         // Whatever the view defers to its first paint is part of showing the rows.
         form.ListView_Files->ActiveView()->doItemsLayout();
@@ -180,7 +195,7 @@ void BM_FilterKeystrokeWholeArchive(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     const char* const patterns[][2] = {
         {"tile07", "tile08"}, {"root*.txt", "root?9?.txt"}, {"file", "fil"}};
     const auto& pair = patterns[state.range(0)];
@@ -201,8 +216,8 @@ void BM_SortFolderOf100000(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
-    form.TreeView_Folders->setCurrentItem(form.NodeAt(1));
+    OpenAndShow(form, path);
+    form.TreeView_Folders->setCurrentIndex(FolderAt(form, 1));
     bool up = false;
     for (auto _ : state) {
         form.ListView_Files->SortBy(static_cast<int>(state.range(0)),
@@ -247,7 +262,7 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     double worst = 0;
     for (auto _ : state) {
         EventLoopGap gaps;
@@ -280,12 +295,17 @@ class FolderDesktop : public NoDesktop {
     std::string folder;
 };
 
-// `tovrel-cli extract ARCHIVE -o folder`, waited for; false when it did not exit with 0.
-bool RunCliExtract(const std::string& archive, const std::string& folder) {
+// tovrel-cli with these arguments, its output thrown away, waited for; false when it did not
+// exit with 0.
+bool RunCli(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TOVREL_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        execl(TOVREL_CLI_PATH, TOVREL_CLI_PATH, "extract", archive.c_str(), "-o", folder.c_str(),
-              static_cast<char*>(nullptr));
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execv(TOVREL_CLI_PATH, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -304,7 +324,7 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     FolderDesktop desktop(out);
     TForm_Main form(desktop, {});
     form.show();
-    form.OpenArchive(path);
+    OpenAndShow(form, path);
     const auto extractAll = [&form] {
         QEventLoop waiting;
         QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);
@@ -321,7 +341,7 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     const std::function<void()> runCli = [&] {
         QElapsedTimer clock;
         clock.start();
-        if (!RunCliExtract(path, out)) state.SkipWithError("tovrel-cli extract failed");
+        if (!RunCli({"extract", path, "-o", out})) state.SkipWithError("tovrel-cli extract failed");
         cli += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     };
     std::error_code error;
@@ -347,6 +367,31 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     state.counters["max_gap_ms"] = worst;
 }
 BENCHMARK(BM_ExtractAllWindowAndCli)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The window's open of the million entries (directory, folder index, tree, totals, root list)
+// against `tovrel-cli info` of the same archive (directory, tree, totals, in a process of its
+// own), in turns.
+void BM_OpenWindowAgainstCliInfo(benchmark::State& state) {
+    const std::string& path = LargeArchive();
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    double window = 0, cli = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        OpenAndShow(form, path);
+        window += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        if (!RunCli({"info", path})) state.SkipWithError("tovrel-cli info failed");
+        cli += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["window_ms"] = window / runs;
+    state.counters["cli_info_ms"] = cli / runs;
+    state.counters["window_x_cli"] = cli > 0 ? window / cli : 0;
+}
+BENCHMARK(BM_OpenWindowAgainstCliInfo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -8,17 +8,69 @@
 
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
+#include "cli/Messages.h"
 #include "support/Appinfo.h"
 
 namespace twCli {
 
-int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+namespace {
+
+constexpr const char* kProgramName = "tovrel-cli";
+
+// The commands, comma-separated, for a message.
+std::string CommandNames(CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return names;
+}
+
+// The first argument that is not an option: the command the user meant, if any.
+const char* FirstWord(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') return argv[i];
+    }
+    return nullptr;
+}
+
+// A mistake on the command line: what is wrong, and where help is. The help itself (asked
+// for, or --version) goes to out.
+int ReportParseError(CLI::App& app, const CLI::ParseError& e, int argc, const char* const* argv,
+                     std::ostream& out, std::ostream& err) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+        app.exit(e, out, err);
+        return kExitOk;
+    }
+    std::string help = kProgramName;
+    if (app.get_subcommands().empty()) {
+        // No command was recognised: say which ones there are.
+        if (const char* word = FirstWord(argc, argv)) {
+            err << "unknown command \"" << TextField(word) << "\"; the commands are "
+                << CommandNames(app) << "\n";
+        } else {
+            err << "no command given; the commands are " << CommandNames(app) << "\n";
+        }
+    } else {
+        help += " " + app.get_subcommands().front()->get_name();
+        err << e.what() << "\n";
+    }
+    err << "try \"" << help << " --help\"\n";
+    return kExitUnusable;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& rawErr,
                    bool progress) {
+    // Every message line names the program, as tools' messages do.
+    PrefixedLines messages(rawErr, std::string(kProgramName) + ": ");
+    std::ostream err(&messages);
     CLI::App app{"Reads, checks, extracts and builds PAK archives."};
-    app.name("tovrel-cli");
+    app.name(kProgramName);
     app.require_subcommand(1);
     app.fallthrough(false);
-    app.set_version_flag("--version", std::string("tovrel-cli ") + GetPackageVersion());
+    app.set_version_flag("--version", std::string(kProgramName) + " " + GetPackageVersion());
 
     CommandIo io{out, err, progress};
     std::function<int()> command;
@@ -63,18 +115,39 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     extractCommand->add_option("ENTRY", extract.entries, "Entries to extract (default: all)");
     extractCommand->add_option("--folder", extract.folder,
                                "Extract this folder and its subfolders");
-    extractCommand->add_option("-o,--output", extract.outputFolder, "The output folder")
-        ->required();
+    extractCommand
+        ->add_option("--files-from", extract.filesFrom,
+                     "Also the entries named in FILE, one per line (-: standard input)")
+        ->type_name("FILE");
+    extractCommand->add_flag("--null", extract.null,
+                             "Names in the --files-from file are each ended by a NUL");
+    extractCommand->add_option("-o,--output", extract.outputFolder,
+                               "The output folder (default: the current folder)");
     extractCommand->add_option("-j,--jobs", extract.jobs, "Workers (default: one per core)")
         ->check(CLI::Range(0, 64));
-    extractCommand->add_option("--glob", extract.glob,
-                               "Only paths matching this pattern (* and ?, letter case ignored)");
+    extractCommand->add_option(
+        "--glob", extract.globs,
+        "Only paths matching this pattern (* and ?, letter case ignored); may be repeated");
+    extractCommand->add_option("--exclude", extract.excludes,
+                               "Not the paths matching this pattern (as --glob); may be repeated");
     extractCommand->add_option("--changed-since", extract.changedSince,
                                "Only entries added or changed since this older archive");
+    extractCommand->add_flag(
+        "-k,--keep", extract.keep,
+        "Leave files already at an entry's path as they are (default: replace them)");
+    auto* quiet = extractCommand->add_flag("-q,--quiet", extract.quiet, "Only errors");
+    extractCommand
+        ->add_flag("-v,--verbose", extract.verbose,
+                   "The path of each entry written, on standard output")
+        ->excludes(quiet);
     extractCommand->callback([&] {
         command = [&] {
-            if (!extract.entries.empty() && extract.folder) {
+            if ((!extract.entries.empty() || extract.filesFrom) && extract.folder) {
                 err << "Name entries or a --folder, not both\n";
+                return kExitUnusable;
+            }
+            if (extract.null && !extract.filesFrom) {
+                err << "--null is for --files-from\n";
                 return kExitUnusable;
             }
             return RunExtract(extract, io);
@@ -174,8 +247,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, out, err);
-        return code == 0 ? kExitOk : kExitUnusable;
+        return ReportParseError(app, e, argc, argv, out, err);
     }
     if (!command) return kExitUnusable;
     try {

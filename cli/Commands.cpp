@@ -11,6 +11,7 @@
 #include "jobs/Job.h"
 #include "jobs/Listjob.h"
 #include "jobs/Workers.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -31,7 +32,7 @@ std::string CompressionName(uint8_t compression) {
 }  // namespace
 
 std::string TextField(const std::string& path) {
-    return twVX9::EscapeText(path);
+    return DisplayText(path);
 }
 
 std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& notRun) {
@@ -119,11 +120,8 @@ int RunTree(const std::string& path, CommandIo& io) {
 int RunCat(const std::string& path, const std::string& name, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
-    const int index = FindEntry(archive, name);
-    if (index < 0) {
-        io.err << "No entry " << TextField(name) << " in " << path << "\n";
-        return kExitFailed;
-    }
+    const int index = NamedEntry(archive, path, name, io);
+    if (index < 0) return kExitFailed;
     // Piece by piece: memory stays in the order of a chunk whatever the entry's size. The
     // bytes go out as they come; a checksum that does not match is told at the end.
     const twJobs::EntryResult read =

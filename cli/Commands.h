@@ -17,8 +17,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;    // the work finished but something failed or was skipped
 constexpr int kExitUnusable = 2;  // the archive cannot be opened or the command line is wrong
 
-// An archive path (or a disk name) as a field of text output: everything that could move a
-// terminal or reorder text becomes "\xNN" (see twVX9::EscapeText); every other byte is kept.
+// An archive path (or a disk name) as a field of text output, escaped by DisplayText.
 std::string TextField(const std::string& path);
 
 // What went wrong with an entry, as the message after its path: the error with the archive's
@@ -50,12 +49,18 @@ int RunCat(const std::string& archive, const std::string& entry, CommandIo& io);
 
 struct ExtractOptions {
     std::string archive;
-    std::vector<std::string> entries;   // empty: every entry (or the folder's)
-    std::optional<std::string> folder;  // this folder and its subfolders
-    std::string outputFolder;
-    int jobs = 0;                             // 0: one worker per core
-    std::optional<std::string> glob;          // only paths that match, by the window filter's rules
+    std::vector<std::string> entries;      // empty: every entry (or the folder's)
+    std::optional<std::string> folder;     // this folder and its subfolders
+    std::optional<std::string> filesFrom;  // more entry names, one per line ("-": standard input)
+    bool null = false;                     // ... each ended by a NUL instead
+    std::string outputFolder = ".";
+    int jobs = 0;                       // 0: one worker per core
+    std::vector<std::string> globs;     // only paths that match one, by the window filter's rules
+    std::vector<std::string> excludes;  // and match none of these
     std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
+    bool keep = false;     // leave what is already at an entry's path, and say so
+    bool quiet = false;    // errors only
+    bool verbose = false;  // each entry written, on standard output
 };
 int RunExtract(const ExtractOptions& options, CommandIo& io);
 

@@ -25,6 +25,14 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
     bool failed = false;
 
+    std::vector<std::string> names = options.entries;
+    if (options.filesFrom) {
+        std::string error;
+        if (!ReadNameList(*options.filesFrom, options.null, &names, &error)) {
+            io.err << "Unable to read " << *options.filesFrom << ": " << error << "\n";
+            return kExitUnusable;
+        }
+    }
     std::vector<int> chosen;
     if (options.entries.empty() && options.folder) {
         const std::string folder = NormaliseFolderPath(*options.folder);
@@ -33,10 +41,11 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
             io.err << "No entries in " << TextField(folder) << "\n";
             failed = true;
         }
-    } else {
-        chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
+    } else if (!names.empty() || !options.filesFrom) {
+        // A name list that names nothing extracts nothing, not everything.
+        chosen = NamedOrAllEntries(archive, names, io, &failed);
     }
-    chosen = KeepMatching(archive, std::move(chosen), options.glob);
+    chosen = KeepMatching(archive, std::move(chosen), options.globs, options.excludes);
     if (options.changedSince && !KeepChangedSince(archive, *options.changedSince, &chosen, io)) {
         return kExitUnusable;
     }
@@ -48,42 +57,64 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
     }
     failed = failed || !plan.skipped.empty();
 
-    Progress progress(io.progress ? &io.err : nullptr, "extract", plan.files.size());
-    const twJobs::JobResult result = twJobs::RunExtraction(archive, plan, options.outputFolder,
-                                                           ControlFor(options.jobs, progress));
+    Progress progress(io.progress && !options.quiet ? &io.err : nullptr, "extract",
+                      plan.files.size());
+    twJobs::JobControl control = ControlFor(options.jobs, progress);
+    control.reportDone = options.verbose;
+    const twJobs::JobResult result = twJobs::RunExtraction(
+        archive, plan, options.outputFolder, control,
+        options.keep ? twJobs::ExistingFiles::Keep : twJobs::ExistingFiles::Replace);
     progress.Finish();
 
     size_t notDone = 0;
+    size_t kept = 0;
     for (const twJobs::EntryResult& e : result.entries) {
         const std::string path = TextField(archive.GetEntry(e.index).GetPath());
         switch (e.status) {
+            case twJobs::EntryStatus::Done:
+                io.out << path << "\n";  // -v
+                break;
             case twJobs::EntryStatus::WriteFailed:
                 // A job stopped by its output (a full disk) says so once, below.
                 if (result.fatal.empty()) io.err << path << ": " << e.reason << "\n";
                 ++notDone;
+                failed = true;
                 break;
             case twJobs::EntryStatus::Unreadable:
                 io.err << path << ": " << EntryProblemText(e, "") << "\n";
                 ++notDone;
+                failed = true;
                 break;
             case twJobs::EntryStatus::Mismatch:
                 // Written all the same: nothing is withheld, but the run has failed.
+                if (options.verbose) io.out << path << "\n";
                 io.err << path << ": written, but its checksum " << e.computed
                        << " does not match the stored " << e.stored << "\n";
+                failed = true;
+                break;
+            case twJobs::EntryStatus::Kept:
+                // Asked for: the run has not failed.
+                if (!options.quiet) io.err << path << ": skipped: already there\n";
+                ++notDone;
+                ++kept;
                 break;
             default:
                 ++notDone;
+                failed = true;
                 break;
         }
     }
-    failed = failed || !result.entries.empty();
     if (!result.fatal.empty()) {
         // The one message of a job that stopped (a full disk, an archive that changed).
         io.err << result.fatal << "\n";
         return kExitFailed;
     }
-    io.err << "Extracted " << (plan.files.size() - notDone) << " of " << chosen.size()
-           << " entries to " << options.outputFolder << "\n";
+    if (!options.quiet) {
+        io.err << "Extracted " << (plan.files.size() - notDone) << " of " << chosen.size()
+               << " entries to " << options.outputFolder;
+        if (kept) io.err << ", " << kept << " left as they were";
+        io.err << "\n";
+    }
     return failed ? kExitFailed : kExitOk;
 }
 

@@ -1,14 +1,17 @@
 // tovrel-cli mount: the archive as a read-only FUSE file system. Folders and files are those
 // extract would write (the same plan: unsafe names left out, collisions settled in directory
-// order); a read inflates only the chunks it covers.
-#define FUSE_USE_VERSION 31
+// order); a read inflates only the chunks it covers. The file system is served through the
+// low-level interface: each node of the mount's tree is its own inode number, so a lookup is
+// one search among a folder's children however deep the folder lies.
+#define FUSE_USE_VERSION 312
 #include <fcntl.h>
-#include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
@@ -21,122 +24,193 @@
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
 #include "cli/Inspect.h"
+#include "cli/Mounttree.h"
 #include "cli/Selection.h"
-#include "jobs/Extractjob.h"
 
 namespace twCli {
 
 namespace {
 
-struct Node {
-    bool folder = true;
-    int entry = -1;
-    uint64_t size = 0;
-    std::map<std::string, int> children;
-};
+using twVX9::DataRegion;
 
 struct Mounted {
     twVX9::vxPakFile archive;
     int fd = -1;
-    std::vector<Node> nodes;  // node 0 is the root
+    int64_t fileSize = 0;
+    MountTree tree;
     twVX9::ReadAt readAt;
+    // Indexes of the writer's 32768-byte chunks take 8 bytes per chunk (2 KiB for an entry of
+    // 8 MiB); only entries of smaller chunks, found by inflating each, take more.
+    twVX9::ChunkIndexCache indexes{size_t{32} << 20};
 
-    std::mutex mutex;  // guards indexes, rebuilt and cache
-    std::map<int, std::shared_ptr<twVX9::ChunkIndex>> indexes;
-    std::set<int> rebuilt;    // entries whose index was rebuilt, or tried to be
-    std::mutex rebuildMutex;  // one rebuild at a time
+    std::mutex mutex;  // guards failed, checked and cache
+    // Regions (with the checksum stored for them) whose checksum was worked out: true when it
+    // matched. Entries that share a region and a checksum are checked once.
+    std::map<std::pair<DataRegion, uint32_t>, bool> checked;
+    std::set<DataRegion> failed;  // regions whose chunks stay damaged after inflating them all
+    std::mutex rebuildMutex;      // one rebuild at a time
     // A few inflated chunks, most recent first: sequential reads of a chunk in pieces.
-    std::list<std::pair<std::pair<int, size_t>, std::shared_ptr<std::vector<uint8_t>>>> cache;
+    std::list<std::pair<std::pair<DataRegion, size_t>, std::shared_ptr<std::vector<uint8_t>>>>
+        cache;
     static constexpr size_t kCacheChunks = 16;
 };
 
-Mounted* State() {
-    return static_cast<Mounted*>(fuse_get_context()->private_data);
+// An open file: its node, and the checksum of what it has read so far while it reads from the
+// start in order.
+struct OpenFile {
+    uint32_t node = 0;
+    std::mutex mutex;
+    uint64_t next = 0;  // where the next read continues the run from the start
+    uint32_t checksum = twVX9::kChecksumStart;
+};
+
+Mounted& State(fuse_req_t request) {
+    return *static_cast<Mounted*>(fuse_req_userdata(request));
 }
 
-int FindNode(const Mounted& m, const char* path) {
-    int node = 0;
-    const std::string p(path);
-    size_t start = 1;
-    while (start < p.size()) {
-        size_t end = p.find('/', start);
-        if (end == std::string::npos) end = p.size();
-        const auto& children = m.nodes[static_cast<size_t>(node)].children;
-        auto it = children.find(p.substr(start, end - start));
-        if (it == children.end()) return -1;
-        node = it->second;
-        start = end + 1;
-    }
-    return node;
+uint64_t SizeOf(const Mounted& m, uint32_t node) {
+    return static_cast<uint64_t>(std::max(0, m.archive.GetEntry(m.tree.EntryOf(node)).GetSize()));
 }
 
-int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
-    const Mounted& m = *State();
-    const int node = FindNode(m, path);
-    if (node < 0) return -ENOENT;
-    std::memset(st, 0, sizeof *st);
-    const Node& n = m.nodes[static_cast<size_t>(node)];
-    if (n.folder) {
-        st->st_mode = S_IFDIR | 0555;
-        st->st_nlink = 2;
+// Node n is inode n + 1 (1 is the root, as FUSE wants).
+uint32_t NodeOf(const Mounted& m, fuse_ino_t inode) {
+    return inode >= 1 && inode <= m.tree.NodeCount() ? static_cast<uint32_t>(inode - 1)
+                                                     : MountTree::kNone;
+}
+
+struct stat Attributes(const Mounted& m, uint32_t node) {
+    struct stat st {};
+    st.st_ino = node + 1;
+    if (m.tree.IsFolder(node)) {
+        st.st_mode = S_IFDIR | 0555;
+        st.st_nlink = 2;
     } else {
-        st->st_mode = S_IFREG | 0444;
-        st->st_nlink = 1;
-        st->st_size = static_cast<off_t>(n.size);
+        st.st_mode = S_IFREG | 0444;
+        st.st_nlink = 1;
+        st.st_size = static_cast<off_t>(SizeOf(m, node));
     }
-    st->st_uid = getuid();
-    st->st_gid = getgid();
-    return 0;
+    st.st_uid = getuid();
+    st.st_gid = getgid();
+    return st;
 }
 
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
-            fuse_readdir_flags) {
-    const Mounted& m = *State();
-    const int node = FindNode(m, path);
-    if (node < 0) return -ENOENT;
-    const Node& n = m.nodes[static_cast<size_t>(node)];
-    if (!n.folder) return -ENOTDIR;
-    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (const auto& [name, child] : n.children) {
-        fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+// Nothing in the mount ever changes: the kernel may keep what it learns.
+constexpr double kForever = 86400.0;
+
+void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+    const Mounted& m = State(request);
+    const uint32_t folder = NodeOf(m, parent);
+    if (folder == MountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
     }
-    return 0;
+    if (!m.tree.IsFolder(folder)) {
+        fuse_reply_err(request, ENOTDIR);
+        return;
+    }
+    const uint32_t node = m.tree.Child(folder, name);
+    if (node == MountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    fuse_entry_param e{};
+    e.ino = node + 1;
+    e.attr = Attributes(m, node);
+    e.attr_timeout = kForever;
+    e.entry_timeout = kForever;
+    fuse_reply_entry(request, &e);
 }
 
-int Open(const char* path, fuse_file_info* fi) {
-    const Mounted& m = *State();
-    const int node = FindNode(m, path);
-    if (node < 0) return -ENOENT;
-    if (m.nodes[static_cast<size_t>(node)].folder) return -EISDIR;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
-    fi->fh = static_cast<uint64_t>(node);
+void GetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
+    const Mounted& m = State(request);
+    const uint32_t node = NodeOf(m, inode);
+    if (node == MountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    const struct stat st = Attributes(m, node);
+    fuse_reply_attr(request, &st, kForever);
+}
+
+void ReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
+    const Mounted& m = State(request);
+    const uint32_t node = NodeOf(m, inode);
+    if (node == MountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    if (!m.tree.IsFolder(node)) {
+        fuse_reply_err(request, ENOTDIR);
+        return;
+    }
+    // Offsets: 0 and 1 are "." and "..", 2 + k the folder's child k.
+    std::vector<char> buffer(std::min<size_t>(size, size_t{1} << 20));
+    size_t used = 0;
+    const uint64_t count = 2 + uint64_t{m.tree.ChildCount(node)};
+    for (uint64_t at = static_cast<uint64_t>(std::max<off_t>(0, offset)); at < count; ++at) {
+        struct stat st {};
+        std::string_view name;
+        if (at < 2) {
+            name = at == 0 ? "." : "..";
+            st.st_mode = S_IFDIR;
+        } else {
+            const uint32_t child = m.tree.FirstChild(node) + static_cast<uint32_t>(at - 2);
+            name = m.tree.NameOf(child);  // a NUL byte follows it
+            st.st_ino = child + 1;
+            st.st_mode = m.tree.IsFolder(child) ? S_IFDIR : S_IFREG;
+        }
+        const size_t need = fuse_add_direntry(request, buffer.data() + used, buffer.size() - used,
+                                              name.data(), &st, static_cast<off_t>(at + 1));
+        if (need > buffer.size() - used) break;
+        used += need;
+    }
+    fuse_reply_buf(request, buffer.data(), used);
+}
+
+void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* fi) {
+    const Mounted& m = State(request);
+    const uint32_t node = NodeOf(m, inode);
+    if (node == MountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    if (m.tree.IsFolder(node)) {
+        fuse_reply_err(request, EISDIR);
+        return;
+    }
+    if ((fi->flags & O_ACCMODE) != O_RDONLY) {
+        fuse_reply_err(request, EROFS);
+        return;
+    }
+    auto file = std::make_unique<OpenFile>();
+    file->node = node;
+    fi->fh = reinterpret_cast<uint64_t>(file.release());
     fi->keep_cache = 1;
-    return 0;
+    fuse_reply_open(request, fi);
 }
 
-std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, int entry) {
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        auto it = m.indexes.find(entry);
-        if (it != m.indexes.end()) return it->second;
-    }
+void Release(fuse_req_t request, fuse_ino_t, fuse_file_info* fi) {
+    delete reinterpret_cast<OpenFile*>(fi->fh);
+    fuse_reply_err(request, 0);
+}
+
+std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, const twVX9::vxPakEntry& entry) {
+    const DataRegion region = twVX9::RegionOf(entry);
+    if (auto index = m.indexes.Get(region)) return index;
     auto index = std::make_shared<twVX9::ChunkIndex>();
     std::string reason;
-    if (!index->Build(m.archive.GetEntry(entry), static_cast<int64_t>(lseek(m.fd, 0, SEEK_END)),
-                      m.readAt, &reason)) {
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return m.indexes.emplace(entry, std::move(index)).first->second;
+    if (!index->Build(entry, m.fileSize, m.readAt, &reason)) return nullptr;
+    m.indexes.Put(region, index);
+    return index;
 }
 
-std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, int entry, size_t k,
+std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, const DataRegion& region, size_t k,
                                             std::shared_ptr<twVX9::ChunkIndex>& index) {
+    const auto key = std::make_pair(region, k);
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         for (auto it = m.cache.begin(); it != m.cache.end(); ++it) {
-            if (it->first == std::make_pair(entry, k)) {
+            if (it->first == key) {
                 m.cache.splice(m.cache.begin(), m.cache, it);
                 return it->second;
             }
@@ -145,46 +219,45 @@ std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, int entry, size_t k,
     auto data = std::make_shared<std::vector<uint8_t>>();
     std::string reason;
     if (!index->ReadChunk(k, m.readAt, data.get(), &reason)) {
-        // Chunks of other sizes than the writer's 32768: find them all once, then again. An
-        // entry is rebuilt once: when its chunks still fail after that they are damaged, and
+        // Chunks of other sizes than the writer's 32768: find them all once, then again. A
+        // region is rebuilt once: when its chunks still fail after that they are damaged, and
         // later reads fail at once instead of inflating the whole entry each time.
+        if (index->Rebuilt()) return nullptr;
         std::lock_guard<std::mutex> rebuilding(m.rebuildMutex);
         {
             std::lock_guard<std::mutex> lock(m.mutex);
-            if (!m.rebuilt.insert(entry).second) {
-                index = m.indexes[entry];  // the caller retries when another read rebuilt it
-                return nullptr;
-            }
+            if (m.failed.count(region)) return nullptr;
+        }
+        if (auto other = m.indexes.Get(region); other && other->Rebuilt()) {
+            index = other;  // another read rebuilt it meanwhile: the caller retries
+            return nullptr;
         }
         auto rebuilt = std::make_shared<twVX9::ChunkIndex>(*index);
-        if (!rebuilt->Rebuild(m.readAt, &reason)) return nullptr;
-        {
+        if (!rebuilt->Rebuild(m.readAt, &reason)) {
             std::lock_guard<std::mutex> lock(m.mutex);
-            m.indexes[entry] = rebuilt;
+            m.failed.insert(region);
+            return nullptr;
         }
+        m.indexes.Put(region, rebuilt);
         index = rebuilt;
         return nullptr;  // the caller retries with the new index
     }
     std::lock_guard<std::mutex> lock(m.mutex);
-    m.cache.emplace_front(std::make_pair(entry, k), data);
+    m.cache.emplace_front(key, data);
     if (m.cache.size() > Mounted::kCacheChunks) m.cache.pop_back();
     return data;
 }
 
-int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
-    Mounted& m = *State();
-    const Node& n = m.nodes[static_cast<size_t>(fi->fh)];
-    const twVX9::vxPakEntry& entry = m.archive.GetEntry(n.entry);
-    if (offset < 0) return -EINVAL;
-    const uint64_t from = static_cast<uint64_t>(offset);
-    if (from >= n.size) return 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, n.size - from));
+// Fills buffer with `want` bytes of the file node at `from`; the byte count or -errno.
+int ReadFile(Mounted& m, uint32_t node, char* buffer, size_t want, uint64_t from) {
+    const twVX9::vxPakEntry& entry = m.archive.GetEntry(m.tree.EntryOf(node));
     if (m.archive.GetCompression() == twVX9::kCompressionStored) {
         const uint64_t at = static_cast<uint64_t>(entry.GetOffset()) + from;
         return m.readAt(at, reinterpret_cast<uint8_t*>(buffer), want) ? static_cast<int>(want)
                                                                       : -EIO;
     }
-    std::shared_ptr<twVX9::ChunkIndex> index = IndexOf(m, n.entry);
+    const DataRegion region = twVX9::RegionOf(entry);
+    std::shared_ptr<twVX9::ChunkIndex> index = IndexOf(m, entry);
     if (!index) return -EIO;
     size_t copied = 0;
     int retries = 0;
@@ -195,16 +268,23 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
         // A whole chunk that the reply holds (sequential reads) is inflated straight into it,
         // neither kept nor copied. Should that fail, the kept way below finds out why and
         // rebuilds the index where the chunks are of other sizes.
-        if (direct && position == index->ChunkStart(k) && index->ChunkLength(k) <= want - copied) {
-            std::string reason;
-            if (index->ReadChunkInto(k, m.readAt, reinterpret_cast<uint8_t*>(buffer + copied),
-                                     &reason)) {
-                copied += static_cast<size_t>(index->ChunkLength(k));
-                continue;
+        if (direct && position == index->ChunkStart(k)) {
+            // The run of whole chunks from k that the reply holds.
+            const uint64_t end = from + want;
+            size_t last = index->ChunkOf(end - 1);
+            if (index->ChunkStart(last) + index->ChunkLength(last) > end) --last;
+            if (last + 1 > k) {
+                std::string reason;
+                if (index->ReadChunksInto(k, last - k + 1, m.readAt,
+                                          reinterpret_cast<uint8_t*>(buffer + copied), &reason)) {
+                    copied += static_cast<size_t>(index->ChunkStart(last) +
+                                                  index->ChunkLength(last) - position);
+                    continue;
+                }
+                direct = false;
             }
-            direct = false;
         }
-        auto data = Chunk(m, n.entry, k, index);
+        auto data = Chunk(m, region, k, index);
         if (!data) {
             if (retries++ > 0) return -EIO;
             continue;
@@ -217,6 +297,114 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
     }
     return static_cast<int>(copied);
 }
+
+// Whether the entry's bytes give its stored checksum: from the checksum of a reader that read
+// it from the start in order (running, when it has one), else by reading it whole once. A
+// mismatch is told once on standard error. Kept per region and stored checksum.
+bool ChecksumMatches(Mounted& m, uint32_t node, const uint32_t* running) {
+    const twVX9::vxPakEntry& entry = m.archive.GetEntry(m.tree.EntryOf(node));
+    const auto key = std::make_pair(twVX9::RegionOf(entry), entry.GetChecksum());
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        auto it = m.checked.find(key);
+        if (it != m.checked.end()) return it->second;
+    }
+    uint32_t computed = twVX9::kChecksumStart;
+    if (running) {
+        computed = *running;
+    } else {
+        const uint64_t size = SizeOf(m, node);
+        std::vector<char> piece(size_t{1} << 20);
+        for (uint64_t at = 0; at < size;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at));
+            const int got = ReadFile(m, node, piece.data(), want, at);
+            if (got <= 0) return false;  // the read fails on its own
+            computed = twVX9::UpdateChecksum(computed, reinterpret_cast<uint8_t*>(piece.data()),
+                                             static_cast<size_t>(got));
+            at += static_cast<uint64_t>(got);
+        }
+    }
+    const bool matches = computed == entry.GetChecksum();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (m.checked.emplace(key, matches).second && !matches) {
+        std::fprintf(stderr,
+                     "%s: its checksum %u does not match the stored %u; reads of its end fail\n",
+                     TextField(entry.GetPath()).c_str(), computed, entry.GetChecksum());
+    }
+    return matches;
+}
+
+void Read(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
+    Mounted& m = State(request);
+    OpenFile& file = *reinterpret_cast<OpenFile*>(fi->fh);
+    const uint32_t node = file.node;
+    const uint64_t fileSize = SizeOf(m, node);
+    if (offset < 0) {
+        fuse_reply_err(request, EINVAL);
+        return;
+    }
+    const uint64_t from = static_cast<uint64_t>(offset);
+    if (from >= fileSize) {
+        fuse_reply_buf(request, nullptr, 0);
+        return;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, fileSize - from));
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < want) buffer.resize(want);
+    const int got = ReadFile(m, node, buffer.data(), want, from);
+    if (got < 0) {
+        fuse_reply_err(request, -got);
+        return;
+    }
+    // The checksum of a run from the start, carried on while the reads follow each other.
+    bool inRun = false;
+    uint32_t running = 0;
+    {
+        std::lock_guard<std::mutex> lock(file.mutex);
+        if (file.next == from) {
+            file.checksum = twVX9::UpdateChecksum(file.checksum,
+                                                  reinterpret_cast<const uint8_t*>(buffer.data()),
+                                                  static_cast<size_t>(got));
+            file.next += static_cast<uint64_t>(got);
+            inRun = true;
+            running = file.checksum;
+        }
+    }
+    // The read that reaches the end fails when the entry's bytes are not those stored.
+    if (from + static_cast<uint64_t>(got) == fileSize &&
+        !ChecksumMatches(m, node, inRun ? &running : nullptr)) {
+        fuse_reply_err(request, EIO);
+        return;
+    }
+    fuse_reply_buf(request, buffer.data(), static_cast<size_t>(got));
+}
+
+// Ends the loop's session on SIGINT, SIGTERM and SIGHUP, undoes them on leaving.
+class SignalHandlers {
+  public:
+    explicit SignalHandlers(fuse_session* session_) : session(session_) {
+        installed = fuse_set_signal_handlers(session) == 0;
+    }
+    ~SignalHandlers() {
+        if (installed) fuse_remove_signal_handlers(session);
+    }
+    SignalHandlers(const SignalHandlers&) = delete;
+    SignalHandlers& operator=(const SignalHandlers&) = delete;
+    bool installed = false;
+
+  private:
+    fuse_session* session;
+};
+
+struct SessionDeleter {
+    void operator()(fuse_session* s) const { fuse_session_destroy(s); }
+};
+struct LoopConfigDeleter {
+    void operator()(fuse_loop_config* c) const { fuse_loop_cfg_destroy(c); }
+};
+
+// The threads that answer the kernel at most.
+constexpr unsigned kMaxThreads = 16;
 
 }  // namespace
 
@@ -253,49 +441,66 @@ int RunMount(const MountOptions& options, CommandIo& io) {
         return true;
     };
 
+    // The mount point must be a folder: a mount over a file leaves nothing usable.
+    struct stat point {};
+    if (::stat(options.folder.c_str(), &point) != 0) {
+        io.err << "Unable to use " << TextField(options.folder) << ": " << std::strerror(errno)
+               << "\n";
+        ::close(fd);
+        return kExitUnusable;
+    }
+    if (!S_ISDIR(point.st_mode)) {
+        io.err << TextField(options.folder) << " is not a folder\n";
+        ::close(fd);
+        return kExitUnusable;
+    }
+    m->fileSize = static_cast<int64_t>(info.st_size);
+
     // The same files extract would write.
-    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(m->archive, AllEntries(m->archive));
-    for (const twJobs::EntryResult& s : plan.skipped) {
-        io.err << TextField(m->archive.GetEntry(s.index).GetPath()) << ": left out: " << s.reason
+    std::vector<MountTree::LeftOut> leftOut;
+    if (!m->tree.Build(m->archive, &leftOut)) {
+        io.err << TextField(options.archive) << ": names too long in all to serve\n";
+        ::close(fd);
+        return kExitUnusable;
+    }
+    for (const MountTree::LeftOut& s : leftOut) {
+        io.err << TextField(m->archive.GetEntry(s.entry).GetPath()) << ": left out: " << s.reason
                << "\n";
     }
-    m->nodes.emplace_back();
-    for (const twJobs::PlannedFile& f : plan.files) {
-        int node = 0;
-        for (size_t k = 0; k < f.components.size(); ++k) {
-            auto& children = m->nodes[static_cast<size_t>(node)].children;
-            auto it = children.find(f.components[k]);
-            if (it != children.end()) {
-                node = it->second;
-                continue;
-            }
-            const int child = static_cast<int>(m->nodes.size());
-            m->nodes[static_cast<size_t>(node)].children.emplace(f.components[k], child);
-            Node added;
-            if (k + 1 == f.components.size()) {
-                added.folder = false;
-                added.entry = f.index;
-                added.size =
-                    static_cast<uint64_t>(std::max(0, m->archive.GetEntry(f.index).GetSize()));
-            }
-            m->nodes.push_back(std::move(added));
-            node = child;
-        }
-    }
+    std::vector<MountTree::LeftOut>().swap(leftOut);
     io.err.flush();
 
-    fuse_operations ops{};
+    fuse_lowlevel_ops ops{};
+    ops.lookup = Lookup;
     ops.getattr = GetAttr;
     ops.readdir = ReadDir;
     ops.open = Open;
     ops.read = Read;
-    std::vector<std::string> args{
-        "tovrel-cli", options.folder,  "-o", "ro,default_permissions,fsname=tovrel,subtype=tovrel",
-        "-o",         "max_threads=16"};
-    if (options.foreground) args.push_back("-f");
+    ops.release = Release;
+    std::vector<std::string> args{"tovrel-cli", "-o",
+                                  "ro,default_permissions,fsname=tovrel,subtype=tovrel"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    const int code = fuse_main(static_cast<int>(argv.size()), argv.data(), &ops, m.get());
+    fuse_args fuseArgs = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+    int code = 1;
+    {
+        std::unique_ptr<fuse_session, SessionDeleter> session(
+            fuse_session_new(&fuseArgs, &ops, sizeof ops, m.get()));
+        std::unique_ptr<fuse_loop_config, LoopConfigDeleter> config(fuse_loop_cfg_create());
+        if (session && config) {
+            SignalHandlers signals(session.get());
+            if (signals.installed &&
+                fuse_session_mount(session.get(), options.folder.c_str()) == 0) {
+                fuse_loop_cfg_set_max_threads(config.get(), kMaxThreads);
+                fuse_loop_cfg_set_clone_fd(config.get(), 0);
+                if (fuse_daemonize(options.foreground ? 1 : 0) == 0) {
+                    code = fuse_session_loop_mt(session.get(), config.get());
+                }
+                fuse_session_unmount(session.get());
+            }
+        }
+    }
+    fuse_opt_free_args(&fuseArgs);
     ::close(fd);
     return code == 0 ? kExitOk : kExitUnusable;
 }

@@ -43,18 +43,9 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
     }
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
-    const int index = FindEntry(archive, options.entry);
-    if (index < 0) {
-        io.err << "No entry " << options.entry << " in " << options.archive << "\n";
-        return kExitFailed;
-    }
+    const int index = NamedEntry(archive, options.archive, options.entry, io);
+    if (index < 0) return kExitFailed;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
-    // Writing replaces the output by rename: never when it is the archive being read.
-    if (twPlatform::IsSameFile(options.output, options.archive)) {
-        io.err << "Unable to create " << TextField(options.output)
-               << " (it is the open PAK file)\n";
-        return kExitFailed;
-    }
     uint8_t key[kAssetKeySize];
     MakeAssetKey(options.keyPhrase, key);
     twJobs::PreviewResult preview = twJobs::DecodePreview(archive, index, key);
@@ -93,12 +84,13 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
         return kExitFailed;
     }
-    // A new file renamed into place: a link at the output is replaced, not written through,
-    // and an interrupted run leaves nothing behind.
+    // The place the user named: "-" is standard output, a FIFO or device is written into, a
+    // link is followed; a file is replaced whole, an interrupted run leaves nothing behind, and
+    // the archive being read is never written.
     twPlatform::TempFile file;
     std::string why;
-    if (!file.Create(options.output, &why) || !file.Write(png.get(), encodedSize, &why) ||
-        !file.Commit(&why)) {
+    if (!file.CreateOutput(options.output, &why, &archive.GetIdentity()) ||
+        !file.Write(png.get(), encodedSize, &why) || !file.Commit(&why)) {
         io.err << TextField(why) << "\n";
         return kExitFailed;
     }

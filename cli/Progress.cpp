@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "cli/Messages.h"
+
 namespace twCli {
 
+// Drawn beneath the messages' prefix: the bar is redrawn in place, it is not a message.
 Progress::Progress(std::ostream* out_, std::string label_, uint64_t total_)
-    : out(out_), label(std::move(label_)), total(total_) {}
+    : out(out_ ? &Unprefixed(*out_) : nullptr), label(std::move(label_)), total(total_) {}
 
 Progress::~Progress() {
     Finish();

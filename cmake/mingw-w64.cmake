@@ -1,7 +1,9 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads: std::thread).
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTOVREL_WINDOWS_PREFIX=<deps prefix> ...
 # The prefix holds the libraries built for Windows (libdeflate, LodePNG) and the header-only
-# ones; `./dev windows` fills it. Programs run through Wine where the build needs to run one.
+# ones; `./dev windows` fills it. The window also needs -DTOVREL_WINDOWS_QT=<Qt for Windows>
+# (scripts/windows-qt.sh makes it) and the host's Qt tools (-DQT_HOST_PATH=/usr). Programs run
+# through Wine where the build needs to run one.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -12,10 +14,10 @@ set(CMAKE_RC_COMPILER ${TOVREL_MINGW}-windres)
 set(CMAKE_AR ${TOVREL_MINGW}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TOVREL_MINGW}-ranlib CACHE FILEPATH "")
 
-# The prefix reaches try_compile projects too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TOVREL_WINDOWS_PREFIX)
-set(CMAKE_FIND_ROOT_PATH /usr/${TOVREL_MINGW} ${TOVREL_WINDOWS_PREFIX})
-set(CMAKE_PREFIX_PATH ${TOVREL_WINDOWS_PREFIX})
+# The prefixes reach try_compile projects too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TOVREL_WINDOWS_PREFIX TOVREL_WINDOWS_QT)
+set(CMAKE_FIND_ROOT_PATH /usr/${TOVREL_MINGW} ${TOVREL_WINDOWS_PREFIX} ${TOVREL_WINDOWS_QT})
+set(CMAKE_PREFIX_PATH ${TOVREL_WINDOWS_PREFIX} ${TOVREL_WINDOWS_QT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -15,6 +15,7 @@ void WriteSeeds_asset(const std::string& dir);
 void WriteSeeds_foldertree(const std::string& dir);
 void WriteSeeds_extractplan(const std::string& dir);
 void WriteSeeds_diff(const std::string& dir);
+void WriteSeeds_textrows(const std::string& dir);
 
 namespace {
 
@@ -31,6 +32,7 @@ const Target kTargets[] = {
     {"foldertree", WriteSeeds_foldertree},
     {"extractplan", WriteSeeds_extractplan},
     {"diff", WriteSeeds_diff},
+    {"textrows", WriteSeeds_textrows},
 };
 
 }  // namespace

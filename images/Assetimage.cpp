@@ -1,13 +1,8 @@
 #include "images/Assetimage.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "archive/Vx9pakfile.h"
-#include "images/Bitmaphelpers.h"
-#include "images/Ddsimage.h"
 #include "support/Bytes.h"
-#include "support/Logger.h"
 
 namespace {
 
@@ -77,43 +72,4 @@ bool UnwrapAssetImage(uint8_t* data, size_t size, const uint8_t* key, size_t* st
     if (scrambled) DescrambleAssetData(key, data + pos, static_cast<uint32_t>(size - pos));
     *start = pos;
     return true;
-}
-
-std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
-                                            const twVX9::vxPakEntry& entry, const std::string& name,
-                                            const uint8_t* key) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-    if (ext == ".PNG" || ext == ".IMG") {
-        twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry);
-        if (!bytes) {
-            LogError("Unable to decode PNG image for entry " + entry.GetPath());
-            return nullptr;
-        }
-        // A container cut short inside its header is as undecodable as a damaged PNG.
-        size_t start = 0;
-        if (ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start))
-            return nullptr;
-        return DecodePngToBitmap(bytes.data() + start, bytes.size() - start);
-    }
-    if (ext == ".DDS") {
-        twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry);
-        if (!bytes) return nullptr;
-        twImageFiles::DDSImage texture;
-        if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
-            LogError("Unable to decode DDS image for entry " + entry.GetPath() + " (" +
-                     texture.GetLastError() + ")");
-            return nullptr;
-        }
-        auto bitmap = texture.ToBitmap();
-        if (!bitmap) {
-            LogError("Unable to decode DDS image to bitmap for entry " + entry.GetPath() + " (" +
-                     texture.GetLastError() + ")");
-            return nullptr;
-        }
-        return bitmap;
-    }
-    return nullptr;
 }

@@ -1,5 +1,4 @@
-// The engine's asset image container ("VTEX", a possibly scrambled PNG) and the preview
-// decoding of ".PNG", ".IMG" and ".DDS" entries.
+// The engine's asset image container ("VTEX", a possibly scrambled PNG) and its key.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +8,6 @@
 
 #include "images/Bitmap.h"
 #include "support/Options.h"  // kDefaultAssetKeyPhrase
-
-namespace twVX9 {
-class vxPakFile;
-class vxPakEntry;
-}  // namespace twVX9
 
 constexpr int kAssetKeySize = 16;
 
@@ -25,8 +19,3 @@ void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count);
 // flagged: it is data[*start, size) afterwards (the whole of data when it has no magic).
 // Returns false (data unspecified) when the header is cut short.
 bool UnwrapAssetImage(uint8_t* data, size_t size, const uint8_t* key, size_t* start);
-// Full-size preview of a ".PNG", ".IMG" or ".DDS" entry (by the extension of name), or null.
-// Logs the failures the preview rules name.
-std::unique_ptr<Bitmap> DecodePreviewBitmap(twVX9::vxPakFile& archive,
-                                            const twVX9::vxPakEntry& entry, const std::string& name,
-                                            const uint8_t* key);

@@ -1,5 +1,6 @@
 #include "images/Ddsimage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -25,34 +26,54 @@ uint64_t AtLeast1(uint64_t v) {
     return v < 1 ? 1 : v;
 }
 
-// Right and left shift that move a channel mask's top bit to bit 7 (zeros fill below it).
-struct ChannelShift {
-    uint32_t mask;
-    int right;
-    int left;
+// How one channel is taken from a masked pixel and scaled to 0..255: the bits under the mask,
+// moved down to bit 0, then widened by repeating them from the top (a 5-bit 31 gives 255, a
+// 1-bit 1 gives 255, a 4-bit 8 gives 136) or, for channels wider than 8 bits, their top 8 bits.
+struct ChannelScale {
+    uint32_t mask = 0;
+    int shift = 0;
+    int narrow = 0;           // bits dropped from a channel wider than 8 bits
+    bool byTable = false;     // a channel of 1 to 8 bits reads its value from `table`
+    uint8_t table[256] = {};  // the widened value of each channel value
 };
 
-ChannelShift MakeChannelShift(uint32_t mask) {
-    ChannelShift s{mask, 0, 0};
-    if (mask >= 256)
-        while ((mask >> s.right) >= 256) ++s.right;
-    if (mask != 0 && mask < 128)
-        while ((mask << s.left) < 128) ++s.left;
+ChannelScale MakeChannelScale(uint32_t mask) {
+    ChannelScale s;
+    s.mask = mask;
+    if (mask == 0) return s;
+    while (((mask >> s.shift) & 1) == 0) ++s.shift;
+    int width = 0;
+    while (width < 32 - s.shift && (mask >> s.shift) >> width) ++width;
+    if (width > 8) {
+        s.narrow = width - 8;
+        return s;
+    }
+    s.byTable = true;
+    for (uint32_t v = 0; v < (1u << width); ++v) {
+        uint32_t wide = 0;
+        int bits = 0;
+        while (bits < 8) {
+            wide = (wide << width) | v;
+            bits += width;
+        }
+        s.table[v] = static_cast<uint8_t>(wide >> (bits - 8));
+    }
     return s;
 }
 
-inline uint32_t Channel(uint32_t pixel, const ChannelShift& s) {
-    return (((pixel & s.mask) << s.left) >> s.right) & 0xFF;
+inline uint8_t Channel(uint32_t pixel, const ChannelScale& s) {
+    const uint32_t value = (pixel & s.mask) >> s.shift;
+    return s.byTable ? s.table[value & 0xFF] : static_cast<uint8_t>(value >> s.narrow);
 }
 
 // Masked 16-, 24- or 32-bit pixels (n of them, bpp bytes each) to RGBA, red first.
 void ConvertMaskedPixels(const uint8_t* in, uint8_t* out, size_t n, int bpp,
-                         const ChannelShift shifts[4]) {
+                         const ChannelScale scales[4]) {
     for (size_t i = 0; i < n; ++i, in += bpp, out += 4) {
         uint32_t pixel = in[0] | (static_cast<uint32_t>(in[1]) << 8);
         if (bpp >= 3) pixel |= static_cast<uint32_t>(in[2]) << 16;
         if (bpp == 4) pixel |= static_cast<uint32_t>(in[3]) << 24;
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(Channel(pixel, shifts[c]));
+        for (int c = 0; c < 4; ++c) out[c] = Channel(pixel, scales[c]);
     }
 }
 
@@ -445,10 +466,10 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
     DdsLayout layout;
     if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
 
-    ChannelShift shifts[4] = {};
+    ChannelScale scales[4];
     const bool widen = layout.kind == TextureKind::Rgba8;
     if (widen)
-        for (int c = 0; c < 4; ++c) shifts[c] = MakeChannelShift(layout.masks[c]);
+        for (int c = 0; c < 4; ++c) scales[c] = MakeChannelScale(layout.masks[c]);
 
     // The images lie one after another from dataOffset, imageBytes each; once loaded they are
     // keptBytes each (the same unless masked pixels were widened).
@@ -466,7 +487,7 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
         for (uint32_t i = 0; i < layout.imageCount; ++i)
             ConvertMaskedPixels(first + i * layout.imageBytes, storage.data() + i * stride,
                                 layout.imageBytes / layout.bytesPerPixel, layout.bytesPerPixel,
-                                shifts);
+                                scales);
         first = storage.data();
     } else {
         std::memcpy(storage.data(), first,
@@ -489,6 +510,12 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
             image->data = first + i * stride;
             image->dataBytes = layout.keptBytes;
             image->dataSize = static_cast<uint32_t>(layout.keptBytes);
+            for (int k = 1; k < DdsLayout::kDistinctLevels; ++k) {
+                const uint64_t stored = layout.LevelBytes(k - 1);
+                image->levelOffsets[k] =
+                    image->levelOffsets[k - 1] +
+                    (widen ? stored / static_cast<uint64_t>(layout.bytesPerPixel) * 4 : stored);
+            }
             if (i + 1 < layout.imageCount) {
                 image->next = std::make_unique<DDSImage>();
                 image = image->next.get();
@@ -506,16 +533,30 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
     return true;
 }
 
-std::unique_ptr<Bitmap> DDSImage::ToBitmap(twMemory::BufferPool* pool) {
-    if (width < 8 || height < 8 || !data) {
+uint32_t DDSImage::LevelWidth(int level) const {
+    return level <= 0 ? width : std::max<uint32_t>(1, width >> std::min(level, 31));
+}
+
+uint32_t DDSImage::LevelHeight(int level) const {
+    return level <= 0 ? height : std::max<uint32_t>(1, height >> std::min(level, 31));
+}
+
+std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level, twMemory::BufferPool* pool) {
+    if (level < 0 || (level > 0 && level >= std::min(mipCount, DdsLayout::kDistinctLevels))) {
         lastError = "No texture loaded";
         return nullptr;
     }
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const uint64_t pixelBytes = uint64_t{width} * height * 4;
-    const uint64_t blockBytes =
-        uint64_t{(width + 3) / 4} * ((height + 3) / 4) * TextureBlockBytes(kind);
-    if ((kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes) {
+    const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
+    if (lw < 8 || lh < 8 || !data) {
+        lastError = "No texture loaded";
+        return nullptr;
+    }
+    const int w = static_cast<int>(lw), h = static_cast<int>(lh);
+    const uint64_t pixelBytes = uint64_t{lw} * lh * 4;
+    const uint64_t blockBytes = uint64_t{(lw + 3) / 4} * ((lh + 3) / 4) * TextureBlockBytes(kind);
+    const uint64_t start = levelOffsets[level];
+    if (start > dataBytes ||
+        (kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes - start) {
         lastError = "No texture loaded";
         return nullptr;
     }
@@ -523,17 +564,17 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap(twMemory::BufferPool* pool) {
     // Every pixel is written below.
     auto bitmap = std::make_unique<Bitmap>();
     if (!bitmap->SetSizeToFill(w, h, PixelFormat::pf32bit, pool)) {
-        lastError = "Error creating bitmap (" + std::to_string(width) + " by " +
-                    std::to_string(height) + ")";
+        lastError =
+            "Error creating bitmap (" + std::to_string(lw) + " by " + std::to_string(lh) + ")";
         return nullptr;
     }
     // The bitmap's rows are packed top to bottom like the RGBA buffer, so the pixels are
     // made in place and then turned into blue, green, red, alpha.
     uint8_t* pixels = bitmap->Bits();
     if (kind == TextureKind::Rgba8)
-        std::memcpy(pixels, data, pixelBytes);
+        std::memcpy(pixels, data + start, pixelBytes);
     else
-        DecompressBlocks(pixels, data, w, h, 1, kind);
+        DecompressBlocks(pixels, data + start, w, h, 1, kind);
     for (uint64_t i = 0; i < pixelBytes; i += 4) {
         const uint8_t red = pixels[i];
         pixels[i] = pixels[i + 2];

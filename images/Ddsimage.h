@@ -72,9 +72,13 @@ class DDSImage {
     // lie in it, not copied; masked pixels are widened into a buffer of their own and the
     // file's buffer let go of.
     bool Load(twMemory::LargeBuffer&& file, twMemory::BufferPool* pool = nullptr);
-    // Level 0 of the first image as a 32-bit bitmap (its pixels from pool when one is given),
-    // or null with lastError set.
-    std::unique_ptr<Bitmap> ToBitmap(twMemory::BufferPool* pool = nullptr);
+    // Level 0 (or the given mip level) of the first image as a 32-bit bitmap (its pixels from
+    // pool when one is given), or null with lastError set; a level of fewer than 8 pixels
+    // either way, or beyond the 16th, is refused.
+    std::unique_ptr<Bitmap> ToBitmap(int level = 0, twMemory::BufferPool* pool = nullptr);
+    // The width and height of a mip level.
+    uint32_t LevelWidth(int level) const;
+    uint32_t LevelHeight(int level) const;
     const std::string& GetLastError() const { return lastError; }
     DDSImage* GetNext() const { return next.get(); }
     void SetDataSize(uint32_t size) { dataSize = size; }
@@ -114,6 +118,8 @@ class DDSImage {
     uint32_t dataSize = 0;
     // Bytes actually held in data (dataSize can be changed by SetDataSize).
     uint64_t dataBytes = 0;
+    // Where each of the first levels starts in data.
+    uint64_t levelOffsets[DdsLayout::kDistinctLevels] = {};
 };
 
 }  // namespace twImageFiles

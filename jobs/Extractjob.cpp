@@ -58,8 +58,8 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
-            skip.reason = "an earlier entry already lands on " +
-                          twVX9::EscapeText(twVX9::JoinComponents(parts));
+            skip.reason =
+                "an earlier entry already lands on " + DisplayText(twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
         }
@@ -86,7 +86,8 @@ bool DiskIsFull(int errorNumber) {
 }  // namespace
 
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
-                        const std::string& outputFolder, const JobControl& control) {
+                        const twPlatform::OutputFolder& outputFolder, const JobControl& control,
+                        ExistingFiles existing) {
     JobResult result;
     const int count = static_cast<int>(plan.files.size());
     std::vector<EntryResult> outcomes(plan.files.size());
@@ -104,7 +105,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     } else {
         uint64_t free = 0;
         if (output.FreeSpace(&free) && total > free) {
-            result.fatal = "Not enough space in " + outputFolder + ": the entries need " +
+            result.fatal = "Not enough space in " + outputFolder.Text() + ": the entries need " +
                            std::to_string(total) + " bytes, " + std::to_string(free) + " are free";
         }
     }
@@ -123,6 +124,10 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
             const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
             EntryResult& outcome = outcomes[static_cast<size_t>(item)];
             outcome.stored = entry.GetChecksum();
+            if (existing == ExistingFiles::Keep && output.Occupied(file.components)) {
+                outcome.status = EntryStatus::Kept;
+                return;
+            }
             uint32_t checksum = twVX9::kChecksumStart;
             std::string readError;
             std::string detail;
@@ -166,7 +171,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
                 outcome.status = EntryStatus::WriteFailed;
                 outcome.reason = writeError;
                 if (DiskIsFull(errorNumber)) {
-                    context.StopJob("No space left in " + outputFolder + ": " + writeError);
+                    context.StopJob("No space left in " + outputFolder.Text() + ": " + writeError);
                 }
             }
         },
@@ -220,14 +225,17 @@ std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason) {
     return shown;
 }
 
-EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
-                                 const std::string& name, const JobControl& control) {
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
+                                 const twPlatform::OutputFolder& folder, const std::string& name,
+                                 const JobControl& control) {
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     EntryResult result;
     result.index = index;
     result.stored = entry.GetChecksum();
-    const std::string path =
-        folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    const std::string shownFolder = folder.Text();
+    const std::string path = shownFolder.empty() || shownFolder.back() == '/'
+                                 ? shownFolder + name
+                                 : shownFolder + "/" + name;
     const std::string cannotCreate = "Unable to create " + path;
     // `name` is a file-system name chosen by the caller (a save dialog, the cache), not an
     // archive path: "\" and ":" are name characters here, except where the system says not.
@@ -237,11 +245,12 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std
         return result;
     }
     std::vector<std::string> parts{name};
-    const std::string where = folder.empty() ? std::string(".") : folder;
+    twPlatform::OutputFolder where = folder;
+    if (where.path.empty()) where.path = ".";
     std::error_code code;
     twPlatform::ConfinedFolder output;
     std::string error;
-    if (!std::filesystem::is_directory(std::filesystem::u8path(where), code) ||
+    if (!std::filesystem::is_directory(std::filesystem::u8path(where.path), code) ||
         !output.Open(where, &error)) {
         result.status = EntryStatus::WriteFailed;
         result.reason = cannotCreate;

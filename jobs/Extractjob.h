@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "support/Platform.h"
 
 namespace twVX9 {
 class vxPakFile;
@@ -29,16 +30,25 @@ struct ExtractPlan {
 // already takes, as a file or as a folder: the first entry wins, whatever the threads do later.
 ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries);
 
-// Writes the planned files into outputFolder (created when missing; the folder itself may be
-// reached through a link, as the user named it, but nothing below it is), on the workers
+// What extraction does where something is already at an entry's path.
+enum class ExistingFiles {
+    Replace,  // the entry's file takes its place (a link there is replaced, never followed)
+    Keep,     // it stays as it is and the entry is Kept, its data not read
+};
+
+// Writes the planned files into outputFolder (created when missing; its path may be reached
+// through a link, as the user named it, but nothing below it is, see OutputFolder), on the workers
 // control asks for. Each file is written piece by piece to a new temporary file and renamed
 // into place, never over the archive itself; its checksum is computed on the way (a mismatch
 // is reported, the file is still written). Before writing, the declared total is compared
 // with the free space there. result.entries holds, in plan order, every file that is not Done
-// (Unreadable, WriteFailed, Mismatch, NotRun); a full disk, an archive that changed or a
+// (Unreadable, WriteFailed, Mismatch, NotRun, Kept); a full disk, an archive that changed or a
 // worker's exception stops the job with `fatal`. The plan's skipped entries are not included.
+// With ExistingFiles::Keep, a path taken when the worker reaches it (by a file, a folder or a
+// link) is left alone.
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
-                        const std::string& outputFolder, const JobControl& control);
+                        const twPlatform::OutputFolder& outputFolder, const JobControl& control,
+                        ExistingFiles existing = ExistingFiles::Replace);
 
 // Writes one entry as the file `name` in the existing `folder`, on the calling thread: piece by
 // piece to a new temporary file there, renamed into place (a link or file at the name is
@@ -49,8 +59,9 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
 // Skipped), "Unable to write PATH", "Unable to create PATH (it is the open PAK file)"; `detail`
 // holds the system's or the archive's reason when there is one. control's cancel stops the read
 // between pieces: NotRun, and nothing is left behind; its progress hears of the bytes written.
-EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index, const std::string& folder,
-                                 const std::string& name, const JobControl& control = {});
+EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
+                                 const twPlatform::OutputFolder& folder, const std::string& name,
+                                 const JobControl& control = {});
 
 // The name an entry's file takes in a flat folder such as the cache: its file name in the
 // shown (escaped) form, so that the file written is the file a desktop is handed. "" with

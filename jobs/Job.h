@@ -35,6 +35,7 @@ enum class EntryStatus {
     Mismatch,     // read (and written, for extraction), but stored != computed
     WriteFailed,  // read, but the file could not be written: reason says why
     NotRun,       // the job stopped (cancelled or fatal) before it got there
+    Kept,         // extraction only: a file was already at its path and was left as it is
 };
 
 struct EntryResult {

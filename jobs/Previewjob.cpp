@@ -79,7 +79,7 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
             "Unable to decode DDS image for entry " + path + " (" + texture.GetLastError() + ")";
         return result;
     }
-    result.bitmap = texture.ToBitmap(pool);
+    result.bitmap = texture.ToBitmap(0, pool);
     if (!result.bitmap) {
         result.reason = "Unable to decode DDS image to bitmap for entry " + path + " (" +
                         texture.GetLastError() + ")";

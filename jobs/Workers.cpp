@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "archive/Vx9pakfile.h"
+#include "support/Tempfile.h"
 
 namespace twJobs {
 
@@ -20,8 +21,16 @@ bool JobResult::Ok() const {
                        [](const EntryResult& e) { return e.status == EntryStatus::Done; });
 }
 
+namespace {
+// The most workers a job runs. Each may hold a temporary file while it writes, and the signal
+// handler must know every one of them, with room for the program's other writes.
+constexpr int kMostWorkers = 64;
+static_assert(kMostWorkers + 16 <= twPlatform::kTemporarySlots,
+              "every worker's temporary has a slot in the signal handler's registry");
+}  // namespace
+
 int WorkerCount(int requested) {
-    if (requested > 0) return std::min(requested, 64);
+    if (requested > 0) return std::min(requested, kMostWorkers);
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# `./dev windows`: cross-builds the core, tovrel-cli and their tests for 64-bit Windows with
-# Debian's MinGW-w64 and runs them under Wine. Everything it makes stays in build-windows/:
+# `./dev windows`: cross-builds Tovrel.exe, tovrel-cli.exe and their tests for 64-bit Windows
+# with Debian's MinGW-w64, makes the installer and the portable zip, and runs the tests and
+# scenarios under Wine. Everything it makes stays in build-windows/:
 #   src/     the Debian source packages of libdeflate, LodePNG and RE2, and of zlib and libspng
 #            that only the tests use (the second encoder and decoder they compare against)
 #   prefix/  those built for Windows, and the header-only libraries' headers
-#   build/   the CMake build (cmake/mingw-w64.cmake)
+#   build/   the CMake build (cmake/mingw-w64.cmake), with Tovrel-VERSION-setup.exe and
+#            Tovrel-VERSION-portable.zip
 #   wine/    the private WINEPREFIX
-#   scenario/ the tovrel-cli scenario's files
+#   scenario/, installer/, window/  the scenarios' files
+# Qt for Windows comes from scripts/windows-qt.sh, built once per machine into ~/.cache/tovrel/.
+# TOVREL_WINDOWS_QT=cached uses it only when it is there and otherwise leaves the window out
+# (CI); by default a missing Qt is built first.
 # The packages it needs are installed by ./dev first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,25 +20,9 @@ OUT=$ROOT/build-windows
 PREFIX=$OUT/prefix
 JOBS=$(nproc)
 HOST=x86_64-w64-mingw32
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-# apt-get source needs Debian's source index; add it beside the binary one when it is missing.
-enable_sources() {
-  if apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then return; fi
-  # shellcheck disable=SC1091
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "Enabling Debian's source index (deb-src) for $codename"
-  $SUDO tee /etc/apt/sources.list.d/tovrel-deb-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  $SUDO apt-get update -qq
-}
+# shellcheck source=scripts/debian-sources.sh
+. "$ROOT/scripts/debian-sources.sh"
 
 source_folder() { # pattern: the one unpacked source folder of that name
   local found
@@ -113,6 +102,24 @@ EOF
 
 build_dependencies
 
+# Qt for Windows: the cached build, else built now (or, with TOVREL_WINDOWS_QT=cached, no window).
+QT=$("$ROOT/scripts/windows-qt.sh" --prefix)
+if [ ! -f "$QT/.complete" ]; then
+  if [ "${TOVREL_WINDOWS_QT:-build}" = cached ]; then
+    echo "== The Windows window (Tovrel.exe) was NOT built: no Qt for Windows in $QT" \
+      "(./dev windows builds it once; the README says how long it takes)"
+    QT=""
+  else
+    QT=$("$ROOT/scripts/windows-qt.sh" | tail -n 1)
+  fi
+fi
+ui=(-DTOVREL_BUILD_UI=OFF -DTOVREL_WINDOWS_QT=)
+if [ -n "$QT" ]; then
+  host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/Qt6HostInfoConfig.cmake$')")")
+  ui=(-DTOVREL_BUILD_UI=ON -DTOVREL_WINDOWS_QT="$QT" -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake")
+fi
+
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -120,12 +127,14 @@ fi
 cmake -S "$ROOT" -B "$OUT/build" -G Ninja "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DTOVREL_WINDOWS_PREFIX="$PREFIX" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DTOVREL_BUILD_UI=OFF -DTOVREL_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "${ui[@]}" -DTOVREL_BUILD_BENCH=OFF \
   -DTOVREL_BUILD_TESTS=ON -DTOVREL_GTEST_SOURCE=/usr/src/googletest >/dev/null
 cmake --build "$OUT/build" -j "$JOBS"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$OUT/build/CMakeCache.txt")
 
 # A private Wine profile inside the build folder; no window, no messages of Wine itself.
-export WINEPREFIX=$OUT/wine WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries or file associations of the installed programs on the host desktop.
+export WINEPREFIX=$OUT/wine WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export DISPLAY=
 export PATH=/usr/lib/wine:$PATH  # wine64 and wineserver without the "wine" wrapper package
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -137,5 +146,12 @@ fi
 status=0
 (cd "$OUT/build" && ctest --output-on-failure -j 1) || status=1
 "$ROOT/tests/cli/windows_scenario.sh" "$OUT/build/cli/tovrel-cli.exe" "$OUT/scenario" || status=1
+"$ROOT/tests/windows/installer_scenario.sh" "$OUT/build/Tovrel-$version-setup.exe" \
+  "$OUT/installer" ${QT:+window} || status=1
+if [ -n "$QT" ]; then
+  cmake --build "$OUT/build" --target demo_archive >/dev/null
+  "$ROOT/tests/windows/window_scenario.sh" "$OUT/build/ui/Tovrel.exe" "$OUT/build/cli/tovrel-cli.exe" \
+    "$OUT/build/demo/demo.pak" "$OUT/window" "$OUT/window/screenshot-windows.png" || status=1
+fi
 wineserver -k 2>/dev/null || true
 exit $status

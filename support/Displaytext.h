@@ -1,20 +1,29 @@
 // Names from an archive as a person may safely see them: every byte or character that would
 // not show as itself, or that would change how the text around it is shown, is written out
-// as an escape instead of being interpreted.
+// as an escape instead of being interpreted. This is the one escaper of text output: the
+// window, its log, tovrel-cli's text output and the reasons the jobs give all pass names
+// through it (JSON output escapes as JSON does, from the same rule).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The text as valid UTF-8 with these written visibly:
-//   control bytes 0x00-0x1F and 0x7F          -> \xNN     ("\x0A" for a newline)
-//   C1 controls U+0080-U+009F                 -> \uNNNN   ("\u0085")
-//   bidirectional marks, embeddings, overrides and isolates
-//     U+200E, U+200F, U+202A-U+202E, U+2066-U+2069 -> \uNNNN ("\u202E")
+//   control bytes 0x00-0x1F and 0x7F          -> \xNN     ("\x0A" for a newline, "\x00")
 //   bytes that are not part of a valid UTF-8 sequence (also overlong forms, surrogates and
 //     code points past U+10FFFF)              -> \xNN     ("\xFF")
+//   characters that show as nothing or move the text around them (IsInvisibleCharacter)
+//                                             -> \uNNNN or \UNNNNNN ("\u202E", "\u200B",
+//                                                "\U0E0041")
+//   spaces at the very end of the text (U+0020 and the other space characters), which a
+//     reader cannot see                       -> \x20 or \uNNNN ("trail.exe\x20")
 //   the backslash itself                      -> kept as it is
 // Everything else is copied unchanged, so plain names come back as they are.
 std::string DisplayText(const std::string& raw);
 
-// True when DisplayText(raw) differs from raw.
-bool NeedsEscaping(const std::string& raw);
+// Characters that never show as themselves: the C1 controls U+0080-U+009F, the format
+// characters (Unicode category Cf: zero-width space, joiners, direction marks, embeddings,
+// overrides and isolates, the byte order mark, the soft hyphen, the word joiner, invisible
+// operators, tags, ...), the line and paragraph separators U+2028 and U+2029, and the fillers
+// that show as blank space (U+115F, U+1160, U+3164, U+FFA0).
+bool IsInvisibleCharacter(uint32_t code);

@@ -1,6 +1,8 @@
 #include "support/Filesystem.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "support/Platform.h"
 
@@ -71,14 +73,64 @@ std::string GetCacheFolder() {
     return GetProgramFolder() + "cache" + kPathSeparator;
 }
 
+bool IsOwnProgramFolder(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && IsFileSystemDelimiter(path.back())) path.pop_back();
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string name = lower(ExtractFileSystemName(path));
+    for (const char* shared : {"bin", "sbin", "games", "libexec"}) {
+        if (name == shared) return false;
+    }
+    // Under a prefix: the prefix itself, or a path that goes on below it.
+    const auto under = [&](std::string prefix) {
+        while (prefix.size() > 1 && IsFileSystemDelimiter(prefix.back())) prefix.pop_back();
+        if (prefix.empty()) return false;
+#ifdef _WIN32
+        const std::string text = lower(path);
+        prefix = lower(prefix);
+        std::replace(prefix.begin(), prefix.end(), '/', '\\');
+        std::string candidate = text;
+        std::replace(candidate.begin(), candidate.end(), '/', '\\');
+#else
+        const std::string& candidate = path;
+#endif
+        return candidate.compare(0, prefix.size(), prefix) == 0 &&
+               (candidate.size() == prefix.size() ||
+                IsFileSystemDelimiter(candidate[prefix.size()]));
+    };
+#ifdef _WIN32
+    for (const char* variable :
+         {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "SystemRoot"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value && under(value)) return false;
+    }
+#else
+    for (const char* prefix : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libexec",
+                               "/opt", "/snap", "/nix", "/gnu", "/app"}) {
+        if (under(prefix)) return false;
+    }
+#endif
+    return true;
+}
+
 std::string ResolveCacheFolder() {
     const std::string beside = GetCacheFolder();
-    if (twPlatform::CreateFolders(beside) && twPlatform::IsWritableFolder(beside)) return beside;
+    if (IsOwnProgramFolder(GetProgramFolder()) && twPlatform::CreateFolders(beside) &&
+        twPlatform::IsWritableFolder(beside)) {
+        return beside;
+    }
     const std::string user = AddTrailingBackslash(twPlatform::GetUserCacheFolder()) + "Tovrel" +
                              kPathSeparator + "cache" + kPathSeparator;
     // Whether this works shows when a file is created there; the caller reports that.
     twPlatform::CreateFolders(user);
     return user;
+}
+
+twPlatform::OutputFolder ArchiveCacheFolder(const std::string& archiveName) {
+    return twPlatform::OutputFolder(ResolveCacheFolder(), {archiveName});
 }
 
 void SetProgramFolderOverride(const std::string& folder) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/Platform.h"
+
 // The platform's file-system separator.
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
@@ -26,10 +28,21 @@ std::string ExtractFileSystemName(const std::string& path);
 std::string GetProgramFolder();
 // GetProgramFolder() + "cache" + separator. Only composes the path.
 std::string GetCacheFolder();
+// True when `folder` (a program's folder) is a folder of the program's own, a portable copy
+// unpacked somewhere, rather than a folder it shares with other programs: not a folder named
+// bin, sbin, games or libexec (/usr/local/bin, ~/.local/bin, /opt/x/bin), and on POSIX
+// systems not under /usr, /bin, /sbin, /lib, /lib32, /lib64, /libexec, /opt, /snap, /nix, /gnu
+// or /app; on Windows not under %ProgramFiles%, %ProgramFiles(x86)%, %ProgramW6432% or
+// %SystemRoot%.
+bool IsOwnProgramFolder(const std::string& folder);
 // The folder that extracted entries go to, created with its parents where possible:
-// GetCacheFolder() when that can be created and written, else "Tovrel/cache/" under the
-// user's cache folder (a program installed in a system folder cannot write beside itself).
+// GetCacheFolder() for a program in a folder of its own (IsOwnProgramFolder) when that can be
+// created and written; else, whoever runs the program (the super-user too), "Tovrel/cache/"
+// under the user's cache folder.
 std::string ResolveCacheFolder();
+// The cache folder of one archive: ResolveCacheFolder(), then `archiveName` (the archive's
+// shown file name), which ConfinedFolder::Open enters never through a link.
+twPlatform::OutputFolder ArchiveCacheFolder(const std::string& archiveName);
 // Tests: GetProgramFolder() answers folder (given with or without its trailing separator)
 // instead of the program's own; the empty text restores the real one.
 void SetProgramFolderOverride(const std::string& folder);

@@ -1,7 +1,12 @@
 #include "support/Namematch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "support/Platform.h"
+#include "support/Utf8.h"
 
 namespace {
 
@@ -10,8 +15,10 @@ bool IsContinuation(char c) {
 }
 
 // Length of the character that starts at text[i]: a UTF-8 lead byte with its continuation
-// bytes; any other byte stands alone.
+// bytes, or 0xFF with the byte after it (an invalid byte as CaseKey writes it); any other byte
+// stands alone.
 size_t CharacterLength(const char* text, size_t size, size_t i) {
+    if (static_cast<unsigned char>(text[i]) == 0xFF) return i + 1 < size ? 2 : 1;
     size_t length = 1;
     while (i + length < size && IsContinuation(text[i + length]) && length < 4) ++length;
     return length;
@@ -21,7 +28,70 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+constexpr uint32_t kInvalidByteBase = 0x110000;  // above every code point
+
+// The character at text[pos] (pos < size), pos moved past it: a code point, or
+// kInvalidByteBase + byte for a byte that does not start a valid UTF-8 sequence.
+uint32_t DecodeOne(std::string_view text, size_t& pos) {
+    uint32_t c = 0;
+    const size_t length = DecodeUtf8(text, pos, &c);
+    if (length == 0) return kInvalidByteBase + static_cast<unsigned char>(text[pos++]);
+    pos += length;
+    return c;
+}
+
+void AppendUtf8(std::string& key, uint32_t c) {
+    if (c < 0x80) {
+        key += static_cast<char>(c);
+    } else if (c < 0x800) {
+        key += static_cast<char>(0xC0 | (c >> 6));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        key += static_cast<char>(0xE0 | (c >> 12));
+        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        key += static_cast<char>(0xF0 | (c >> 18));
+        key += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
+
+void AppendCaseKey(std::string& key, std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char b = text[pos];
+        if (static_cast<unsigned char>(b) < 0x80) {
+            key += FoldCase(b);
+            ++pos;
+            continue;
+        }
+        const uint32_t c = DecodeOne(text, pos);
+        if (c >= kInvalidByteBase) {
+            key += static_cast<char>(0xFF);
+            key += static_cast<char>(c - kInvalidByteBase);
+            continue;
+        }
+        // A character that folds into ASCII (the Kelvin sign to "k") keys like that letter.
+        const uint32_t lower = twPlatform::LowerCaseCodePoint(c);
+        AppendUtf8(key, lower >= kInvalidByteBase ? c : lower);
+    }
+}
+
+std::string CaseKey(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    AppendCaseKey(key, text);
+    return key;
+}
+
+size_t NameStart(std::string_view path) {
+    const size_t last = path.find_last_of("/\\:");
+    return last == std::string_view::npos ? 0 : last + 1;
+}
 
 bool WildcardMatch(std::string_view text, std::string_view pattern) {
     size_t p = 0;
@@ -54,40 +124,40 @@ char FoldCase(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string FoldCase(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = FoldCase(c);
-    return out;
-}
-
-NameFilter::NameFilter(const std::string& text) : pattern(FoldCase(text)) {
-    wildcard = pattern.find_first_of("*?") != std::string::npos;
+NameFilter::NameFilter(const std::string& pattern) {
+    paths = pattern.find_first_of("/\\") != std::string::npos;
+    key = CaseKey(pattern);
+    if (paths) std::replace(key.begin(), key.end(), '\\', '/');
+    wildcard = key.find_first_of("*?") != std::string::npos;
     if (!wildcard) {
-        required = pattern;
+        required = key;
         return;
     }
     size_t start = 0;
-    while (start <= pattern.size()) {
-        size_t end = pattern.find_first_of("*?", start);
-        if (end == std::string::npos) end = pattern.size();
-        if (end - start > required.size()) required = pattern.substr(start, end - start);
+    while (start <= key.size()) {
+        size_t end = key.find_first_of("*?", start);
+        if (end == std::string::npos) end = key.size();
+        if (end - start > required.size()) required = key.substr(start, end - start);
         start = end + 1;
     }
 }
 
-bool NameFilter::MatchesLowered(const char* name, size_t size) const {
-    if (pattern.empty()) return true;
-    if (wildcard) return WildcardMatch(std::string_view(name, size), pattern);
-    if (pattern.size() > size) return false;
-    return std::string_view(name, size).find(pattern) != std::string_view::npos;
+std::string NameFilter::SearchKey(std::string_view path) const {
+    if (!paths) return CaseKey(path.substr(NameStart(path)));
+    std::string searchKey = CaseKey(path);
+    std::replace(searchKey.begin(), searchKey.end(), '\\', '/');
+    return searchKey;
 }
 
-bool NameFilter::Matches(const char* name, size_t size) const {
-    if (pattern.empty()) return true;
-    thread_local std::string lowered;
-    lowered.assign(name, size);
-    for (char& c : lowered) c = FoldCase(c);
-    return MatchesLowered(lowered.data(), lowered.size());
+bool NameFilter::MatchesKey(std::string_view searchKey) const {
+    if (key.empty()) return true;
+    if (wildcard) return WildcardMatch(searchKey, key);
+    return searchKey.find(key) != std::string_view::npos;
+}
+
+bool NameFilter::Matches(std::string_view path) const {
+    if (key.empty()) return true;
+    return MatchesKey(SearchKey(path));
 }
 
 int NaturalCompare(const char* a, size_t aSize, const char* b, size_t bSize) {

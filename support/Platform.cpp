@@ -14,7 +14,6 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -163,21 +162,10 @@ bool StandardErrorIsTerminal() {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    TempFile file;
+    std::string error;
+    return file.Create(path, &error, 0600, Durability::Synced) &&
+           file.Write(bytes.data(), bytes.size(), &error) && file.Commit(&error);
 }
 
 namespace {
@@ -522,9 +510,10 @@ ConfinedFolder::~ConfinedFolder() {
     if (fd >= 0) close(fd);
 }
 
-bool ConfinedFolder::Open(const std::string& path, std::string* error) {
+bool ConfinedFolder::Open(const OutputFolder& folder, std::string* error) {
     if (fd >= 0) close(fd);
     fd = -1;
+    const std::string& path = folder.path;
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::u8path(path), code);
     fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -535,6 +524,27 @@ bool ConfinedFolder::Open(const std::string& path, std::string* error) {
         *error = "Unable to open folder " + path + ": " +
                  (e == ENOENT && code ? code.message() : ErrnoText(e));
         return false;
+    }
+    for (const std::string& name : folder.below) {
+        const char* step = name.c_str();
+        int next = -1;
+        if (!IsPlainName(name)) {
+            errno = EINVAL;
+        } else if (mkdirat(fd, step, 0755) == 0 || errno == EEXIST) {
+            next = openat(fd, step, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int e = errno;
+            *error = (e == ELOOP || e == ENOTDIR)
+                         ? "Unable to open folder " + folder.Text() + ": " + name +
+                               " is a link or not a folder"
+                         : "Unable to open folder " + folder.Text() + ": " + ErrnoText(e);
+            close(fd);
+            fd = -1;
+            return false;
+        }
+        close(fd);
+        fd = next;
     }
     return true;
 }
@@ -583,14 +593,13 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     }
     // Walk down folder by folder; O_NOFOLLOW refuses a link at every step.
     int current = fd;
-    SignalRemoval removal;  // the temporary, while it exists, for Ctrl-C and kill
     const auto closeCurrent = [&]() {
-        removal.Release();
         if (current != fd) close(current);
     };
     for (size_t i = 0; i + 1 < components.size(); ++i) {
         const char* name = components[i].c_str();
         if (mkdirat(current, name, 0755) != 0 && errno != EEXIST) {
+            *errorNumber = errno;
             *error = "Unable to create folder " + components[i] + ": " + ErrnoText(errno);
             closeCurrent();
             return false;
@@ -608,75 +617,53 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
         current = next;
     }
 
-    // A fresh file (O_EXCL: never an existing file or link), renamed over the final name.
-    static std::atomic<unsigned> counter{0};
-    const std::string& finalName = components.back();
-    std::string temporary;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        temporary =
-            ".tovrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
-        out = openat(current, temporary.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (out < 0 && errno != EEXIST) break;
+    TempFile file;
+    const bool created =
+        file.CreateAt(current, components.back(), error, errorNumber, 0644, Durability::Cached);
+    closeCurrent();
+    if (!created) return false;
+    if (protectedFile) {
+        FileIdentity archive;
+        archive.device = protectedDevice;
+        archive.inode = protectedInode;
+        file.NeverReplace(archive);
     }
-    if (out < 0) {
-        *errorNumber = errno;
-        *error = "Unable to create " + finalName + ": " + ErrnoText(errno);
-        closeCurrent();
-        return false;
-    }
-    removal.Track(current, temporary);
-    int writeError = 0;
     const PieceWriter writePiece = [&](const uint8_t* data, size_t size) {
-        size_t done = 0;
-        while (done < size && writeError == 0) {
-            const ssize_t n = write(out, data + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) writeError = errno;
-            if (n == 0) writeError = EIO;
-            if (n > 0) done += static_cast<size_t>(n);
-        }
-        return writeError == 0;
+        return file.Write(data, size, error);
     };
     const bool produced = produce(writePiece);
-    bool written = produced && writeError == 0;
-    if (close(out) != 0 && written) {
-        writeError = errno;
-        written = false;
-    }
-    if (!written) {
-        unlinkat(current, temporary.c_str(), 0);
-        *errorNumber = writeError;
-        if (writeError != 0 || produced) {
-            *error =
-                "Unable to write " + finalName + (writeError ? ": " + ErrnoText(writeError) : "");
-        } else {
-            error->clear();  // the producer stopped: it knows why
-        }
-        closeCurrent();
+    if (!produced || file.ErrorNumber() != 0) {
+        *errorNumber = file.ErrorNumber();
+        if (*errorNumber == 0) error->clear();  // the producer stopped: it knows why
         return false;
     }
-    // Never replace the file this folder was told to protect (the archive being read), by
-    // identity: a link or another name for it counts as well.
-    struct stat existing;
-    if (protectedFile && fstatat(current, finalName.c_str(), &existing, 0) == 0 &&
-        static_cast<uint64_t>(existing.st_dev) == protectedDevice &&
-        static_cast<uint64_t>(existing.st_ino) == protectedInode) {
-        unlinkat(current, temporary.c_str(), 0);
-        *error = "Unable to create " + finalName + " (it is the open PAK file)";
-        closeCurrent();
+    if (!file.Commit(error)) {
+        *errorNumber = file.ErrorNumber();
         return false;
     }
-    if (renameat(current, temporary.c_str(), current, finalName.c_str()) != 0) {
-        const int e = errno;
-        unlinkat(current, temporary.c_str(), 0);
-        *error = "Unable to create " + finalName + ": " + ErrnoText(e);
-        closeCurrent();
-        return false;
-    }
-    closeCurrent();
     return true;
+}
+
+bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const {
+    if (fd < 0 || components.empty()) return false;
+    int current = fd;
+    bool occupied = true;
+    for (size_t i = 0; i < components.size() && occupied; ++i) {
+        if (!IsPlainName(components[i])) {
+            occupied = false;
+        } else if (i + 1 == components.size()) {
+            struct stat info;
+            occupied = fstatat(current, components[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        } else {
+            const int next = openat(current, components[i].c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (current != fd) close(current);
+            current = next;
+            occupied = next >= 0;
+        }
+    }
+    if (current >= 0 && current != fd) close(current);
+    return occupied;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -746,40 +733,21 @@ uint32_t LowerCaseCodePoint(uint32_t c) {
     return lowerCase.Lower(c);
 }
 
-struct Sha256Digest::State {
-    EVP_MD_CTX* context = nullptr;
-    ~State() { EVP_MD_CTX_free(context); }
-};
-
-Sha256Digest::Sha256Digest() : state_(std::make_unique<State>()) {
-    state_->context = EVP_MD_CTX_new();
-    if (state_->context && EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(state_->context);
-        state_->context = nullptr;
-    }
-}
-
-Sha256Digest::~Sha256Digest() = default;
-
-bool Sha256Digest::Ready() const {
-    return state_->context != nullptr;
-}
-
-bool Sha256Digest::Update(const void* data, size_t size) {
-    return state_->context && EVP_DigestUpdate(state_->context, data, size) == 1;
-}
-
-bool Sha256Digest::Finish(std::array<uint8_t, 32>* digest) {
-    if (!state_->context) return false;
-    unsigned int length = 0;
-    const bool done = EVP_DigestFinal_ex(state_->context, digest->data(), &length) == 1 &&
-                      length == digest->size();
-    EVP_MD_CTX_free(state_->context);
-    state_->context = nullptr;
-    return done;
-}
-
 #endif  // !_WIN32
+
+std::string OutputFolder::Text() const {
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    std::string text = path;
+    for (const std::string& name : below) {
+        if (!text.empty() && text.back() != separator && text.back() != '/') text += separator;
+        text += name;
+    }
+    return text;
+}
 
 bool IsSameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.device == b.device && a.inode == b.inode;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace twPlatform {
@@ -72,8 +73,8 @@ std::tm LocalTimeNow();
 // True when the standard error stream is a terminal (progress is drawn there only then).
 bool StandardErrorIsTerminal();
 
-// Replaces the file at path with bytes, readable and writable by the user only: they go to a
-// new temporary file beside it, reach the disk, and are renamed over path, so the old file
+// Replaces the file at path with bytes, readable and writable by the user only, through a
+// TempFile (support/Tempfile.h) that reaches the disk before it takes the name: the old file
 // stays whole until the new one is complete. False (nothing left behind) on any failure.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
@@ -162,6 +163,21 @@ class FolderReader {
 bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
                           std::string* problem);
 
+// A folder that output goes to: `path` as the user or the program named it (links on its way
+// are followed), then the names of `below`, entered one by one, each created when missing and
+// never entered through a link (a per-archive folder inside the cache, say).
+struct OutputFolder {
+    OutputFolder(const std::string& folder) : path(folder) {}  // NOLINT: a path converts
+    OutputFolder(const char* folder) : path(folder) {}         // NOLINT
+    OutputFolder(std::string folder, std::vector<std::string> names)
+        : path(std::move(folder)), below(std::move(names)) {}
+    // The whole path, for messages and for handing the folder to others.
+    std::string Text() const;
+
+    std::string path;
+    std::vector<std::string> below;
+};
+
 // A folder that files are written into without ever leaving it, whatever names they get:
 // every step below the folder is opened relative to the one above it and never through a
 // symbolic link, so a link planted inside cannot redirect a write elsewhere. Usable from
@@ -173,9 +189,10 @@ class ConfinedFolder {
     ConfinedFolder(const ConfinedFolder&) = delete;
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
-    // Creates the folder (with missing parents) when needed and opens it. The path itself is
-    // the caller's choice and may pass through links. False with *error set.
-    bool Open(const std::string& path, std::string* error);
+    // Creates the folder (with missing parents) when needed and opens it. folder.path is the
+    // caller's choice and may pass through links; each name of folder.below is created when
+    // missing and entered never through a link. False with *error set.
+    bool Open(const OutputFolder& folder, std::string* error);
 
     // Writes a regular file at the relative path made of `components` (each a plain name: not
     // empty, "." or "..", without "/" or NUL; on Windows also a name IsSafeWindowsName takes;
@@ -198,6 +215,11 @@ class ConfinedFolder {
     bool WriteFileFrom(const std::vector<std::string>& components,
                        const std::function<bool(const PieceWriter& write)>& produce,
                        std::string* error, int* errorNumber) const;
+
+    // True when anything (a file, a folder, a link, whatever it points at) is at the relative
+    // path made of `components`, looked up without following a link below the folder; false
+    // when nothing is there or the path cannot be looked up (a component is a file).
+    bool Occupied(const std::vector<std::string>& components) const;
 
     // Never replace the regular file at path (the archive being read): a write whose name
     // is that file, by identity, fails with "Unable to create NAME (it is the open PAK file)".

@@ -21,6 +21,7 @@
 // clang-format on
 
 #include "support/Platform.h"
+#include "support/Tempfile.h"
 #include "support/Windowsnames.h"
 
 namespace fs = std::filesystem;
@@ -309,26 +310,10 @@ bool StandardErrorIsTerminal() {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::wstring target = ToWidePath(path);
-    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        ok = WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written > 0;
-        done += written;
-    }
-    ok = FlushFileBuffers(file) && ok;
-    ok = CloseHandle(file) && ok;
-    if (ok) {
-        ok = MoveFileExW(temp.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    if (!ok) DeleteFileW(temp.c_str());
-    return ok;
+    TempFile file;
+    std::string error;
+    return file.Create(path, &error, 0600, Durability::Synced) &&
+           file.Write(bytes.data(), bytes.size(), &error) && file.Commit(&error);
 }
 
 std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem) {
@@ -447,9 +432,10 @@ ConfinedFolder::~ConfinedFolder() {
     if (handle) CloseHandle(handle);
 }
 
-bool ConfinedFolder::Open(const std::string& path, std::string* error) {
+bool ConfinedFolder::Open(const OutputFolder& where, std::string* error) {
     if (handle) CloseHandle(handle);
     handle = nullptr;
+    const std::string& path = where.path;
     CreateFolders(path);
     HANDLE folder =
         CreateFileW(ToWidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
@@ -465,7 +451,31 @@ bool ConfinedFolder::Open(const std::string& path, std::string* error) {
         *error = "Unable to open folder " + path + ": not a folder";
         return false;
     }
-    handle = folder;
+    // The names below, each relative to the one above and never through a reparse point.
+    UniqueHandle current(folder);
+    for (const std::string& name : where.below) {
+        HANDLE next = nullptr;
+        const NTSTATUS status =
+            IsPlainName(name) && IsSafeWindowsName(name, nullptr)
+                ? OpenRelative(current.get(), ToWide(name), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                               FILE_OPEN_IF, FILE_DIRECTORY_FILE, &next)
+                : kStatusNotADirectory;
+        if (!NT_SUCCESS(status)) {
+            *error = "Unable to open folder " + where.Text() + ": " +
+                     (status == kStatusNotADirectory ? name + " is a link or not a folder"
+                                                     : StatusText(status));
+            return false;
+        }
+        UniqueHandle opened(next);
+        if (!Attributes(next, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            *error = "Unable to open folder " + where.Text() + ": " + name +
+                     " is a link or not a folder";
+            return false;
+        }
+        current = std::move(opened);
+    }
+    handle = current.release();
     return true;
 }
 
@@ -500,6 +510,35 @@ bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const
     return WriteFileFrom(
         components, [&](const PieceWriter& write) { return size == 0 || write(data, size); }, error,
         &errorNumber);
+}
+
+bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const {
+    if (!handle || components.empty()) return false;
+    UniqueHandle owned;
+    HANDLE current = handle;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!IsPlainName(components[i]) || !IsSafeWindowsName(components[i], nullptr)) {
+            return false;
+        }
+        const bool last = i + 1 == components.size();
+        HANDLE next = nullptr;
+        // The last name as whatever it is (a reparse point is opened itself); the folders
+        // above it as folders only.
+        const NTSTATUS status =
+            OpenRelative(current, ToWide(components[i]),
+                         last ? FILE_READ_ATTRIBUTES : FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                         FILE_OPEN, last ? 0 : FILE_DIRECTORY_FILE, &next);
+        if (!NT_SUCCESS(status)) return false;
+        UniqueHandle opened(next);
+        if (last) return true;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!Attributes(next, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return false;
+        }
+        owned = std::move(opened);
+        current = next;
+    }
+    return false;
 }
 
 bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
@@ -547,14 +586,13 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
         current = next;
     }
 
-    // A fresh file (never an existing file or link), renamed over the final name.
-    static std::atomic<unsigned> counter{0};
+    // A fresh file (never an existing file or link) under an unforeseeable name, renamed over
+    // the final name.
     const std::string& finalName = components.back();
     HANDLE out = nullptr;
     NTSTATUS status = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temporary = L".tovrel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                       std::to_wstring(counter++) + L".part";
+        const std::wstring temporary = ToWide(TemporaryName(finalName));
         status = OpenRelative(current, temporary, GENERIC_WRITE | DELETE, FILE_CREATE,
                               FILE_NON_DIRECTORY_FILE, &out);
         if (status != kStatusNameCollision) break;

@@ -36,10 +36,3 @@ inline size_t DecodeUtf8(std::string_view text, size_t i, uint32_t* code) {
     *code = value;
     return length;
 }
-
-// The C1 controls and the characters that change the direction of the text around them
-// (marks, embeddings, overrides, isolates): never shown as themselves.
-inline bool IsHiddenFormatCharacter(uint32_t code) {
-    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/Appinfo.h"
+#include "support/Platform.h"
 #include "thumbnailer/Thumbnail.h"
 
 // The sanitizers reserve terabytes of shadow memory: no address-space limit under them.
@@ -90,7 +91,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovrel-thumbnailer: %s: %s\n", input.c_str(), error.c_str());
         return 1;
     }
-    if (!twThumbnail::WritePngAtomically(*thumbnail, output, &error)) {
+    twPlatform::FileIdentity inputFile;
+    const bool known = twPlatform::GetFileIdentity(input, &inputFile);
+    if (!twThumbnail::WritePngAtomically(*thumbnail, output, &error,
+                                         known ? &inputFile : nullptr)) {
         std::fprintf(stderr, "tovrel-thumbnailer: %s\n", error.c_str());
         return 1;
     }

@@ -33,41 +33,83 @@ PictureKind KindOfName(const std::string& name) {
     return PictureKind::None;
 }
 
-std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size, const Limits& limits) {
+std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size, const Limits& limits,
+                                  std::string* why) {
     // The header first: a picture too large for the thumbnailer is refused before LodePNG
     // allocates for it.
     unsigned width = 0, height = 0;
     lodepng::State header;
-    if (size == 0 || lodepng_inspect(&width, &height, &header, data, size) != 0) return nullptr;
-    if (uint64_t{width} * height > limits.maxPngPixels) return nullptr;
-    return DecodePngToBitmap(data, size);
+    if (size == 0 || lodepng_inspect(&width, &height, &header, data, size) != 0) {
+        *why = "no PNG header";
+        return nullptr;
+    }
+    if (uint64_t{width} * height > limits.maxPngPixels) {
+        *why = "PNG picture too large for a thumbnail (" + std::to_string(width) + " by " +
+               std::to_string(height) + ")";
+        return nullptr;
+    }
+    auto bitmap = DecodePngToBitmap(data, size);
+    if (!bitmap) *why = "damaged PNG data";
+    return bitmap;
 }
 
-std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, const Limits& limits) {
-    // The texture takes the file's bytes over.
+// The smallest mip level that still covers size x size (both sides at least 8 pixels), so
+// that a large texture is decoded at the size it is shown.
+int LevelFor(const twImageFiles::DDSImage& texture, int size) {
+    int level = 0;
+    const int levels = std::min(texture.GetMipCount(), twImageFiles::DdsLayout::kDistinctLevels);
+    while (level + 1 < levels) {
+        const uint32_t w = texture.LevelWidth(level + 1), h = texture.LevelHeight(level + 1);
+        if (std::max(w, h) < static_cast<uint32_t>(size) || std::min(w, h) < 8) break;
+        ++level;
+    }
+    return level;
+}
+
+std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, int size, const Limits& limits,
+                                  std::string* why) {
+    // Named from the header now: the texture takes the file's bytes over.
+    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     twImageFiles::DDSImage texture;
-    if (!texture.Load(std::move(bytes))) return nullptr;
-    if (uint64_t{texture.GetWidth()} * texture.GetHeight() > limits.maxDdsPixels) return nullptr;
-    return texture.ToBitmap();
+    if (!texture.Load(std::move(bytes))) {
+        *why = texture.GetLastError();
+        if (!format.empty()) *why += " (" + format + ")";
+        return nullptr;
+    }
+    const int level = LevelFor(texture, size);
+    const uint32_t w = texture.LevelWidth(level), h = texture.LevelHeight(level);
+    if (uint64_t{w} * h > limits.maxDdsPixels) {
+        *why = "DDS texture too large for a thumbnail (" + std::to_string(w) + " by " +
+               std::to_string(h) + ")";
+        return nullptr;
+    }
+    auto bitmap = texture.ToBitmap(level);
+    if (!bitmap) *why = texture.GetLastError();
+    return bitmap;
 }
 
-std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, twMemory::LargeBuffer&& bytes,
-                                      const Limits& limits) {
+// The picture of an entry or file of the given kind, fitted later to size; null with *why.
+std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, twMemory::LargeBuffer&& bytes, int size,
+                                      const Limits& limits, std::string* why) {
     switch (kind) {
         case PictureKind::Png:
-            return DecodePng(bytes.data(), bytes.size(), limits);
+            return DecodePng(bytes.data(), bytes.size(), limits, why);
         case PictureKind::Asset: {
             uint8_t key[kAssetKeySize];
             MakeAssetKey(kDefaultAssetKeyPhrase, key);
             size_t start = 0;
-            if (!UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) return nullptr;
-            return DecodePng(bytes.data() + start, bytes.size() - start, limits);
+            if (!UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
+                *why = "the asset picture cannot be unwrapped";
+                return nullptr;
+            }
+            return DecodePng(bytes.data() + start, bytes.size() - start, limits, why);
         }
         case PictureKind::Dds:
-            return DecodeDds(std::move(bytes), limits);
+            return DecodeDds(std::move(bytes), size, limits, why);
         case PictureKind::None:
             break;
     }
+    *why = "not a picture";
     return nullptr;
 }
 
@@ -77,7 +119,7 @@ struct Candidate {
 };
 
 // The first decodable pictures of the archive open in file, in directory order.
-std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file,
+std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file, int size,
                                                      const Limits& limits, std::string* error) {
     std::vector<std::unique_ptr<Bitmap>> pictures;
     file.Seek(0);
@@ -114,7 +156,8 @@ std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file,
         std::string reason;
         auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression), &reason);
         if (!data) continue;
-        if (auto picture = DecodePicture(candidate.kind, std::move(data), limits)) {
+        std::string why;  // a picture that cannot be decoded is passed over
+        if (auto picture = DecodePicture(candidate.kind, std::move(data), size, limits, &why)) {
             pictures.push_back(std::move(picture));
         }
     }
@@ -222,7 +265,7 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     const std::string magic = file.ReadFixedString(4);
     try {
         if (magic == twVX9::kPakMagic) {
-            const auto pictures = ArchivePictures(file, limits, error);
+            const auto pictures = ArchivePictures(file, size, limits, error);
             if (!error->empty()) return nullptr;
             if (pictures.empty()) return ArchiveIcon(size);
             return ContactSheet(pictures, size);
@@ -250,9 +293,13 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
             *error = "cannot be read";
             return nullptr;
         }
-        auto picture = DecodePicture(kind, std::move(bytes), limits);
+        std::string why;
+        auto picture = DecodePicture(kind, std::move(bytes), size, limits, &why);
         auto thumbnail = picture ? FitBitmap(*picture, size, size, false) : nullptr;
-        if (!thumbnail) *error = "holds no picture that can be decoded";
+        if (!thumbnail) {
+            *error = "holds no picture that can be decoded: " +
+                     (why.empty() ? std::string("not enough memory") : why);
+        }
         return thumbnail;
     } catch (const std::bad_alloc&) {
         *error = "not enough memory";
@@ -260,31 +307,20 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     }
 }
 
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error) {
+bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
+                        const twPlatform::FileIdentity* never) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) {
         *error = "no picture to write";
         return false;
     }
-    std::vector<uint8_t> rgba(static_cast<size_t>(bitmap.Width()) * bitmap.Height() * 4);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* p = bitmap.ScanLine(y);
-        uint8_t* q = rgba.data() + static_cast<size_t>(y) * bitmap.Width() * 4;
-        for (int x = 0; x < bitmap.Width(); ++x, p += 4, q += 4) {
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-            q[3] = p[3];
-        }
-    }
     std::vector<uint8_t> png;
-    if (lodepng::encode(png, rgba, static_cast<unsigned>(bitmap.Width()),
-                        static_cast<unsigned>(bitmap.Height())) != 0) {
+    if (!EncodeBitmapToPng(bitmap, &png)) {
         *error = "cannot encode the PNG";
         return false;
     }
 
     twPlatform::TempFile output;
-    return output.Create(path, error) && output.Write(png.data(), png.size(), error) &&
+    return output.CreateOutput(path, error, never) && output.Write(png.data(), png.size(), error) &&
            output.Commit(error);
 }
 

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,15 +24,13 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <sstream>
 #include <unordered_map>
 
@@ -51,16 +48,21 @@
 #include "support/Logger.h"
 #include "support/Options.h"
 #include "support/Platform.h"
+#include "ui/Archivesession.h"
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Foldertree.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
+#include "ui/Jobtracker.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
+#include "ui/Logpane.h"
 #include "ui/Placement.h"
 #include "ui/Previewpane.h"
+#include "ui/Recentarchives.h"
 #include "ui/Richedithelpers.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
@@ -71,13 +73,6 @@ using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
 
 namespace {
-
-// Where the name starts in an archive path: after the last "/", "\" or ":" (as
-// ExtractPathFileName and GetFolder cut it), without making a string.
-size_t NameStart(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? 0 : cut + 1;
-}
 
 std::string_view NameOf(std::string_view path) {
     return path.substr(NameStart(path));
@@ -179,26 +174,6 @@ constexpr QRgb kGalleryBackground = 0xABABAB;
 // The most a drag writes before it starts.
 constexpr size_t kDragMaxEntries = 1000;
 constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
-constexpr size_t kRecentCount = 10;
-// An open that takes longer than this shows its busy bar.
-constexpr int kOpenQuietMs = 300;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The program's icon: the installed theme's, else a drawn one.
 QIcon ProgramIcon() {
     const QIcon themed = QIcon::fromTheme("example.tarnwell.Tovrel");
@@ -221,26 +196,6 @@ QIcon ProgramIcon() {
 }
 
 }  // namespace
-
-// "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
-static std::string FormatByteSize(uint64_t bytes) {
-    const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) {
-        const QString text = bytes == 1 ? QCoreApplication::translate("TForm_Main", "1 byte")
-                                        : QCoreApplication::translate("TForm_Main", "%1 bytes")
-                                              .arg(static_cast<qulonglong>(bytes));
-        return text.toStdString();
-    }
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof(text), value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return text;
-}
 
 TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent),
@@ -275,12 +230,11 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       ClearLog1(ui.actions.clearLog),
       services(uiServices),
       commandLine(std::move(args)),
+      session(new TArchiveSession(this)),
       rowSource(std::make_unique<TFileRowSource>()),
-      jobs(new TJobRunner(this)),
-      entryRead(new TBackgroundTask(this)),
-      entryReadQuiet(new QTimer(this)),
-      entryReadPoll(new QTimer(this)),
-      lastResult(std::make_shared<const twJobs::JobResult>()),
+      folderTree(new TFolderTreePanel(ui.folders, ui.treePopup, this)),
+      tracker(new TJobTracker(ui, this)),
+      recentMenu(new TRecentArchivesMenu(ui.recentMenu, this)),
       thumbnails(new TGalleryThumbnails(this)),
       galleryPriority(new QTimer(this)),
       preview(new TPreviewPane(uiServices, ui.horizontal)) {
@@ -294,7 +248,6 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
     // The list's default file icon and the tree's folder icon.
     ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
-    ImageList_FolderIcons.AddIcon(ThemeIcon("folder", QStyle::SP_DirIcon));
     SaveDialog_SaveFile.title = tr("Save File").toStdString();
     SaveDialog_SaveFile.confirmOverwrite = false;
     ui.horizontal->addWidget(preview);
@@ -308,9 +261,8 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 }
 
 TForm_Main::~TForm_Main() {
-    StopJobs();
+    tracker->Silence();
     StopThumbnails();
-    if (GetLogSink() == logSink.get()) SetLogSink(nullptr);
 }
 
 void TForm_Main::ConnectActions() {
@@ -327,7 +279,6 @@ void TForm_Main::ConnectActions() {
     connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
-    connect(a.validationResults, &QAction::triggered, this, &TForm_Main::ShowValidationResults);
     connect(a.find, &QAction::triggered, this, [this] {
         ui.filter->setFocus(Qt::ShortcutFocusReason);
         ui.filter->selectAll();
@@ -339,19 +290,13 @@ void TForm_Main::ConnectActions() {
     connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
     connect(a.open, &QAction::triggered, this, &TForm_Main::ListView_FilesDblClick);
     connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
-    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Popup_CopyPathClick);
+    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Button_CopyPathClick);
     connect(a.showInFolder, &QAction::triggered, this, &TForm_Main::ShowSelectedInFolder);
     connect(a.extractFolderTo, &QAction::triggered, this, &TForm_Main::ExtractFolderTo);
     connect(a.validateFolder, &QAction::triggered, this, &TForm_Main::ValidateFolder);
-    connect(a.clearLog, &QAction::triggered, this, &TForm_Main::ClearLog1Click);
-    connect(a.copyLog, &QAction::triggered, RichEdit_Log, &QTextEdit::copy);
-    connect(a.selectAllLog, &QAction::triggered, RichEdit_Log, &QTextEdit::selectAll);
-    connect(RichEdit_Log, &QTextEdit::copyAvailable, a.copyLog, &QAction::setEnabled);
-    a.copyLog->setEnabled(false);
 
     connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
-    connect(TreeView_Folders, &QTreeWidget::itemSelectionChanged, this,
-            &TForm_Main::TreeView_FoldersChange);
+    connect(folderTree, &TFolderTreePanel::FolderChosen, this, &TForm_Main::TreeView_FoldersChange);
     connect(ListView_Files, &TListView::Change, this, &TForm_Main::ListView_FilesChange);
     connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
     connect(ListView_Files, &TListView::DragStarted, this,
@@ -364,13 +309,6 @@ void TForm_Main::ConnectActions() {
         ui.actions.showInFolder->setVisible(showingSearch);
         ui.filesPopup->popup(pos);
     });
-    connect(TreeView_Folders, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (!TreeView_Folders->itemAt(p)) return;
-        ui.treePopup->popup(TreeView_Folders->viewport()->mapToGlobal(p));
-    });
-    RichEdit_Log->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit_Log, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { ui.logPopup->popup(RichEdit_Log->mapToGlobal(pos)); });
 
     // Ctrl+A selects every row while the list has the focus.
     auto* selectAll = ui.actions.selectAll;
@@ -383,28 +321,13 @@ void TForm_Main::ConnectActions() {
     connect(ui.wholeArchive, &QCheckBox::toggled, this, [this] { FilterChanged(); });
     ui.filter->installEventFilter(this);
 
-    // An entry read that takes longer than a moment shows its name and bar.
-    entryReadQuiet->setSingleShot(true);
-    entryReadQuiet->setInterval(kOpenQuietMs);
-    connect(entryReadQuiet, &QTimer::timeout, this, [this] {
-        ui.readProgress->setValue(0);
-        ui.statusRead->show();
-        ui.readProgress->show();
-        entryReadPoll->start();
-    });
-    entryReadPoll->setInterval(100);
-    connect(entryReadPoll, &QTimer::timeout, this, [this] {
-        const twJobs::JobProgress p = entryRead->Progress();
-        if (p.bytesTotal == 0) return;
-        const double fraction =
-            static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
-        ui.readProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-    });
-
-    connect(ui.jobCancel, &QPushButton::clicked, jobs, &TJobRunner::CancelCurrent);
-    connect(jobs, &TJobRunner::JobStarted, this, &TForm_Main::JobStarted);
-    connect(jobs, &TJobRunner::JobProgress, this, &TForm_Main::JobProgressed);
-    connect(jobs, &TJobRunner::JobFinished, this, &TForm_Main::JobFinished);
+    connect(session, &TArchiveSession::OpeningStarted, this, &TForm_Main::OpeningStarted);
+    connect(session, &TArchiveSession::Opened, this, &TForm_Main::ShowOpened);
+    connect(session, &TArchiveSession::OpenFailed, this, &TForm_Main::OpenFailed);
+    connect(session, &TArchiveSession::Closed, this, &TForm_Main::ShowClosed);
+    connect(tracker, &TJobTracker::EntryChosen, this, &TForm_Main::ShowValidatedEntry);
+    connect(recentMenu, &TRecentArchivesMenu::Chosen, this,
+            [this](const std::string& path) { OpenArchive(path); });
 
     connect(thumbnails, &TGalleryThumbnails::Arrived, this, &TForm_Main::PlaceThumbnail);
     connect(thumbnails, &TGalleryThumbnails::Finished, this, &TForm_Main::SettleThumbnails);
@@ -436,11 +359,8 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
 // ---- Form events -------------------------------------------------------------------------
 
 void TForm_Main::FormCreate() {
-    RichEdit_Log->clear();
-    logSink = std::make_unique<RichEditLogSink>(RichEdit_Log);
-    SetLogSink(logSink.get());
-    archive = std::make_unique<vxPakFile>();
-    rowSource->SetArchive(archive.get());
+    logPane = std::make_unique<TLogPane>(RichEdit_Log, ui.logPopup, ui.actions, nullptr);
+    SetSnapshot(session->Current());
 }
 
 void TForm_Main::FormShow() {
@@ -452,72 +372,24 @@ void TForm_Main::FormShow() {
     SetExpandTreeShown(localOptions.fullyExpandTree);
     RestorePanes();
     SetPreviewShown(localOptions.previewPane);
-    FillRecentMenu();
+    recentMenu->Load();
 
-    bool placed = false;
-    const auto& placement = localOptions.mainForm;
-    if (placement.WindowState != -1) {
-        Qt::WindowStates state = Qt::WindowNoState;
-        if (placement.WindowState == 1) state = Qt::WindowMinimized;
-        if (placement.WindowState == 2) state = Qt::WindowMaximized;
-        setWindowState(state);
-        // Bounds on no screen any more (a monitor that has gone) would hide the window; bounds
-        // larger than the screen are fitted into its available area.
-        const QRect bounds(placement.left, placement.top, placement.width, placement.height);
-        std::vector<QRect> areas;
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            areas.push_back(screen->availableGeometry());
-        }
-        QRect fitted;
-        placed = FitPlacement(bounds, areas, &fitted);
-        if (placed) setGeometry(fitted);
-        // Here the bounds only set where the window returns to; the state stays.
-        if (state != Qt::WindowNoState) setWindowState(state);
-    }
-    // Otherwise the designed size, unless the screen is smaller than that (a large scale
-    // factor): then the window fills the screen, so that the log and the status bar show.
-    const QScreen* home = screen();
-    if (!placed && home) {
-        const QSize area = home->availableGeometry().size();
-        if (width() > area.width() || height() > area.height()) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        }
-    }
+    RestoreWindowPlacement(*this, localOptions.mainForm);
 
     if (!commandLine.empty() && !commandLine.front().empty()) OpenArchive(commandLine.front());
     setAcceptDrops(true);
 }
 
 void TForm_Main::FormClose() {
-    StopJobs();
+    tracker->Silence();
     StopThumbnails();
-    if (validationResults) validationResults->close();
     setAcceptDrops(false);
-    auto& placement = localOptions.mainForm;
-    const Qt::WindowStates state = windowState();
-    placement.WindowState = 0;
-    if (state & Qt::WindowMinimized) placement.WindowState = 1;
-    if (state & Qt::WindowMaximized) placement.WindowState = 2;
-    const QRect bounds = geometry();
-    placement.top = bounds.top();
-    placement.left = bounds.left();
-    placement.width = bounds.width();
-    placement.height = bounds.height();
+    StoreWindowPlacement(*this, localOptions.mainForm);
     StorePanes();
     SaveOptions();
-    // The archive object goes last; the views still point into it until they are emptied.
-    TreeView_Folders->blockSignals(true);
-    TreeView_Folders->clear();
-    TreeView_Folders->blockSignals(false);
-    treeItems.clear();
-    treeNodeData.clear();
+    // The archive goes with the window: its views are emptied and nothing shows it any more.
     ListView_Files->Clear();
-    folderIndex.Clear();
-    nameIndex.Clear();
-    archive = std::make_unique<vxPakFile>();
-    ++archiveSerial;
-    rowSource->SetArchive(archive.get());
-    jobs->SetArchive(archive.get());
+    session->Close();
     ImageList_LargeIcons.Clear();
     ImageList_SmallIcons.Clear();
     ImageList_SystemIcons.Clear();
@@ -569,7 +441,7 @@ void TForm_Main::showEvent(QShowEvent* event) {
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
     // The archive being read is not given up half way: the window closes once it is read.
-    if (opening) {
+    if (session->Opening()) {
         closeWhenOpened = true;
         event->ignore();
         return;
@@ -639,289 +511,157 @@ bool TForm_Main::OpenArchive(std::string path) {
         path = services.ChooseOpenFile(this, request);
         if (path.empty()) return false;
     }
-
-    if (opening) {
+    if (session->Opening()) {
         LogError(tr("Cannot open %1 while %2 is being opened")
-                     .arg(Shown(path), Shown(openingPath))
+                     .arg(Shown(path), Shown(session->OpeningPath()))
                      .toStdString());
         return false;
     }
+    reloading = false;
+    return session->Open(path);
+}
 
-    OpenedArchive opened;
-    const bool read = ReadArchive(path, opened);
+void TForm_Main::OpeningStarted(const std::string& path) {
+    SetOpenCommandsEnabled();
+    tracker->ShowOpening(path);
+}
+
+void TForm_Main::OpeningEnded() {
+    tracker->OpeningEnded();
+    SetOpenCommandsEnabled();
+}
+
+void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
+    OpeningEnded();
+    reloading = false;
     if (closeWhenOpened) {
         // The window was closed meanwhile: it goes now, with the archive it had.
         closeWhenOpened = false;
         QTimer::singleShot(0, this, &QWidget::close);
-        return false;
+        return;
     }
-    if (!read) {
-        const std::string error = CoreText(opened.archive->GetLastError()).toStdString();
-        services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
-        LogError(error);
-        return false;
-    }
+    const std::string error = CoreText(reason).toStdString();
+    services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
+    LogError(error);
+}
 
-    // Jobs read the archive that is about to go.
-    StopJobs();
-    localOptions.lastPAKDir = ExtractPathFolder(path, false);
+void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
+    OpeningEnded();
+    if (closeWhenOpened) {
+        closeWhenOpened = false;
+        reloading = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    // A reload comes back to the folder and the rows shown when it ends.
+    const bool reload = std::exchange(reloading, false) &&
+                        opened->archive.GetFilePath() == snapshot->archive.GetFilePath();
+    const int selected = reload ? SelectedNodeIndex() : -1;
+    std::unique_ptr<ListViewState> state;
+    if (selected >= 0) {
+        state = std::make_unique<ListViewState>(ListView_Files);
+        state->Capture();
+    }
+    // Jobs still running finish on the archive they were started on; they are stopped here
+    // because what they would show belongs to the archive that goes.
+    tracker->StopAll();
+    localOptions.lastPAKDir = ExtractPathFolder(opened->archive.GetFilePath(), false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
     StopThumbnails();
     preview->Clear();
     ListView_Files->Clear();
-    archive = std::move(opened.archive);
-    ++archiveSerial;
-    rowSource->SetArchive(archive.get());
-    jobs->SetArchive(archive.get());
-    folderIndex = std::move(opened.index);
-    nameIndex.Clear();
+    SetSnapshot(opened);
 
-    const std::string p = DisplayText(archive->GetFilePath());
+    const vxPakFile& archive = snapshot->archive;
+    const std::string p = DisplayText(archive.GetFilePath());
     LogMessage(tr("Loaded %1").arg(Q(p)).toStdString(), true);
-    LogMessage((archive->IsCompressed() ? tr("%1 is compressed") : tr("%1 is uncompressed"))
+    LogMessage((archive.IsCompressed() ? tr("%1 is compressed") : tr("%1 is uncompressed"))
                    .arg(Q(p))
                    .toStdString(),
                false);
-    const int n = archive->GetEntryCount();
+    const int n = archive.GetEntryCount();
     if (n == 1) {
         LogMessage(tr("%1 contains 1 entry").arg(Q(p)).toStdString(), false);
     } else {
         LogMessage(tr("%1 contains %2 entries").arg(Q(p), QString::number(n)).toStdString(), false);
     }
 
-    archiveBytes = opened.bytes;
-    archiveFiles = opened.files;
-
     UpdateTitle();
-    ShowFolderTree(opened.nodes, opened.foldersLeftOut);
-    FillFileList(false);
-    SetArchiveButtonsEnabled(true);
-    AddRecent(archive->GetFilePath());
-    return true;
-}
-
-bool TForm_Main::ReadArchive(const std::string& path, OpenedArchive& opened) {
-    const QScopedValueRollback<bool> busy(opening, true);
-    const QScopedValueRollback<std::string> busyPath(openingPath, path);
-    SetOpenCommandsEnabled(false);
-    // A moment first: an archive read in no time shows no bar.
-    QTimer later;
-    later.setSingleShot(true);
-    connect(&later, &QTimer::timeout, this, [this, &path] {
-        ui.statusOpen->setText(tr("Opening %1...").arg(Shown(ExtractFileSystemName(path))));
-        ui.statusOpen->show();
-        ui.openProgress->show();
-    });
-    later.start(kOpenQuietMs);
-
-    bool ok = false;
-    std::exception_ptr failure;
-    const std::function<void()> hook = openHook;
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            if (hook) hook();
-            ok = opened.archive->Open(path);
-            if (!ok) return;
-            const vxPakFile& read = *opened.archive;
-            opened.index.Build(read);
-            opened.nodes = twVX9::BuildFolderTree(opened.index, &opened.foldersLeftOut);
-            for (const vxPakEntry& entry : read.GetEntries()) {
-                if (entry.IsEmpty()) continue;
-                ++opened.files;
-                if (entry.GetSize() > 0) opened.bytes += static_cast<uint64_t>(entry.GetSize());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop waiting;
-    connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    thread->start();
-    // The window is drawn and answers meanwhile. The loop may also end early (the
-    // application quits): the thread is waited for all the same.
-    if (!thread->isFinished()) waiting.exec();
-    thread->wait();
-
-    later.stop();
-    ui.statusOpen->hide();
-    ui.openProgress->hide();
-    SetOpenCommandsEnabled(true);
-    if (failure) std::rethrow_exception(failure);
-    return ok;
-}
-
-void TForm_Main::SetOpenCommandsEnabled(bool on) {
-    ui.actions.openPAK->setEnabled(on);
-    ui.actions.reloadPAK->setEnabled(on);
-    ui.actions.closePAK->setEnabled(on);
-    ui.recentMenu->setEnabled(on && !recent.empty());
-    // The tool bar's buttons follow their actions; reload and close also the archive.
-    if (on) SetArchiveButtonsEnabled(archive->IsOpen());
-}
-
-void TForm_Main::SetArchiveButtonsEnabled(bool on) {
-    // The tool bar's buttons follow the archive; the menu items stay enabled (their actions
-    // are not touched).
-    ToolButton_ReloadPAK->setEnabled(on);
-    ToolButton_ClosePAK->setEnabled(on);
-}
-
-void TForm_Main::CloseArchive() {
-    StopJobs();
-    SetArchiveButtonsEnabled(false);
-    StopThumbnails();
-    preview->Clear();
-    ListView_Files->Clear();
-    archive->Close();
-    ++archiveSerial;
-    folderIndex.Clear();
-    nameIndex.Clear();
-    archiveBytes = 0;
-    archiveFiles = 0;
-    UpdateTitle();
-    BuildFolderTree();
-    FillFileList(false);
-}
-
-void TForm_Main::ReloadArchive() {
-    if (!archive->IsOpen()) {
-        LogError(tr("Cannot reload PAK file becase no file is open").toStdString());
-        return;
-    }
-    const int selected = SelectedNodeIndex();
-    std::unique_ptr<ListViewState> state;
-    if (selected >= 0) {
-        state = std::make_unique<ListViewState>(ListView_Files);
-        state->Capture();
-    }
-    // A failed reopen leaves the window as it was: nothing to select again or scroll back.
-    if (!OpenArchive(archive->GetFilePath())) return;
+    // Selecting the root fills the list.
+    folderTree->Show(snapshot, localOptions.fullyExpandTree);
+    SetOpenCommandsEnabled();
+    recentMenu->Add(archive.GetFilePath());
     if (selected >= 0 && selected < NodeCount()) {
-        TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(selected)]);
+        folderTree->SelectNode(selected);
         state->Restore();
     }
 }
 
+void TForm_Main::SetSnapshot(ArchiveSnapshot value) {
+    snapshot = std::move(value);
+    tracker->SetShownArchive(snapshot->serial);
+    rowSource->SetArchive(&snapshot->archive);
+    nameIndex.Clear();
+}
+
+void TForm_Main::SetOpenCommandsEnabled() {
+    // Each command has one action; its buttons and menu items show its state.
+    const bool idle = !session->Opening();
+    ui.actions.openPAK->setEnabled(idle);
+    ui.actions.reloadPAK->setEnabled(idle && snapshot->IsOpen());
+    ui.actions.closePAK->setEnabled(idle && snapshot->IsOpen());
+    recentMenu->SetIdle(idle);
+}
+
+void TForm_Main::CloseArchive() {
+    session->Close();
+}
+
+void TForm_Main::ShowClosed() {
+    tracker->StopAll();
+    StopThumbnails();
+    preview->Clear();
+    ListView_Files->Clear();
+    SetSnapshot(session->Current());
+    SetOpenCommandsEnabled();
+    UpdateTitle();
+    folderTree->Show(snapshot, localOptions.fullyExpandTree);
+}
+
+void TForm_Main::ReloadArchive() {
+    // The command is disabled while nothing is open.
+    if (!snapshot->IsOpen()) return;
+    if (OpenArchive(snapshot->archive.GetFilePath())) reloading = true;
+}
+
 void TForm_Main::UpdateTitle() {
-    setWindowTitle(
-        tr("%1 - %2 v%3 (build: %4)")
-            .arg(Shown(archive->GetFileName()), Q(AppTitle), Q(AppVersion), Q(GetBuildStamp())));
+    setWindowTitle(tr("%1 - %2 v%3 (build: %4)")
+                       .arg(Shown(snapshot->archive.GetFileName()), Q(AppTitle), Q(AppVersion),
+                            Q(GetBuildStamp())));
 }
 
 // ---- Recent archives ---------------------------------------------------------------------
 
 const std::vector<std::string>& TForm_Main::RecentArchives() const {
-    return recent;
-}
-
-void TForm_Main::AddRecent(const std::string& path) {
-    // A path with a line break cannot be kept in the one-per-line list.
-    if (path.find('\n') != std::string::npos) return;
-    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-    recent.insert(recent.begin(), path);
-    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
-    localOptions.recentArchives = JoinLines(recent);
-    FillRecentMenu();
-}
-
-void TForm_Main::FillRecentMenu() {
-    if (recent.empty()) recent = SplitLines(localOptions.recentArchives);
-    if (recent.size() > kRecentCount) recent.resize(kRecentCount);
-    ui.recentMenu->clear();
-    int number = 1;
-    for (const std::string& path : recent) {
-        QString text = Shown(path);
-        text.replace("&", "&&");
-        if (number < 10) text = QString("&%1 ").arg(number) + text;
-        ++number;
-        QAction* item = ui.recentMenu->addAction(text);
-        connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
-    }
-    ui.recentMenu->setEnabled(!recent.empty());
+    return recentMenu->Paths();
 }
 
 void TForm_Main::OpenRecent(const std::string& path) {
-    if (!twPlatform::PathExists(path)) {
-        LogError(tr("%1 no longer exists; removed from the recent archives")
-                     .arg(Shown(path))
-                     .toStdString());
-        recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
-        localOptions.recentArchives = JoinLines(recent);
-        FillRecentMenu();
-        return;
-    }
-    OpenArchive(path);
+    recentMenu->Choose(path);
 }
 
 // ---- Folder tree -------------------------------------------------------------------------
 
 int TForm_Main::SelectedNodeIndex() const {
-    int first = -1;
-    for (QTreeWidgetItem* item : TreeView_Folders->selectedItems()) {
-        const int index = item->data(0, Qt::UserRole).toInt();
-        if (first < 0 || index < first) first = index;
-    }
-    return first;
+    return folderTree->SelectedNode();
 }
 
-QTreeWidgetItem* TForm_Main::NodeAt(int index) const {
-    if (index < 0 || index >= NodeCount()) return nullptr;
-    return treeItems[static_cast<size_t>(index)];
+int TForm_Main::NodeCount() const {
+    return folderTree->Model().NodeCount();
 }
 
-const CategoryTreeNodeData& TForm_Main::NodeData(int index) const {
-    return treeNodeData.at(static_cast<size_t>(index));
-}
-
-int TForm_Main::FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const {
-    for (int i = 0; i < parent->childCount(); ++i) {
-        const int node = parent->child(i)->data(0, Qt::UserRole).toInt();
-        const std::string& path = NodeData(node).path;
-        // The node's own caption: the last component of its path.
-        const size_t end = path.size() - 1;
-        const size_t start = path.find_last_of('/', end - 1);
-        const std::string own =
-            path == "/" ? path
-                        : path.substr(start == std::string::npos ? 0 : start + 1,
-                                      end - (start == std::string::npos ? 0 : start + 1));
-        if (twVX9::FolderNamesEqual(own, caption)) return i;
-    }
-    return -1;
-}
-
-void TForm_Main::BuildFolderTree() {
-    size_t leftOut = 0;
-    std::vector<twVX9::FolderNode> nodes;
-    if (archive->IsOpen()) nodes = twVX9::BuildFolderTree(*archive, &leftOut);
-    ShowFolderTree(nodes, leftOut);
-}
-
-void TForm_Main::ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut) {
-    // Clearing fires no change: the fill that follows decides what the list shows.
-    TreeView_Folders->blockSignals(true);
-    TreeView_Folders->clear();
-    TreeView_Folders->blockSignals(false);
-    treeItems.clear();
-    treeNodeData.clear();
-    if (!archive->IsOpen()) return;
-    if (leftOut) LogError(CoreText(twVX9::FolderTreeLimitText(leftOut)).toStdString());
-    if (nodes.empty()) return;
-    const QIcon folderIcon(ImageList_FolderIcons.Image(0));
-    treeItems.reserve(nodes.size());
-    treeNodeData.reserve(nodes.size());
-    // The items are linked up before the tree sees them, so it takes them in one insertion.
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, Shown(nodes[i].caption));
-        item->setIcon(0, folderIcon);
-        item->setData(0, Qt::UserRole, static_cast<int>(i));
-        if (nodes[i].parent >= 0) treeItems[static_cast<size_t>(nodes[i].parent)]->addChild(item);
-        treeItems.push_back(item);
-        treeNodeData.push_back(CategoryTreeNodeData{nodes[i].path});
-    }
-    TreeView_Folders->addTopLevelItem(treeItems.front());
-    if (localOptions.fullyExpandTree) TreeView_Folders->expandAll();
-    TreeView_Folders->setCurrentItem(treeItems.front());
+const twVX9::FolderNode& TForm_Main::NodeData(int index) const {
+    return folderTree->Model().Node(index);
 }
 
 void TForm_Main::SetExpandTreeShown(bool on) {
@@ -931,15 +671,7 @@ void TForm_Main::SetExpandTreeShown(bool on) {
 void TForm_Main::ExpandTree1Click() {
     localOptions.fullyExpandTree = !localOptions.fullyExpandTree;
     SetExpandTreeShown(localOptions.fullyExpandTree);
-    if (localOptions.fullyExpandTree) {
-        TreeView_Folders->expandAll();
-    } else {
-        TreeView_Folders->collapseAll();
-    }
-}
-
-void TForm_Main::ToolButton_ExpandTreeClick() {
-    ExpandTree1->trigger();
+    folderTree->SetExpanded(localOptions.fullyExpandTree);
 }
 
 void TForm_Main::TreeView_FoldersChange() {
@@ -949,14 +681,12 @@ void TForm_Main::TreeView_FoldersChange() {
 // ---- File list ---------------------------------------------------------------------------
 
 std::string TForm_Main::GetSelectedFolderPath() const {
-    const int index = SelectedNodeIndex();
-    if (index < 0) return std::string();
-    return treeNodeData[static_cast<size_t>(index)].path;
+    return folderTree->SelectedPath();
 }
 
 const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
     if (row < 0 || row >= ListView_Files->Count()) return nullptr;
-    return &archive->GetEntry(static_cast<int>(ListView_Files->Data(row)));
+    return &snapshot->archive.GetEntry(static_cast<int>(ListView_Files->Data(row)));
 }
 
 void TForm_Main::FillFileList(bool preserveState) {
@@ -1016,22 +746,22 @@ void TForm_Main::FillFileList(bool preserveState) {
 }
 
 void TForm_Main::FillRows() {
-    showingSearch = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    showingSearch = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
     // The hits' folder shows beside their name, both in view of a window of the usual size.
     ListView_Files->ShowColumnBeside(kColumnFolder, kColumnName, showingSearch,
                                      ListView_Files->fontMetrics().horizontalAdvance('0') * 12);
     if (showingSearch) {
         // Hits over the whole archive: the rows are the hits, without thumbnails.
-        if (nameIndex.Empty()) nameIndex.Build(*archive);
+        if (nameIndex.Empty()) nameIndex.Build(snapshot->archive);
         ListView_Files->SetFilter(nullptr);
-        for (int i : nameIndex.Find(filter, *archive)) {
+        for (int i : nameIndex.Find(filter, snapshot->archive)) {
             ListView_Files->AddRow(i, localOptions.useSystemIcons ? -1 : 0, -1);
         }
         return;
     }
     ApplyRowFilter();
-    for (int i : folderIndex.FilesOf(GetSelectedFolderPath())) {
-        const vxPakEntry& entry = archive->GetEntry(i);
+    for (int i : snapshot->index.FilesOf(GetSelectedFolderPath())) {
+        const vxPakEntry& entry = snapshot->archive.GetEntry(i);
         if (entry.IsEmpty()) continue;
         const std::string caption = ExtractPathFileName(entry.GetPath());
         // A row that may get a thumbnail shows its icon until the thumbnail comes.
@@ -1053,9 +783,7 @@ void TForm_Main::ApplyRowFilter() {
         return;
     }
     ListView_Files->SetFilter([this](intptr_t rowData) {
-        const std::string_view name =
-            NameOf(archive->GetEntry(static_cast<int>(rowData)).GetPath());
-        return filter.Matches(name.data(), name.size());
+        return filter.Matches(snapshot->archive.GetEntry(static_cast<int>(rowData)).GetPath());
     });
 }
 
@@ -1070,7 +798,7 @@ void TForm_Main::SetFilter(const std::string& text, bool wholeArchive) {
 void TForm_Main::FilterChanged() {
     filter = NameFilter(ui.filter->text().toStdString());
     searchWholeArchive = ui.wholeArchive->isChecked();
-    const bool search = searchWholeArchive && !filter.Empty() && archive->IsOpen();
+    const bool search = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
     if (search || showingSearch) {
         // The rows themselves change: hits of the whole archive, or the folder again.
         FillFileList(false);
@@ -1094,7 +822,7 @@ void TForm_Main::StartThumbnails() {
     const auto side = [this](const TImageList& list) {
         return std::max(1, qRound(list.Width() * galleryRatio));
     };
-    thumbnails->Start(*archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
+    thumbnails->Start(snapshot->archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
                       side(ImageList_SmallIcons));
 }
 
@@ -1227,7 +955,7 @@ void TForm_Main::UpdatePreview() {
         preview->Clear();
         return;
     }
-    preview->ShowEntry(*archive, archiveSerial,
+    preview->ShowEntry(snapshot->archive, snapshot->serial,
                        static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())),
                        assetKey);
 }
@@ -1236,10 +964,6 @@ void TForm_Main::GalleryView1Click() {
     localOptions.galleryView = !localOptions.galleryView;
     SetGalleryViewShown(localOptions.galleryView);
     ApplyViewStyle(localOptions.galleryView);
-}
-
-void TForm_Main::ToolButton_GalleryViewClick() {
-    GalleryView1->trigger();
 }
 
 void TForm_Main::ListView_FilesChange() {
@@ -1270,7 +994,7 @@ void TForm_Main::CountShownRows() {
     shownBytes = 0;
     shownCount = ListView_Files->Count();
     ListView_Files->ForEachShownData([this](intptr_t entry) {
-        const int32_t size = archive->GetEntry(static_cast<int>(entry)).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(static_cast<int>(entry)).GetSize();
         if (size > 0) shownBytes += static_cast<uint64_t>(size);
     });
 }
@@ -1282,7 +1006,7 @@ void TForm_Main::UpdateStatus() {
     uint64_t selectedBytes = 0;
     const std::vector<int> selected = SelectedEntries();
     for (int i : selected) {
-        const int32_t size = archive->GetEntry(i).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(i).GetSize();
         if (size > 0) selectedBytes += static_cast<uint64_t>(size);
     }
     const auto files = [](uint64_t n) {
@@ -1290,12 +1014,12 @@ void TForm_Main::UpdateStatus() {
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
     ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shownCount)), Q(FormatByteSize(shownBytes))));
+        where.arg(files(static_cast<uint64_t>(shownCount)), FormatByteSize(shownBytes)));
     ui.statusSelection->setText(
-        tr("Selected: %1, %2").arg(files(selected.size()), Q(FormatByteSize(selectedBytes))));
+        tr("Selected: %1, %2").arg(files(selected.size()), FormatByteSize(selectedBytes)));
     ui.statusArchive->setText(
-        archive->IsOpen()
-            ? tr("Archive: %1, %2").arg(files(archiveFiles), Q(FormatByteSize(archiveBytes)))
+        snapshot->archive.IsOpen()
+            ? tr("Archive: %1, %2").arg(files(snapshot->files), FormatByteSize(snapshot->bytes))
             : tr("No archive open"));
 }
 
@@ -1305,30 +1029,22 @@ std::vector<std::string> TForm_Main::StatusTexts() const {
 }
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
-    if (entryIndex < 0 || entryIndex >= archive->GetEntryCount()) return false;
-    const std::string folder = archive->GetEntry(entryIndex).GetFolder();
-    const std::string key = folder.empty() ? std::string("/") : folder;
-    int node = -1;
-    for (int i = 0; i < NodeCount() && node < 0; ++i) {
-        if (twVX9::FolderNameKey(treeNodeData[static_cast<size_t>(i)].path) ==
-            twVX9::FolderNameKey(key)) {
-            node = i;
-        }
-    }
+    if (entryIndex < 0 || entryIndex >= snapshot->archive.GetEntryCount()) return false;
+    const int node =
+        folderTree->NodeOfFolder(twVX9::EntryFolderPath(snapshot->archive.GetEntry(entryIndex)));
     if (node < 0) return false;
     {
         const QSignalBlocker blockText(ui.filter);
         ui.filter->clear();
     }
     filter = NameFilter();
-    TreeView_Folders->setCurrentItem(treeItems[static_cast<size_t>(node)]);
+    folderTree->SelectNode(node);
     // The tree may already show that folder, with the hits still listed.
     if (showingSearch) FillFileList(false);
     const int row = ListView_Files->RowOfData(entryIndex);
     if (row < 0) return false;
     ListView_Files->SetItemIndex(row);
     ListView_Files->MakeVisible(row);
-    TreeView_Folders->scrollToItem(treeItems[static_cast<size_t>(node)]);
     return true;
 }
 
@@ -1338,90 +1054,25 @@ void TForm_Main::ShowSelectedInFolder() {
     ShowEntryInFolder(static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
 }
 
-// ---- Commands that only forward ----------------------------------------------------------
+// ---- Archive and window commands ---------------------------------------------------------
 
-void TForm_Main::ToolButton_OpenPAKClick() {
-    OpenPAK1Click();
-}
 void TForm_Main::OpenPAK1Click() {
     OpenArchive(std::string());
-}
-void TForm_Main::ToolButton_ClosePAKClick() {
-    ClosePAK1Click();
 }
 void TForm_Main::ClosePAK1Click() {
     CloseArchive();
 }
-void TForm_Main::ToolButton_ReloadPAKClick() {
-    ReloadPAK1Click();
-}
 void TForm_Main::ReloadPAK1Click() {
     ReloadArchive();
-}
-void TForm_Main::ToolButton_ExitClick() {
-    Close1Click();
 }
 void TForm_Main::Close1Click() {
     close();
 }
-void TForm_Main::ClearLog1Click() {
-    ClearLog();
-}
 
 // ---- Entry commands ----------------------------------------------------------------------
 
-std::string TForm_Main::CacheFolderOfArchive() const {
-    return ResolveCacheFolder() + DisplayText(archive->GetFileName()) + kPathSeparator;
-}
-
-bool TForm_Main::ReadingEntry() const {
-    return entryRead->Busy();
-}
-
-bool TForm_Main::RefuseEntryRead(const QString& refusal, const QString& name) {
-    if (!entryRead->Busy()) return false;
-    LogError(refusal.arg(name, entryReadName).toStdString());
-    return true;
-}
-
-void TForm_Main::StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
-                                std::function<void(const twJobs::EntryResult&)> report) {
-    // Its own stream over the open archive, sharing its directory: the thread never touches
-    // the window's archive, which the GUI thread goes on reading.
-    auto own = std::make_shared<vxPakFile>();
-    const bool shared = own->OpenShared(*archive);
-    auto result = std::make_shared<twJobs::EntryResult>();
-    entryReadName = name;
-    ui.statusRead->setText(busyText);
-    entryReadQuiet->start();
-    entryRead->Start(
-        [own, shared, result, work = std::move(work),
-         hook = entryReadHook](const twJobs::JobControl& control) {
-            if (hook) hook(control);
-            if (!shared) {
-                // The file at the archive's path is no longer the one that was opened.
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = own->GetLastError();
-                return;
-            }
-            try {
-                *result = work(*own, control);
-            } catch (const std::exception& error) {
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = error.what();
-            } catch (...) {
-                result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = "Unable to read entry data";
-            }
-        },
-        [this, result, report = std::move(report)] {
-            entryReadQuiet->stop();
-            entryReadPoll->stop();
-            ui.statusRead->hide();
-            ui.readProgress->hide();
-            // A closed window shows nothing any more.
-            if (!closed) report(*result);
-        });
+twPlatform::OutputFolder TForm_Main::CacheFolderOfArchive() const {
+    return ArchiveCacheFolder(DisplayText(snapshot->archive.GetFileName()));
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
@@ -1431,17 +1082,18 @@ void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
 }
 
 void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
-    const vxPakEntry& entry = archive->GetEntry(index);
+    const vxPakEntry& entry = snapshot->archive.GetEntry(index);
     const std::string name = DisplayText(entry.GetFileName());
-    if (RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
-                               : tr("Cannot extract %1 while %2 is being read"),
-                        Q(name))) {
+    if (tracker->RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
+                                        : tr("Cannot extract %1 while %2 is being read"),
+                                 Q(name))) {
         return;
     }
     // The name the file takes: "" for one extraction would not keep (control characters,
     // ".."), which the cache refuses and Save leaves to the user.
     const std::string fileName = twJobs::CacheFileName(entry, nullptr);
     std::string destPath;
+    twPlatform::OutputFolder destFolder("");
 
     if (saveAs) {
         SaveDialog_SaveFile.fileName =
@@ -1449,10 +1101,11 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
         destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
         if (destPath.empty()) return;
         SaveDialog_SaveFile.fileName = destPath;
+        destFolder = ExtractPathFolder(destPath, false);
     } else {
-        const std::string folder = CacheFolderOfArchive();
-        // Not checked: a folder that cannot be made shows as a file that cannot be created.
-        twPlatform::CreateFolders(folder);
+        // Made, and entered never through a link, as the file is written.
+        destFolder = CacheFolderOfArchive();
+        const std::string folder = destFolder.Text() + kPathSeparator;
         if (fileName.empty()) {
             const std::string error =
                 tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
@@ -1466,11 +1119,12 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
 
     // Through a new temporary file renamed into place, never over the open archive.
     const std::string rawName = entry.GetFileName();
-    const uint64_t serial = archiveSerial;
-    StartEntryRead(
-        (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)), Q(name),
-        [index, destPath](vxPakFile& own, const twJobs::JobControl& control) {
-            return twJobs::ExtractEntryToFolder(own, index, ExtractPathFolder(destPath, false),
+    const uint64_t serial = snapshot->serial;
+    tracker->StartEntryRead(
+        snapshot->archive, (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)),
+        Q(name),
+        [index, destPath, destFolder](vxPakFile& own, const twJobs::JobControl& control) {
+            return twJobs::ExtractEntryToFolder(own, index, destFolder,
                                                 ExtractFileSystemName(destPath), control);
         },
         [this, index, name, rawName, destPath, serial,
@@ -1512,7 +1166,7 @@ void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
                      .arg(Q(name), Shown(destPath), Q(refusal))
                      .toStdString());
         // The offer to save it stands while the archive it came from is still the one open.
-        if (serial == archiveSerial &&
+        if (serial == snapshot->serial &&
             services.Confirm(this,
                              tr("%1 was not opened: %2. Opening it would run it.\n\n"
                                 "Save it to a file instead?")
@@ -1541,12 +1195,6 @@ void TForm_Main::ListView_FilesDblClick() {
 void TForm_Main::SaveFile1Click() {
     ExtractSelectedEntry(true, false);
 }
-void TForm_Main::ToolButton_SaveFileClick() {
-    SaveFile1Click();
-}
-void TForm_Main::Popup_SaveFile1Click() {
-    SaveFile1Click();
-}
 
 void TForm_Main::Button_CopyPathClick() {
     const std::string path = Label_CurrentFilePath->text().toStdString();
@@ -1559,9 +1207,6 @@ void TForm_Main::Button_CopyPathClick() {
     LogMessage(tr("Copied '%1' to clipboard").arg(Shown(services.GetClipboardText())).toStdString(),
                true);
 }
-void TForm_Main::Popup_CopyPathClick() {
-    Button_CopyPathClick();
-}
 
 void TForm_Main::ValidateFile1Click() {
     const vxPakEntry* selected = EntryOfRow(ListView_Files->ItemIndex());
@@ -1570,11 +1215,11 @@ void TForm_Main::ValidateFile1Click() {
         return;
     }
     const QString name = Q(DisplayText(selected->GetFileName()));
-    if (RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
+    if (tracker->RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
     const int index = static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex()));
     // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
-    StartEntryRead(
-        tr("Validating %1...").arg(name), name,
+    tracker->StartEntryRead(
+        snapshot->archive, tr("Validating %1...").arg(name), name,
         [index](vxPakFile& own, const twJobs::JobControl& control) {
             return twJobs::ValidateEntry(own, index, control);
         },
@@ -1609,18 +1254,9 @@ void TForm_Main::ReportValidation(const twJobs::EntryResult& result, const QStri
                              tr("Validate Failed").toStdString(), TMessageIcon::Error);
     }
 }
-void TForm_Main::ToolButton_ValidateFileClick() {
-    ValidateFile1Click();
-}
-void TForm_Main::Popup_ValidateFile1Click() {
-    ValidateFile1Click();
-}
 
 void TForm_Main::OpenCacheFolder1Click() {
     services.OpenLocalPath(ResolveCacheFolder());
-}
-void TForm_Main::ToolButton_OpenCacheFolderClick() {
-    OpenCacheFolder1Click();
 }
 
 void TForm_Main::About1Click() {
@@ -1638,24 +1274,28 @@ std::string TForm_Main::ChooseDestination(const std::string& title) {
 }
 
 void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& title) {
-    if (!archive->IsOpen() || entries.empty()) return;
+    if (!snapshot->archive.IsOpen() || entries.empty()) return;
     const std::string folder = ChooseDestination(title);
     if (folder.empty()) return;
     TJobRequest request;
     request.kind = TJobRequest::Kind::Extract;
+    request.archive = SharedArchive();
+    request.serial = snapshot->serial;
     request.entries = std::move(entries);
     request.outputFolder = folder;
     request.title = title;
-    jobs->Enqueue(std::move(request));
+    tracker->Enqueue(std::move(request));
 }
 
 void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& title) {
-    if (!archive->IsOpen() || entries.empty()) return;
+    if (!snapshot->archive.IsOpen() || entries.empty()) return;
     TJobRequest request;
     request.kind = TJobRequest::Kind::Validate;
+    request.archive = SharedArchive();
+    request.serial = snapshot->serial;
     request.entries = std::move(entries);
     request.title = title;
-    jobs->Enqueue(std::move(request));
+    tracker->Enqueue(std::move(request));
 }
 
 void TForm_Main::ExtractSelectedTo() {
@@ -1664,137 +1304,35 @@ void TForm_Main::ExtractSelectedTo() {
 
 void TForm_Main::ExtractFolderTo() {
     const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !archive->IsOpen()) return;
-    ExtractEntries(twVX9::EntriesUnderFolder(*archive, folder),
+    if (folder.empty() || !snapshot->archive.IsOpen()) return;
+    ExtractEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
                    tr("Extract Folder %1 To").arg(Shown(folder)).toStdString());
 }
 
 void TForm_Main::ExtractAll() {
-    if (!archive->IsOpen()) return;
-    ExtractEntries(twVX9::AllEntries(*archive), tr("Extract All To").toStdString());
+    if (!snapshot->archive.IsOpen()) return;
+    ExtractEntries(twVX9::AllEntries(snapshot->archive), tr("Extract All To").toStdString());
 }
 
 void TForm_Main::ValidateFolder() {
     const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !archive->IsOpen()) return;
-    ValidateEntries(twVX9::EntriesUnderFolder(*archive, folder),
+    if (folder.empty() || !snapshot->archive.IsOpen()) return;
+    ValidateEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
                     tr("Validate Folder %1").arg(Shown(folder)).toStdString());
 }
 
 void TForm_Main::ValidateAll() {
-    if (!archive->IsOpen()) return;
-    ValidateEntries(twVX9::AllEntries(*archive), tr("Validate All").toStdString());
+    if (!snapshot->archive.IsOpen()) return;
+    ValidateEntries(twVX9::AllEntries(snapshot->archive), tr("Validate All").toStdString());
 }
 
-void TForm_Main::JobStarted(const QString& title, int queued) {
-    ui.statusJob->setText(queued > 0 ? tr("%1 (%2 more queued)").arg(title, QString::number(queued))
-                                     : title);
-    ui.statusJob->show();
-    ui.jobProgress->setValue(0);
-    ui.jobProgress->setFormat(QString());
-    ui.jobProgress->show();
-    ui.jobCancel->show();
-    LogMessage(tr("%1...").arg(title).toStdString(), true);
-}
-
-void TForm_Main::JobProgressed(const twJobs::JobProgress& p) {
-    // A job reports before it has counted its work: "0 / 0 files" would read as an empty job.
-    if (p.entriesTotal == 0) return;
-    const double fraction =
-        p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-        : p.entriesTotal > 0
-            ? static_cast<double>(p.entriesDone) / static_cast<double>(p.entriesTotal)
-            : 0.0;
-    ui.jobProgress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-    ui.jobProgress->setFormat(tr("%1 / %2 files, %3")
-                                  .arg(static_cast<qulonglong>(p.entriesDone))
-                                  .arg(static_cast<qulonglong>(p.entriesTotal))
-                                  .arg(Q(FormatByteSize(p.bytesDone))));
-    ui.jobProgress->setTextVisible(true);
-}
-
-void TForm_Main::LogEntryFailure(const twJobs::EntryResult& entry) {
-    const std::string path = entry.index >= 0 && entry.index < archive->GetEntryCount()
-                                 ? DisplayText(archive->GetEntry(entry.index).GetPath())
-                                 : std::string();
-    QString reason = entry.status == twJobs::EntryStatus::Mismatch
-                         ? tr("checksum %1 does not match stored %2")
-                               .arg(QString::number(entry.computed), QString::number(entry.stored))
-                         : CoreText(entry.reason);
-    if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
-    LogError(path + ": " + reason.toStdString());
-}
-
-void TForm_Main::JobFinished(const TJobRequest& request, const twJobs::JobResult& result) {
-    if (!jobs->Busy()) {
-        ui.statusJob->hide();
-        ui.jobProgress->hide();
-        ui.jobCancel->hide();
-    }
-    const bool extract = request.kind == TJobRequest::Kind::Extract;
-    int failures = 0;
-    for (const twJobs::EntryResult& entry : result.entries) {
-        if (entry.status == twJobs::EntryStatus::Done ||
-            entry.status == twJobs::EntryStatus::NotRun) {
-            continue;
-        }
-        ++failures;
-        LogEntryFailure(entry);
-    }
-    char seconds[32];
-    std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
-    QString summary = tr("%1: %2 of %3 files, %4 in %5 s")
-                          .arg(Q(request.title), QString::number(result.entriesDone),
-                               QString::number(request.entries.size()),
-                               Q(FormatByteSize(result.bytesDone)), QString::fromLatin1(seconds));
-    if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
-    if (failures > 0) summary += tr(", %1 failed").arg(failures);
-    if (result.cancelled) summary += tr(", cancelled");
-    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
-    if (failures > 0 || result.cancelled || !result.fatal.empty()) {
-        LogError(summary.toStdString());
-    } else {
-        LogMessage(summary.toStdString(), false);
-    }
-    // Kept as the runner shares it: a validation's result lists every entry checked.
-    lastResult = jobs->FinishedResult();
-    if (lastResult.get() != &result) lastResult = std::make_shared<const twJobs::JobResult>(result);
-    // The results open in their own window, unless the job was stopped because its archive
-    // goes (the log has its summary either way).
-    if (!extract && !stoppingJobs && archive->IsOpen()) {
-        lastReport = MakeValidationReport(*archive, archiveSerial, request.title,
-                                          request.entries.size(), lastResult);
-        ui.actions.validationResults->setEnabled(true);
-        ShowValidationResults();
-    }
-}
-
-void TForm_Main::StopJobs() {
-    const QScopedValueRollback<bool> stopping(stoppingJobs, true);
-    jobs->CancelAll();
-    // The entry being read stops too; its outcome says so.
-    entryRead->Stop();
-}
-
-void TForm_Main::ShowValidationResults() {
-    if (!lastReport) return;
-    if (!validationResults) {
-        validationResults = new TForm_ValidationResults(this);
-        connect(validationResults, &TForm_ValidationResults::EntryChosen, this,
-                &TForm_Main::ShowValidatedEntry);
-        if (const QScreen* screen = this->screen()) {
-            validationResults->PlaceBeside(frameGeometry(), screen->availableGeometry());
-        }
-    }
-    // The same report shown again keeps its filter, order and current row.
-    if (validationResults->Report() != lastReport.get()) validationResults->ShowReport(lastReport);
-    validationResults->show();
-    validationResults->raise();
+std::shared_ptr<const vxPakFile> TForm_Main::SharedArchive() const {
+    return std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
 }
 
 bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
-    if (serial != archiveSerial || !archive->IsOpen() || entryIndex < 0 ||
-        entryIndex >= archive->GetEntryCount()) {
+    if (serial != snapshot->serial || !snapshot->archive.IsOpen() || entryIndex < 0 ||
+        entryIndex >= snapshot->archive.GetEntryCount()) {
         LogError(tr("Cannot select the entry: the archive it was validated in has been closed or "
                     "replaced since")
                      .toStdString());
@@ -1802,7 +1340,7 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
     }
     if (!ShowEntryInFolder(entryIndex)) {
         LogError(tr("%1: cannot be selected in the list")
-                     .arg(Shown(archive->GetEntry(entryIndex).GetPath()))
+                     .arg(Shown(snapshot->archive.GetEntry(entryIndex).GetPath()))
                      .toStdString());
         return false;
     }
@@ -1813,14 +1351,14 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
 
 QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     QList<QUrl> urls;
-    if (!archive->IsOpen()) return urls;
+    if (!snapshot->archive.IsOpen()) return urls;
     std::vector<int> entries;
     uint64_t declared = 0;
     for (intptr_t rowData : rows) {
         const int index = static_cast<int>(rowData);
-        if (index < 0 || index >= archive->GetEntryCount()) continue;
+        if (index < 0 || index >= snapshot->archive.GetEntryCount()) continue;
         entries.push_back(index);
-        const int32_t size = archive->GetEntry(index).GetSize();
+        const int32_t size = snapshot->archive.GetEntry(index).GetSize();
         if (size > 0) declared += static_cast<uint64_t>(size);
     }
     if (entries.empty()) return urls;
@@ -1829,8 +1367,8 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
         LogError(tr("Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use "
                     "Extract To... for more")
-                     .arg(QString::number(entries.size()), Q(FormatByteSize(declared)),
-                          QString::number(kDragMaxEntries), Q(FormatByteSize(kDragMaxBytes)))
+                     .arg(QString::number(entries.size()), FormatByteSize(declared),
+                          QString::number(kDragMaxEntries), FormatByteSize(kDragMaxBytes))
                      .toStdString());
         return urls;
     }
@@ -1838,13 +1376,14 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     // Into the archive's cache folder, keeping the archive's folders: two hits of the same
     // name in different folders are two files; the plan refuses unsafe paths and clashes, and
     // each file is written to a new temporary file and renamed into place.
-    const std::string folder = CacheFolderOfArchive();
-    twPlatform::CreateFolders(folder);
-    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(*archive, entries);
-    for (const twJobs::EntryResult& skipped : plan.skipped) LogEntryFailure(skipped);
+    const twPlatform::OutputFolder folder = CacheFolderOfArchive();
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(snapshot->archive, entries);
+    for (const twJobs::EntryResult& skipped : plan.skipped)
+        TJobTracker::LogEntryFailure(snapshot->archive, skipped);
     twJobs::JobControl control;
     control.reportDone = true;
-    const twJobs::JobResult result = twJobs::RunExtraction(*archive, plan, folder, control);
+    const twJobs::JobResult result =
+        twJobs::RunExtraction(snapshot->archive, plan, folder, control);
     if (!result.fatal.empty()) LogError(CoreText(result.fatal).toStdString());
 
     std::unordered_map<int, const twJobs::PlannedFile*> planned;
@@ -1852,12 +1391,13 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     for (const twJobs::EntryResult& entry : result.entries) {
         const bool written = entry.status == twJobs::EntryStatus::Done ||
                              entry.status == twJobs::EntryStatus::Mismatch;
-        if (entry.status != twJobs::EntryStatus::Done) LogEntryFailure(entry);
+        if (entry.status != twJobs::EntryStatus::Done)
+            TJobTracker::LogEntryFailure(snapshot->archive, entry);
         const auto file = planned.find(entry.index);
         if (!written || file == planned.end()) continue;
-        std::string path = folder;
+        std::string path = folder.Text();
         for (size_t i = 0; i < file->second->components.size(); ++i) {
-            if (i > 0) path += kPathSeparator;
+            path += kPathSeparator;
             path += file->second->components[i];
         }
         // A name the desktop's file names cannot carry (not in the system's encoding) cannot

@@ -16,31 +16,26 @@
 #include "archive/Vx9pakfile.h"
 #include "jobs/Job.h"
 #include "support/Namematch.h"
+#include "support/Platform.h"
+#include "ui/Archivesession.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
+#include "ui/Jobtracker.h"
 #include "ui/Uiservices.h"
 
-class QTreeWidgetItem;
-class RichEditLogSink;
-class TBackgroundTask;
-class TJobRunner;
-struct TJobRequest;
+class TFolderTreePanel;
+class TLogPane;
 class TForm_About;
 class TForm_ValidationResults;
 class TFileRowSource;
-struct TValidationReport;
 class TGalleryThumbnails;
 class TPreviewPane;
+class TRecentArchivesMenu;
 class QTimer;
 namespace twJobs {
 struct Thumbnail;
 }
-
-// The archive path of one folder-tree node: "/" for the root, else "a/b/".
-struct CategoryTreeNodeData {
-    std::string path;
-};
 
 class TForm_Main : public QMainWindow {
     Q_OBJECT
@@ -55,25 +50,20 @@ class TForm_Main : public QMainWindow {
     ~TForm_Main() override;
 
     // Archive lifecycle.
-    // Opens path (the Open dialog when empty); false when cancelled or when the open failed.
+    // Starts opening path (the Open dialog when empty); false when cancelled or refused.
     // The archive is read on a thread of its own while the window goes on (its commands that
     // open or close archives disabled); one that takes longer than a moment shows a busy bar
-    // in the status bar. Asked again meanwhile, it refuses with a log line and returns false.
+    // in the status bar. The window shows it, or the reason it failed, once it has been read.
+    // Asked again meanwhile, it refuses with a log line and returns false.
     bool OpenArchive(std::string path);
-    // True while OpenArchive reads an archive.
-    bool Opening() const { return opening; }
+    // True while an archive is being read.
+    bool Opening() const { return session->Opening(); }
     // Tests: runs on the opening thread before each archive is read (to hold an open up).
-    void SetOpenHook(std::function<void()> hook) { openHook = std::move(hook); }
+    void SetOpenHook(std::function<void()> hook) { session->SetOpenHook(std::move(hook)); }
     void CloseArchive();
     void ReloadArchive();
     void UpdateTitle();
 
-    // Folder tree.
-    void BuildFolderTree();
-    // The tree of these nodes (as twVX9::BuildFolderTree makes them for the open archive),
-    // with the log line for the folders its limit left out.
-    void ShowFolderTree(const std::vector<twVX9::FolderNode>& nodes, size_t leftOut);
-    int FindChildNode(QTreeWidgetItem* parent, const std::string& caption) const;
     // File list.
     void FillFileList(bool preserveState);
     std::string GetSelectedFolderPath() const;
@@ -88,11 +78,11 @@ class TForm_Main : public QMainWindow {
     void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
     // True from the start of Validate File, Save File or extract and open until its outcome has
     // been shown.
-    bool ReadingEntry() const;
+    bool ReadingEntry() const { return tracker->ReadingEntry(); }
     // Tests: runs on the reading thread before an entry is read, with the read's control (its
     // cancel is set when the archive or the window closes).
     void SetEntryReadHook(std::function<void(const twJobs::JobControl&)> hook) {
-        entryReadHook = std::move(hook);
+        tracker->SetEntryReadHook(std::move(hook));
     }
     // The About box that Help > About shows (not owned: the window is its Qt parent).
     void SetAboutBox(TForm_About* box) { aboutBox = box; }
@@ -105,14 +95,14 @@ class TForm_Main : public QMainWindow {
     void FormShow();
     void FormClose();
 
-    // The window's archive object; never null while the window exists.
-    const twVX9::vxPakFile& Archive() const { return *archive; }
+    // The archive the window shows (closed when none is).
+    const twVX9::vxPakFile& Archive() const { return snapshot->archive; }
     int BaseIconCount() const { return baseIconCount; }
     // Absolute index of the first selected tree node, -1 when none.
     int SelectedNodeIndex() const;
-    int NodeCount() const { return static_cast<int>(treeItems.size()); }
-    QTreeWidgetItem* NodeAt(int index) const;
-    const CategoryTreeNodeData& NodeData(int index) const;
+    int NodeCount() const;
+    // The folder of a tree node by its absolute index (the tree's model has it as UserRole).
+    const twVX9::FolderNode& NodeData(int index) const;
 
     // Search: the filter text and whether it covers the whole archive.
     void SetFilter(const std::string& text, bool wholeArchive);
@@ -133,13 +123,11 @@ class TForm_Main : public QMainWindow {
     // Shows or hides the preview pane and keeps the choice in the options.
     void PreviewPane1Click();
     // The jobs that run extraction and validation off the GUI thread.
-    TJobRunner& Jobs() { return *jobs; }
+    TJobRunner& Jobs() { return tracker->Jobs(); }
     // The result of the job that ended last.
-    const twJobs::JobResult& LastJobResult() const { return *lastResult; }
+    const twJobs::JobResult& LastJobResult() const { return tracker->LastJobResult(); }
     // The window of validation results, null until a validation has ended.
-    TForm_ValidationResults* ValidationResults() const { return validationResults; }
-    // Shows the results of the validation that ended last (View > Validation Results).
-    void ShowValidationResults();
+    TForm_ValidationResults* ValidationResults() const { return tracker->ValidationResults(); }
     // Selects the entry of a validation result in its folder, if the archive it indexes is
     // still the one open (archiveSerial); otherwise says so in the log. False when nothing
     // was selected.
@@ -165,7 +153,7 @@ class TForm_Main : public QMainWindow {
     QLabel* const Label_CurrentPath;
     QLabel* const Label_CurrentFilePath;
     QPushButton* const Button_CopyPath;
-    QTreeWidget* const TreeView_Folders;
+    QTreeView* const TreeView_Folders;
     TListView* const ListView_Files;
     QGroupBox* const GroupBox_Log;
     QTextEdit* const RichEdit_Log;
@@ -191,36 +179,22 @@ class TForm_Main : public QMainWindow {
     // Stays empty: the file-type icons are drawn straight into the two lists above, and
     // fileTypeIcons counts them.
     TImageList ImageList_SystemIcons{16, 16};
-    TImageList ImageList_FolderIcons{16, 16};
 
     // Event handlers: the Parts' names, each a thin slot of one action.
-    void ToolButton_OpenPAKClick();
     void OpenPAK1Click();
-    void ToolButton_ClosePAKClick();
     void ClosePAK1Click();
-    void ToolButton_ReloadPAKClick();
     void ReloadPAK1Click();
-    void ToolButton_ExitClick();
     void Close1Click();
-    void ToolButton_ExpandTreeClick();
     void ExpandTree1Click();
-    void ToolButton_GalleryViewClick();
     void GalleryView1Click();
     void TreeView_FoldersChange();
     void ListView_FilesChange();
     void ListView_FilesDblClick();
     void Button_CopyPathClick();
-    void Popup_CopyPathClick();
     void SaveFile1Click();
-    void ToolButton_SaveFileClick();
-    void Popup_SaveFile1Click();
     void ValidateFile1Click();
-    void ToolButton_ValidateFileClick();
-    void Popup_ValidateFile1Click();
     void OpenCacheFolder1Click();
-    void ToolButton_OpenCacheFolderClick();
     void About1Click();
-    void ClearLog1Click();
     void FormResize();
 
   protected:
@@ -235,9 +209,6 @@ class TForm_Main : public QMainWindow {
 
   private:
     void ConnectActions();
-    // Cancels every job before the archive goes or the window closes: their results are
-    // logged, but they open no results window.
-    void StopJobs();
     // Gallery: the rows' thumbnails arrive after the fill, each into both image lists; when
     // all are in, they are put in row order. Leaving the folder drops what is still to come.
     void StartThumbnails();
@@ -250,20 +221,18 @@ class TForm_Main : public QMainWindow {
     void SetPreviewShown(bool on);
     // The selected row's entry into the preview pane, when it is shown.
     void UpdatePreview();
-    void SetArchiveButtonsEnabled(bool on);
-    // What an open reads and works out from the directory, off the GUI thread.
-    struct OpenedArchive {
-        std::unique_ptr<twVX9::vxPakFile> archive = std::make_unique<twVX9::vxPakFile>();
-        twVX9::FolderIndex index;
-        std::vector<twVX9::FolderNode> nodes;
-        size_t foldersLeftOut = 0;
-        uint64_t files = 0;  // entries that are not empty
-        uint64_t bytes = 0;  // their sizes
-    };
-    // Opens path into opened on a thread while the window's events go on. False when the
-    // archive cannot be opened (opened.archive's GetLastError says why).
-    bool ReadArchive(const std::string& path, OpenedArchive& opened);
-    void SetOpenCommandsEnabled(bool on);
+    // The session's answers: an open started, read or failed, the archive closed.
+    void OpeningStarted(const std::string& path);
+    void OpeningEnded();
+    void ShowOpened(const ArchiveSnapshot& opened);
+    void OpenFailed(const std::string& path, const std::string& reason);
+    void ShowClosed();
+    // The views' archive from here on.
+    void SetSnapshot(ArchiveSnapshot value);
+    // The shown archive, for a job that keeps it while it runs.
+    std::shared_ptr<const twVX9::vxPakFile> SharedArchive() const;
+    // Open, Reload, Close and File > Recent: enabled as the session and the archive allow.
+    void SetOpenCommandsEnabled();
     // The entry of a shown row, null when out of range.
     const twVX9::vxPakEntry* EntryOfRow(int row) const;
     // The list's rows for the current folder or the whole-archive search.
@@ -274,23 +243,10 @@ class TForm_Main : public QMainWindow {
     void CountShownRows();
     // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
-    void AddRecent(const std::string& path);
-    void FillRecentMenu();
     // The archive's own folder in the cache folder, ending with the separator.
-    std::string CacheFolderOfArchive() const;
+    twPlatform::OutputFolder CacheFolderOfArchive() const;
     // The entry commands on one entry, by its index.
     void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
-    // True, with the log line refusal (%1 the entry asked for, %2 the one being read), while
-    // an entry is being read.
-    bool RefuseEntryRead(const QString& refusal, const QString& name);
-    // Runs work on the entry-reading thread with its own stream over the open archive, shows
-    // busyText in the status bar once that takes a while, and calls report with work's result
-    // on the GUI thread when work has returned (NotRun when the read was stopped). name: the
-    // entry, as refusals name it.
-    using EntryWork =
-        std::function<twJobs::EntryResult(twVX9::vxPakFile&, const twJobs::JobControl&)>;
-    void StartEntryRead(const QString& busyText, const QString& name, EntryWork work,
-                        std::function<void(const twJobs::EntryResult&)> report);
     // The outcome of an entry read, in boxes and log lines.
     void ReportExtraction(const twJobs::EntryResult& result, int index, const std::string& name,
                           const std::string& rawName, const std::string& destPath, uint64_t serial,
@@ -300,11 +256,6 @@ class TForm_Main : public QMainWindow {
     std::string ChooseDestination(const std::string& title);
     void ExtractEntries(std::vector<int> entries, const std::string& title);
     void ValidateEntries(std::vector<int> entries, const std::string& title);
-    void JobStarted(const QString& title, int queued);
-    void JobProgressed(const twJobs::JobProgress& progress);
-    void JobFinished(const TJobRequest& request, const twJobs::JobResult& result);
-    // One red log line for an entry a job did not do: its path and why.
-    void LogEntryFailure(const twJobs::EntryResult& entry);
     void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
@@ -314,48 +265,34 @@ class TForm_Main : public QMainWindow {
     QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
-    std::unique_ptr<twVX9::vxPakFile> archive;
-    twVX9::FolderIndex folderIndex;
+    TArchiveSession* session;
+    // The archive the views show; the list's rows point into it.
+    ArchiveSnapshot snapshot;
     twVX9::NameSearchIndex nameIndex;
-    std::unique_ptr<RichEditLogSink> logSink;
+    // Made by FormCreate; gone before the log control, so no line is written into it after.
+    std::unique_ptr<TLogPane> logPane;
     std::unique_ptr<TFileRowSource> rowSource;
     TFileTypeIcons fileTypeIcons;
-    std::vector<QTreeWidgetItem*> treeItems;         // absolute order, item 0 the root
-    std::vector<CategoryTreeNodeData> treeNodeData;  // one per item, same order
     int baseIconCount = 0;
     uint8_t assetKey[16] = {};  // made anew at the start of every fill
     TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
-    // Opening an archive: the path being read, and a close asked for meanwhile.
-    bool opening = false;
-    std::string openingPath;
+    // A close asked for while an archive is being read; a reload under way.
     bool closeWhenOpened = false;
-    std::function<void()> openHook;
+    bool reloading = false;
     // Search.
     NameFilter filter;
     bool searchWholeArchive = false;
     bool showingSearch = false;  // the list holds whole-archive hits
     std::string lastExtractFolder;
-    std::vector<std::string> recent;
     int shownCount = -1;
     uint64_t shownBytes = 0;
     bool filling = false;  // a fill or filter is under way: selection changes skip the status
-    uint64_t archiveBytes = 0;
-    uint64_t archiveFiles = 0;
-    TJobRunner* jobs;
-    // The one entry read of Validate File, Save File or extract and open.
-    TBackgroundTask* entryRead;
-    QString entryReadName;
-    QTimer* entryReadQuiet;  // shows the read in the status bar after a moment
-    QTimer* entryReadPoll;   // its progress, while shown
-    std::function<void(const twJobs::JobControl&)> entryReadHook;
-    std::shared_ptr<const twJobs::JobResult> lastResult;
-    // Counts the openings and closings of archives: a result names the one it was made in.
-    uint64_t archiveSerial = 0;
-    bool stoppingJobs = false;
-    std::shared_ptr<const TValidationReport> lastReport;
-    TForm_ValidationResults* validationResults = nullptr;  // owned as a child
+    // Everything in the background: the open, the entry read, the jobs.
+    TFolderTreePanel* folderTree;
+    TJobTracker* tracker;
+    TRecentArchivesMenu* recentMenu;  // File > Recent
     TGalleryThumbnails* thumbnails;
     QTimer* galleryPriority;                  // the rows on screen first, after a scroll
     std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail

@@ -25,7 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -248,11 +248,10 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.currentPath->setMinimumWidth(1);
     l.currentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l.currentPath->setAccessibleName(tr("Current folder"));
-    l.folders = new QTreeWidget(left);
+    l.folders = new QTreeView(left);
     l.folders->setObjectName("TreeView_Folders");
     l.folders->setAccessibleName(tr("Folders"));
     l.folders->setHeaderHidden(true);
-    l.folders->setColumnCount(1);
     l.folders->setIndentation(19);
     l.folders->setUniformRowHeights(true);
     l.folders->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -264,7 +263,7 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     // Deep folders stay readable: the column is as wide as its widest visible row and the
     // tree scrolls sideways.
     l.folders->header()->setStretchLastSection(false);
-    l.folders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    l.folders->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     l.folders->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     l.folders->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     l.folders->setContextMenuPolicy(Qt::CustomContextMenu);

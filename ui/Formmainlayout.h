@@ -16,7 +16,7 @@ class QSplitter;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class TElidedLabel;
 class TImageList;
 class TListView;
@@ -77,7 +77,7 @@ struct TFormMainLayout {
     QSplitter* vertical;    // the browser above, the log below
     QSplitter* horizontal;  // the tree left, the list right
     QLabel* currentPath;
-    QTreeWidget* folders;
+    QTreeView* folders;
     QLabel* currentFilePath;
     QPushButton* copyPathButton;
     QLineEdit* filter;

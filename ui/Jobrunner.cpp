@@ -36,20 +36,17 @@ void TJobRunner::CancelCurrent() {
 
 void TJobRunner::CancelAll() {
     queue.clear();
-    if (!thread) return;
-    running->cancel = true;
-    thread->wait();
-    ThreadEnded();
+    if (running) running->cancel = true;
 }
 
 void TJobRunner::StartNext() {
-    if (thread || queue.empty() || !archive) return;
+    if (thread || queue.empty()) return;
     running = std::make_unique<Running>();
     running->request = std::move(queue.front());
     queue.pop_front();
     Running* job = running.get();
-    const twVX9::vxPakFile* source = archive;
-    thread = QThread::create([job, source] {
+    thread = QThread::create([job] {
+        const twVX9::vxPakFile& source = *job->request.archive;
         twJobs::JobControl control;
         control.cancel = &job->cancel;
         control.progress = [job](const twJobs::JobProgress& p) {
@@ -61,16 +58,16 @@ void TJobRunner::StartNext() {
         try {
             if (job->request.kind == TJobRequest::Kind::Extract) {
                 const twJobs::ExtractPlan plan =
-                    twJobs::PlanExtraction(*source, job->request.entries);
+                    twJobs::PlanExtraction(source, job->request.entries);
                 job->result =
-                    twJobs::RunExtraction(*source, plan, job->request.outputFolder, control);
+                    twJobs::RunExtraction(source, plan, job->request.outputFolder, control);
                 // Entries refused by the plan come first, in their order.
                 job->result.entries.insert(job->result.entries.begin(), plan.skipped.begin(),
                                            plan.skipped.end());
             } else {
                 // The results window lists every entry checked, the good ones too.
                 control.reportDone = true;
-                job->result = twJobs::RunValidation(*source, job->request.entries, control);
+                job->result = twJobs::RunValidation(source, job->request.entries, control);
             }
         } catch (const std::exception& error) {
             job->result.fatal = error.what();
@@ -79,12 +76,8 @@ void TJobRunner::StartNext() {
                 QCoreApplication::translate("TJobRunner", "unexpected failure").toStdString();
         }
     });
-    // The end of this job only: a job cancelled and collected by CancelAll has its late
-    // signal ignored.
-    const uint64_t serial = ++jobSerial;
-    connect(thread, &QThread::finished, this, [this, serial] {
-        if (thread && serial == jobSerial) ThreadEnded();
-    });
+    // Queued: the job has returned when ThreadEnded runs.
+    connect(thread, &QThread::finished, this, &TJobRunner::ThreadEnded, Qt::QueuedConnection);
     emit JobStarted(QString::fromStdString(running->request.title), QueuedCount());
     poll->start();
     thread->start();
@@ -101,6 +94,7 @@ void TJobRunner::PollProgress() {
 }
 
 void TJobRunner::ThreadEnded() {
+    if (!thread) return;
     poll->stop();
     thread->wait();
     delete thread;

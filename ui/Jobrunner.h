@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ class vxPakFile;
 struct TJobRequest {
     enum class Kind { Extract, Validate };
     Kind kind = Kind::Validate;
+    // The archive the job reads, kept open by the job while it runs, whatever the window
+    // opens or closes meanwhile.
+    std::shared_ptr<const twVX9::vxPakFile> archive;
+    uint64_t serial = 0;  // the window's count for that archive (TArchiveSnapshot::serial)
     std::vector<int> entries;
     std::string outputFolder;  // Extract only
     std::string title;         // "Extract All", "Validate Folder textures/"...
@@ -30,18 +35,16 @@ struct TJobRequest {
 class TJobRunner : public QObject {
     Q_OBJECT
   public:
-    // archive: the window's open archive, which must stay open while jobs run (the window
-    // calls CancelAll before it closes or replaces it).
     explicit TJobRunner(QObject* parent = nullptr);
+    // Cancels the running job and waits for it.
     ~TJobRunner() override;
 
-    void SetArchive(const twVX9::vxPakFile* openArchive) { archive = openArchive; }
-    const twVX9::vxPakFile* Archive() const { return archive; }
     // Queues the job; it starts when the jobs before it have ended.
     void Enqueue(TJobRequest request);
     // Stops the running job (its result still arrives, marked cancelled).
     void CancelCurrent();
-    // Drops the queued jobs, cancels the running one and waits for it; its result arrives.
+    // Drops the queued jobs and cancels the running one; its result arrives when it has
+    // stopped.
     void CancelAll();
     bool Busy() const { return thread != nullptr; }
     int QueuedCount() const { return static_cast<int>(queue.size()); }
@@ -59,11 +62,9 @@ class TJobRunner : public QObject {
     void ThreadEnded();
     void PollProgress();
 
-    const twVX9::vxPakFile* archive = nullptr;
     std::deque<TJobRequest> queue;
     QThread* thread = nullptr;
     QTimer* poll;
-    uint64_t jobSerial = 0;
     // Shared with the running job.
     struct Running {
         TJobRequest request;

@@ -130,7 +130,7 @@ struct TPreviewPane::Result {
     // Text.
     bool text = false;
     twJobs::PreviewText head;
-    QString shownText;
+    std::shared_ptr<const TextRows> rows;  // the text cut into rows, off the GUI thread
     // Bytes.
     uint64_t offset = 0;
     std::vector<uint8_t> bytes;
@@ -375,7 +375,7 @@ void TPreviewPane::Clear() {
     isPicture = pictureLoaded = textLoaded = hexLoaded = false;
     info.clear();
     pictureView->Clear();
-    textView->SetTextInPieces(QString());
+    textView->SetRows(nullptr);
     hexView->SetSize(0);
     for (int i = 0; i < tabs->count(); ++i) tabs->setTabEnabled(i, false);
     infoLabel->clear();
@@ -441,7 +441,7 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
             result->head = opened->ReadText();
             if (!result->head.ok) result->reason = CoreText(result->head.reason);
             // Made here, off the GUI thread, as the view takes it.
-            result->shownText = QString::fromStdString(result->head.text);
+            result->rows = std::make_shared<const TextRows>(std::move(result->head.text));
         }
         QMetaObject::invokeMethod(
             this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
@@ -538,7 +538,7 @@ void TPreviewPane::ReadText() {
         result->head = read->ReadText();
         if (!result->head.ok) result->reason = CoreText(result->head.reason);
         // Made here, off the GUI thread, as the view takes it.
-        result->shownText = QString::fromStdString(result->head.text);
+        result->rows = std::make_shared<const TextRows>(std::move(result->head.text));
         QMetaObject::invokeMethod(
             this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
     });
@@ -601,7 +601,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
             ShowMessage(result->reason);
         } else {
             textLoaded = true;
-            textView->SetTextInPieces(result->shownText);
+            textView->SetRows(std::move(result->rows));
             QStringList notes;
             if (result->head.cut) {
                 notes << tr("Showing the first %1 of %2 bytes.")
@@ -744,7 +744,7 @@ void TPreviewPane::UpdateCommands() {
 }
 
 bool TPreviewPane::Busy() const {
-    return waiting || textView->Loading();
+    return waiting;
 }
 
 TPreviewPane::Page TPreviewPane::CurrentPage() const {

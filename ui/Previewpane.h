@@ -57,8 +57,7 @@ class TPreviewPane : public QWidget {
     // State, for the window and the tests.
     Page CurrentPage() const;
     int Entry() const { return entryIndex; }
-    // A read is under way whose result the pane still waits for, or a text is still being laid
-    // out.
+    // A read is under way whose result the pane still waits for.
     bool Busy() const;
     QString InfoText() const;
     // The width the pane needs to show its row of picture tools in full.

@@ -83,6 +83,7 @@ QString StatusText(const EntryResult& entry) {
             return TValidationResultsModel::tr("Not checked");
         case EntryStatus::Skipped:
         case EntryStatus::WriteFailed:
+        case EntryStatus::Kept:  // extraction's, never a check's
             break;
     }
     return CoreText(entry.reason);
@@ -101,6 +102,7 @@ int StatusRank(EntryStatus status) {
         case EntryStatus::Done:
             return 3;
         case EntryStatus::NotRun:
+        case EntryStatus::Kept:
             break;
     }
     return 4;

@@ -54,10 +54,25 @@ function __tovrel_cli_needs_entry
     __tovrel_cli_archive >/dev/null
 end
 
+# True when the word being typed is the value of --folder.
+function __tovrel_cli_after_folder
+    set -l words (commandline -opc)
+    test (count $words) -gt 1; and test "$words[-1]" = --folder
+end
+
+# The folders of the archive, for --folder.
+function __tovrel_cli_folders
+    set -l archive (__tovrel_cli_archive); or return
+    tovrel-cli tree $archive 2>/dev/null
+end
+
 function __tovrel_cli_entries
     set -l archive (__tovrel_cli_archive); or return
-    set -l prefix (commandline -ct)
-    tovrel-cli list --names $archive 2>/dev/null | awk -v p="$prefix" '
+    # The prefix as the word means it (a typed "\ " is a space), handed to awk through the
+    # environment: awk -v would read its backslashes as escapes, each awk its own way.
+    set -l prefix (commandline -ct | string unescape)
+    tovrel-cli list --names $archive 2>/dev/null | env TOVREL_PREFIX="$prefix" awk '
+        BEGIN { p = ENVIRON["TOVREL_PREFIX"] }
         index($0, p) == 1 {
             rest = substr($0, length(p) + 1); i = index(rest, "/")
             print (i ? p substr(rest, 1, i) : $0)
@@ -67,5 +82,6 @@ end
 complete -c tovrel-cli -f -n 'not __tovrel_cli_command' -a '(__tovrel_cli_commands)'
 complete -c tovrel-cli -f -n 'not __tovrel_cli_command' -l help -l version
 complete -c tovrel-cli -f -n '__tovrel_cli_command; and string match -q -- "-*" (commandline -ct)' -a '(__tovrel_cli_options)'
-complete -c tovrel-cli -F -n '__tovrel_cli_command; and not __tovrel_cli_needs_entry'
-complete -c tovrel-cli -f -n '__tovrel_cli_needs_entry' -a '(__tovrel_cli_entries)'
+complete -c tovrel-cli -F -n '__tovrel_cli_command; and not __tovrel_cli_needs_entry; and not __tovrel_cli_after_folder'
+complete -c tovrel-cli -f -n '__tovrel_cli_needs_entry; and not __tovrel_cli_after_folder' -a '(__tovrel_cli_entries)'
+complete -c tovrel-cli -f -n '__tovrel_cli_after_folder' -a '(__tovrel_cli_folders)'

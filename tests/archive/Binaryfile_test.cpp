@@ -154,14 +154,23 @@ TEST_P(BinaryFileRead, ReadStringTable) {
         {"length 0xFFFF reads only the length", {0xFF, 0xFF, 'x', 'y'}, "", 2, false},
         {"length 0x8000 is negative", {0x00, 0x80, 'x'}, "", 2, false},
         {"plain", {0x02, 0x00, 'h', 'i', 'z'}, "hi", 4, false},
-        {"0 byte adds nothing but is consumed",
+        {"0 byte inside is kept",
          {0x03, 0x00, 0x61, 0x00, 0x62, 'z'},
-         "ab",
+         std::string("a\0b", 3),
          5,
+         false},
+        {"0 bytes at the end are consumed, not kept",
+         {0x04, 0x00, 0x61, 0x62, 0x00, 0x00, 'z'},
+         "ab",
+         6,
          false},
         {"only 0 bytes", {0x02, 0x00, 0x00, 0x00}, "", 4, false},
         {"8-bit characters kept", {0x02, 0x00, 0xE9, 0x80}, "\xE9\x80", 4, false},
-        {"ends early: what was there", {0x05, 0x00, 'a', 0x00, 'b'}, "ab", 5, true},
+        {"ends early: what was there",
+         {0x05, 0x00, 'a', 0x00, 'b'},
+         std::string("a\0b", 3),
+         5,
+         true},
         {"length cut short", {0x05}, "", 1, true},
     };
     for (const StringCase& c : cases) {
@@ -187,8 +196,9 @@ TEST_P(BinaryFileRead, ReadStringMatchesByteAtATimeAcrossBufferEdges) {
         for (int i = 0; i < length; ++i) {
             const uint8_t b = random() % 4 == 0 ? 0 : static_cast<uint8_t>(random());
             bytes.push_back(b);
-            if (b != 0) text.push_back(static_cast<char>(b));
+            text.push_back(static_cast<char>(b));
         }
+        while (!text.empty() && text.back() == '\0') text.pop_back();
         expected.push_back(text);
     }
     Reader r(GetParam(), bytes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Checksumfold.h"
 #include "archive/Vx9pakfile.h"
 #include "tests/fixtures/Checksumreference.h"
 
@@ -69,6 +70,50 @@ TEST(Checksum, EqualsTheDefinitionOnRandomBuffers) {
             << "length " << length;
     }
 }
+
+// Each way of computing the checksum against the definition, whichever ComputeChecksum would
+// pick here: the library's (which takes the processor's own fast path) and the 512-bit fold.
+// A way this processor lacks is a visible skip, not a silent pass.
+struct ChecksumPath {
+    const char* name;
+    bool (*available)();
+    uint32_t (*compute)(const uint8_t* data, size_t length);
+};
+
+class ChecksumPaths : public ::testing::TestWithParam<ChecksumPath> {};
+
+TEST_P(ChecksumPaths, EqualsTheBitwiseDefinition) {
+    const ChecksumPath& path = GetParam();
+    if (!path.available()) GTEST_SKIP() << path.name << ": this processor cannot run it";
+    std::mt19937 random(11);
+    std::vector<uint8_t> buffer(1 << 17);
+    for (uint8_t& b : buffer) b = static_cast<uint8_t>(random());
+    // From the fold's least length on: each tail length of its 256- and 64-byte steps, at odd
+    // starting addresses, then random lengths.
+    for (size_t length = 256; length <= 600; ++length) {
+        for (size_t start : {0, 1, 7}) {
+            ASSERT_EQ(path.compute(buffer.data() + start, length),
+                      BitwiseChecksum(buffer.data() + start, length))
+                << "length " << length << " start " << start;
+        }
+    }
+    for (int i = 0; i < 100; ++i) {
+        const size_t length = 256 + random() % 100000;
+        const size_t start = random() % 64;
+        ASSERT_EQ(path.compute(buffer.data() + start, length),
+                  BitwiseChecksum(buffer.data() + start, length))
+            << "length " << length << " start " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checksum, ChecksumPaths,
+    ::testing::Values(ChecksumPath{"Library", [] { return true; },
+                                   [](const uint8_t* data, size_t length) {
+                                       return twVX9::UpdateChecksum(0xFFFFFFFFu, data, length);
+                                   }},
+                      ChecksumPath{"Fold512", twVX9::CanFoldChecksum, twVX9::FoldedChecksum}),
+    [](const ::testing::TestParamInfo<ChecksumPath>& path) { return path.param.name; });
 
 // zlib's crc32 inverts the register before and after; seeded with 0xFFFFFFFF it starts from
 // a register of 0, which makes it the archive checksum. The common CRC-32 (seed 0) differs.

@@ -233,16 +233,22 @@ TEST(EntryBelongsToFolder, Cases) {
         {"a.txt", "/", true},
         {"b/c.txt", "/", false},
         {"b\\c.txt", "/", false},
-        {"c:x", "/", true},  // ":" ends a folder part but the root rule only knows slashes
+        {"c:x", "/", false},  // ":" ends a folder part, as in the tree
+        {"c:x", "c:/", true},
+        {"/abs/root.txt", "abs/", true},
+        {"\\win\\style.txt", "win/", true},
+        {"/root.txt", "/", true},
         {"textures/a.dds", "textures/", true},
         {"Textures/x.png", "textures/", true},
         {"textures\\a.dds", "textures/", true},
         {"textures/ui/b.dds", "textures/", false},
         {"other/a.dds", "textures/", false},
-        {"textures/", "textures/", false},  // the folder path itself
+        {"textures/", "textures/", true},  // the folder the tree makes for it, with no name
+        {"textures/", "/", false},
         {"a.txt", "", true},
         {"a/b/c", "a/b/", true},
-        {"a//b/c", "a/b/", false},
+        {"a//b/c", "a/b/", true},
+        {"a//b/c", "a//b/", true},
     };
     for (const Case& c : cases) {
         Archive archive({c.path});
@@ -308,11 +314,68 @@ TEST(FolderIndex, ListsCaseInsensitivelyInDirectoryOrder) {
                      "top.txt", "textures\\d.dds"});
     FolderIndex index;
     index.Build(archive.pak);
-    EXPECT_EQ(index.FilesOf("textures/"), (std::vector<int>{0, 1, 5}));
-    EXPECT_EQ(index.FilesOf("TEXTURES/"), (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(index.FilesOf("textures/"), (std::vector<int>{0, 1, 2, 5}));
+    EXPECT_EQ(index.FilesOf("TEXTURES/"), (std::vector<int>{0, 1, 2, 5}));
     EXPECT_EQ(index.FilesOf("/"), std::vector<int>{4});
     EXPECT_EQ(index.FilesOf("textures/ui/"), std::vector<int>{3});
     EXPECT_TRUE(index.FilesOf("missing/").empty());
     index.Clear();
     EXPECT_TRUE(index.FilesOf("/").empty());
+}
+
+// Every entry lists in exactly one folder, and that folder is one the tree has: odd spellings
+// (leading separators, backslashes, ":", doubled and trailing separators) included.
+TEST(FolderIndex, EveryEntryListsInExactlyOneFolderOfTheTree) {
+    struct Case {
+        std::string path;
+        std::string folder;  // the tree folder that lists it
+    };
+    const Case cases[] = {
+        {"root.txt", "/"},
+        {"/abs/root.txt", "abs/"},
+        {"\\win\\style.txt", "win/"},
+        {"x/trail/", "x/trail/"},
+        {"/top.txt", "/"},
+        {"\\top2.txt", "/"},
+        {"a//b///c.txt", "a/b/"},
+        {"A/B/d.txt", "a/b/"},
+        {"drive:name.txt", "drive:/"},
+        {"c:/win/x.txt", "c:/win/"},
+        {"mixed\\Sub/e.txt", "mixed/Sub/"},
+        {"only/", "only/"},
+        {"//", "/"},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(c.path);
+    Archive archive(paths);
+    FolderIndex index;
+    index.Build(archive.pak);
+    const std::vector<FolderNode> tree = BuildFolderTree(index);
+    std::vector<int> listings(paths.size(), 0);
+    std::vector<std::string> listedIn(paths.size());
+    for (const FolderNode& node : tree) {
+        for (int i : index.FilesOf(node.path)) {
+            ++listings[static_cast<size_t>(i)];
+            listedIn[static_cast<size_t>(i)] = node.path;
+        }
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(listings[i], 1);
+        EXPECT_TRUE(FolderNamesEqual(listedIn[i], cases[i].folder)) << listedIn[i];
+        EXPECT_TRUE(FolderNamesEqual(EntryFolderPath(archive.pak.GetEntry(static_cast<int>(i))),
+                                     cases[i].folder));
+    }
+    // No folder of the tree is empty all the way down: each holds an entry or a folder.
+    for (const FolderNode& node : tree) {
+        EXPECT_TRUE(!index.FilesOf(node.path).empty() || !node.children.empty()) << node.path;
+    }
+}
+
+TEST(NormaliseFolderPath, Spellings) {
+    EXPECT_EQ(NormaliseFolderPath(""), "/");
+    EXPECT_EQ(NormaliseFolderPath("/"), "/");
+    EXPECT_EQ(NormaliseFolderPath("a\\b//c/"), "a/b/c/");
+    EXPECT_EQ(NormaliseFolderPath("/abs"), "abs/");
+    EXPECT_EQ(NormaliseFolderPath("c:"), "c:/");
 }

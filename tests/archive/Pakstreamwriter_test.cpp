@@ -124,20 +124,30 @@ TEST(PakStreamWriter, WritesWhatTheFixtureBuilds) {
     EXPECT_EQ(WriteArchive(dir.File("s.pak"), 2), std::string(built.begin(), built.end()));
 }
 
-TEST(PakStreamWriter, TemporaryLivesUntilFinish) {
-    TempDir dir;
-    PakStreamWriter writer(kCompressionChunked, 6, 2);
-    ASSERT_TRUE(writer.Create(dir.File("t.pak")));
-    const std::string temporary = writer.GetTemporary().GetPath();
-    EXPECT_TRUE(fs::exists(temporary));
-    EXPECT_NE(temporary, dir.File("t.pak"));
+TEST(PakStreamWriter, NothingTakesTheNameUntilFinish) {
+    // Both kinds of temporary: unnamed, and named where the system has no unnamed files.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        twPlatform::TempFile::AllowUnnamedForTests(unnamed);
+        TempDir dir;
+        {
+            PakStreamWriter writer(kCompressionChunked, 6, 2);
+            ASSERT_TRUE(writer.Create(dir.File("t.pak")));
+            EXPECT_FALSE(fs::exists(dir.File("t.pak")));
 #ifndef _WIN32
-    EXPECT_EQ(twPlatform::TempFile::LiveCount(), 1);  // removed on SIGINT or SIGTERM
+            // A named one is registered for removal on SIGINT or SIGTERM.
+            EXPECT_EQ(twPlatform::TempFile::LiveCount(), unnamed ? 0 : 1);
 #endif
-    ASSERT_TRUE(writer.Begin({"x"}));
-    ASSERT_TRUE(writer.AddEntry(reinterpret_cast<const uint8_t*>("x"), 1));
-    ASSERT_TRUE(writer.Finish());
-    EXPECT_FALSE(fs::exists(temporary));
-    EXPECT_EQ(twPlatform::TempFile::LiveCount(), 0);
-    EXPECT_TRUE(fs::exists(dir.File("t.pak")));
+            ASSERT_TRUE(writer.Begin({"x"}));
+            ASSERT_TRUE(writer.AddEntry(reinterpret_cast<const uint8_t*>("x"), 1));
+            ASSERT_TRUE(writer.Finish());
+        }
+        EXPECT_EQ(twPlatform::TempFile::LiveCount(), 0);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.Path())) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"t.pak"});
+    }
+    twPlatform::TempFile::AllowUnnamedForTests(true);
 }

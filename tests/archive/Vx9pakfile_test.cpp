@@ -168,11 +168,11 @@ TEST_P(Directory, HandBuiltRecords) {
         0x00, 0x00, 0x00, 0x80,  // size INT_MIN
         0xFF, 0xFF, 0xFF, 0xFF,  // checksum 0xFFFFFFFF
         // record 2
-        5, 0,                   // path length 5
-        'a', '/', 0, 'b', 'c',  // path "a/bc": the 0 byte is consumed, adds nothing
-        1, 0, 0, 0,             // offset 1
-        2, 0, 0, 0,             // size 2
-        3, 0, 0, 0,             // checksum 3
+        5, 0,                 // path length 5
+        'a', '/', 0, 'b', 0,  // path "a/\0b": a 0 inside is kept, a 0 at the end is not
+        1, 0, 0, 0,           // offset 1
+        2, 0, 0, 0,           // size 2
+        3, 0, 0, 0,           // checksum 3
     };
     ASSERT_TRUE(Open(bytes)) << pak.GetLastError();
     ASSERT_EQ(pak.GetEntryCount(), 3);
@@ -184,7 +184,7 @@ TEST_P(Directory, HandBuiltRecords) {
     EXPECT_EQ(pak.GetEntry(1).GetOffset(), -1);
     EXPECT_EQ(pak.GetEntry(1).GetSize(), INT_MIN);
     EXPECT_EQ(pak.GetEntry(1).GetChecksum(), 0xFFFFFFFFu);
-    EXPECT_EQ(pak.GetEntry(2).GetPath(), "a/bc");
+    EXPECT_EQ(pak.GetEntry(2).GetPath(), std::string("a/\0b", 4));
     EXPECT_EQ(pak.GetEntry(2).GetChecksum(), 3u);
 }
 
@@ -307,24 +307,26 @@ TEST(DirectoryReader, FileNameIsTheLastPartOfTheFileSystemPath) {
 TEST(DirectoryReader, EntryCopiesOutliveTheArchiveAndPathsReadAsText) {
     PakWriter writer(1);
     writer.Add(std::string("long/folder/name/for/a/path/that/is/not/short.dds"), {1, 2, 3});
-    writer.Add(std::string("zero\0byte", 9), {4});
+    writer.Add(std::string("zero\0byte\0\0", 11), {4});
     const std::vector<uint8_t> image = writer.Build();
     vxPakFile pak;
     ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
     vxPakEntry copy = pak.GetEntry(0);
     vxPakEntry assigned;
     assigned = pak.GetEntry(1);
-    EXPECT_EQ(pak.GetEntry(1).GetPath(), "zerobyte");  // a stored 0 adds no character
+    // A 0 inside is kept, so the name is not silently another; 0s at the end are a terminator.
+    const std::string zeroByte("zero\0byte", 9);
+    EXPECT_EQ(pak.GetEntry(1).GetPath(), zeroByte);
     pak.Close();
     EXPECT_EQ(copy.GetPath(), "long/folder/name/for/a/path/that/is/not/short.dds");
     EXPECT_EQ(copy.GetFolder(), "long/folder/name/for/a/path/that/is/not/");
     EXPECT_EQ(copy.GetFileName(), "short.dds");
-    EXPECT_EQ(assigned.GetPath(), "zerobyte");
+    EXPECT_EQ(assigned.GetPath(), zeroByte);
     EXPECT_EQ(copy.GetSize(), 3);
     // The path works where a std::string did.
     const std::string text = copy.GetPath();
-    EXPECT_EQ("<" + assigned.GetPath() + ">", "<zerobyte>");
+    EXPECT_EQ("<" + assigned.GetPath() + ">", "<" + zeroByte + ">");
     EXPECT_EQ(text.size(), copy.GetPath().size());
     const std::string& bound = assigned.GetPath();
-    EXPECT_EQ(bound, "zerobyte");
+    EXPECT_EQ(bound, zeroByte);
 }

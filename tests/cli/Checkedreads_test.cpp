@@ -60,7 +60,7 @@ TEST(CliCheckedReads, CorruptBytesAreNeverCertified) {
     const std::string computed =
         std::to_string(ComputeChecksum(Bytes("corrupt line\n").data(), 13));
     const std::string said =
-        "bad.txt: its checksum " + computed + " does not match the stored 1234\n";
+        "tovrel-cli: bad.txt: its checksum " + computed + " does not match the stored 1234\n";
     const std::string out = dir.File("out");
     EXPECT_EQ(RunCli({"extract", pak, "-o", out}).code, 1);  // written, and said so
     const struct {
@@ -113,7 +113,7 @@ TEST(CliMessages, OpenFailuresSayWhatIsThere) {
     for (const Case& c : cases) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.code, 2) << c.args[0];
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, "tovrel-cli: " + c.err);
     }
 }
 
@@ -136,7 +136,8 @@ TEST(CliMessages, AFullDiskIsOneLineThatBlamesTheOutput) {
     const CliResult extract = RunCli({"extract", pak, "-o", small + "/x", "-j", "2"});
     EXPECT_EQ(extract.code, 1);
     EXPECT_EQ(Lines(extract.err), 1u) << extract.err;
-    EXPECT_EQ(extract.err.rfind("No space left in " + small + "/x: ", 0), 0u) << extract.err;
+    EXPECT_EQ(extract.err.rfind("tovrel-cli: No space left in " + small + "/x: ", 0), 0u)
+        << extract.err;
 
     fs::remove_all(small + "/x");
     const std::string folder = dir.File("in");

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
+#include "cli/Messages.h"
+#include "cli/Progress.h"
 #include "support/Appinfo.h"
 #include "tests/cli/Clirun.h"
 #include "tests/fixtures/Tempdir.h"
@@ -112,6 +115,29 @@ TEST(CliCommands, ListFolderFollowsTheWindowsRules) {
     }
 }
 
+// Every entry, however oddly its path is spelled, is listed by exactly one folder of the tree.
+TEST(CliCommands, EveryEntryIsListedByOneFolderOfTheTree) {
+    TempDir dir;
+    PakWriter writer(0);
+    const std::vector<std::string> paths = {"root.txt",  "/abs/root.txt", "\\win\\style.txt",
+                                            "x/trail/",  "a//b/c.txt",    "drive:name.txt",
+                                            "A/B/d.txt", "/top.txt"};
+    for (const std::string& p : paths) writer.Add(p, Bytes("x"));
+    const std::string pak = dir.File("odd.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult tree = RunCli({"tree", pak});
+    ASSERT_EQ(tree.code, 0) << tree.err;
+    std::map<std::string, int> listed;
+    std::istringstream folders(tree.out);
+    for (std::string folder; std::getline(folders, folder);) {
+        const CliResult r = RunCli({"list", "--names", pak, "--folder", folder});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::istringstream names(r.out);
+        for (std::string name; std::getline(names, name);) ++listed[name];
+    }
+    for (const std::string& p : paths) EXPECT_EQ(listed[p], 1) << p;
+}
+
 TEST(CliCommands, ListJsonShape) {
     TempDir dir;
     PakWriter writer(0);
@@ -211,6 +237,46 @@ TEST(CliCommands, ValidateReportsEveryFault) {
     EXPECT_NE(r.err.find("No entry nowhere.txt"), std::string::npos);
 }
 
+// Every command that takes an entry takes it as the window spells it (Copy Path), and refuses
+// a spelling that several entries share, naming them.
+TEST(CliCommands, EntriesAreNamedAsTheWindowSpellsThem) {
+    TempDir dir;
+    PakWriter writer(0);
+    writer.Add("textures/ui/odd.txt", Bytes("odd"));
+    writer.Add("Sounds/Hit.txt", Bytes("one"));
+    writer.Add("sounds/hit.txt", Bytes("two"));
+    const std::string pak = dir.File("w.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string copied = "Textures/UI/odd.txt";
+    const std::string shared = "SOUNDS/HIT.TXT";
+
+    EXPECT_EQ(RunCli({"cat", pak, copied}).out, "odd");
+    EXPECT_EQ(RunCli({"cat", pak, "sounds/hit.txt"}).out, "two");
+    const CliResult extract = RunCli({"extract", pak, copied, "-o", dir.File("out")});
+    EXPECT_EQ(extract.code, 0) << extract.err;
+    std::ifstream written(dir.File("out/textures/ui/odd.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "odd");
+    const CliResult validate = RunCli({"validate", pak, copied});
+    EXPECT_EQ(validate.code, 0) << validate.err;
+    EXPECT_EQ(validate.out, "checked 1 entries: 0 mismatched, 0 unreadable\n");
+    const CliResult preview = RunCli({"preview", pak, copied, "-o", dir.File("p.png")});
+    EXPECT_EQ(preview.err.find("No entry"), std::string::npos) << preview.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cat", pak, shared},
+          std::vector<std::string>{"extract", pak, shared, "-o", dir.File("none")},
+          std::vector<std::string>{"validate", pak, shared},
+          std::vector<std::string>{"preview", pak, shared, "-o", dir.File("q.png")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliResult r = RunCli(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("Entry SOUNDS/HIT.TXT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is ambiguous, it may be any of: Sounds/Hit.txt sounds/hit.txt\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(CliCommands, ArchivesThatCannotBeOpened) {
     TempDir dir;
     PakWriter badMagic(1);
@@ -244,7 +310,7 @@ TEST(CliCommands, ArchivesThatCannotBeOpened) {
                                               {"preview", c.file, "a", "-o", dir.File("x.png")}}) {
             const CliResult r = RunCli(args);
             EXPECT_EQ(r.code, 2) << args[0] << " " << c.file;
-            EXPECT_EQ(r.err, c.error) << args[0];
+            EXPECT_EQ(r.err, "tovrel-cli: " + c.error) << args[0];
             EXPECT_EQ(r.out, "") << args[0];
         }
     }
@@ -258,10 +324,7 @@ TEST(CliCommandLine, HelpAndMistakes) {
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command;
     }
     EXPECT_EQ(RunCli({"--help"}).code, 0);
-    EXPECT_EQ(RunCli({}).code, 2);
-    EXPECT_EQ(RunCli({"frobnicate"}).code, 2);
-    EXPECT_EQ(RunCli({"list"}).code, 2);              // no archive
-    EXPECT_EQ(RunCli({"extract", "a.pak"}).code, 2);  // no -o
+    EXPECT_EQ(RunCli({"list"}).code, 2);  // no archive
     EXPECT_EQ(RunCli({"validate", "a.pak", "--jobs", "x"}).code, 2);
     EXPECT_EQ(RunCli({"pack", "/nonexistent-folder", "-o", "x.pak"}).code, 2);
     TempDir dir;
@@ -269,6 +332,40 @@ TEST(CliCommandLine, HelpAndMistakes) {
     const CliResult both =
         RunCli({"extract", pak, "readme.txt", "--folder", "a", "-o", dir.Path()});
     EXPECT_EQ(both.code, 2);
+}
+
+TEST(CliCommandLine, MistakesAreMessagesThatNameTheProgramAndTheWayOn) {
+    const std::string commands =
+        "info, list, tree, cat, extract, validate, preview, pack, diff, manifest, verify-tree, "
+        "grep"
+#ifndef _WIN32
+        ", mount"
+#endif
+        ;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"frobnicate", "a.pak"},
+         "tovrel-cli: unknown command \"frobnicate\"; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"\x1b[2Jx"},
+         "tovrel-cli: unknown command \"\\x1B[2Jx\"; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{},
+         "tovrel-cli: no command given; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"--frobnicate"},
+         "tovrel-cli: no command given; the commands are " + commands +
+             "\ntovrel-cli: try \"tovrel-cli --help\"\n"},
+        {{"list"}, "tovrel-cli: ARCHIVE is required\ntovrel-cli: try \"tovrel-cli list --help\"\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.code, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(CliCommandLine, NormaliseFolderPath) {
@@ -304,4 +401,21 @@ TEST(CliCommands, ListNamesIsOnePathPerLine) {
     const std::string ctl = dir.File("ctl.pak");
     ASSERT_TRUE(writer.WriteTo(ctl));
     EXPECT_EQ(RunCli({"list", "--names", ctl}).out, "a\\x0Ab.txt\n");
+}
+
+TEST(CliMessages, EveryLineIsLedByTheProgramAndTheProgressBarIsNot) {
+    std::ostringstream raw;
+    twCli::PrefixedLines lines(raw, "tovrel-cli: ");
+    std::ostream err(&lines);
+    err << "one\ntwo ";
+    err << 2 << '\n';
+    {
+        twCli::Progress bar(&err, "x", 2);
+        bar.Update(2);
+    }
+    err << "done\n";
+    EXPECT_EQ(raw.str(), "tovrel-cli: one\ntovrel-cli: two 2\n\rx [" + std::string(30, '#') +
+                             "] 100% (2/2)\r\x1b[Ktovrel-cli: done\n");
+    EXPECT_EQ(&twCli::Unprefixed(err), &raw);
+    EXPECT_EQ(&twCli::Unprefixed(raw), &raw);
 }

@@ -191,11 +191,12 @@ TEST(Extract, UnreadableEntriesAreReportedTheRestExtracted) {
     EXPECT_EQ(FilesUnder(dir.File("out")), (std::vector<std::string>{"a.txt=a", "c/d.txt=d"}));
     // Each with the reason validate gives.
     EXPECT_EQ(r.err,
-              "broken.txt: Unable to read entry data (damaged compressed data in the chunk "
-              "at byte " +
+              "tovrel-cli: broken.txt: Unable to read entry data (damaged compressed data in the "
+              "chunk at byte " +
                   std::to_string(brokenAt) +
-                  ")\nshort.txt: Unable to read entry data (cut short at byte " +
-                  std::to_string(end) + ")\nExtracted 2 of 4 entries to " + dir.File("out") + "\n");
+                  ")\ntovrel-cli: short.txt: Unable to read entry data (cut short at byte " +
+                  std::to_string(end) + ")\ntovrel-cli: Extracted 2 of 4 entries to " +
+                  dir.File("out") + "\n");
 }
 
 TEST(Extract, NamedEntriesAndFolders) {
@@ -246,4 +247,153 @@ TEST(PlanExtraction, FirstEntryWinsAClash) {
     for (const auto& p : plan) kept.push_back(p.index);
     EXPECT_EQ(kept, (std::vector<int>{0, 2, 6}));
     EXPECT_EQ(skipped.size(), 4u);
+}
+
+namespace {
+
+// An archive of five small files whose contents are their paths.
+std::string ChoiceArchive(const TempDir& dir) {
+    PakWriter writer(1);
+    for (const char* p : {"a.txt", "b.dds", "tex/c.dds", "tex/d.png", "snd/e.wav"}) {
+        writer.Add(p, Bytes(p));
+    }
+    const std::string pak = dir.File("choice.pak");
+    EXPECT_TRUE(writer.WriteTo(pak));
+    return pak;
+}
+
+// The working folder changed for one scope.
+class InFolder {
+  public:
+    explicit InFolder(const std::string& folder) : old(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(old); }
+
+  private:
+    fs::path old;
+};
+
+}  // namespace
+
+TEST(Extract, WhichEntriesTheOptionsChoose) {
+    TempDir dir;
+    const std::string pak = ChoiceArchive(dir);
+    dir.Write("list.txt", "tex/c.dds\r\n\nsnd\\e.wav\n");  // CRLF, an empty line, "\" for "/"
+    dir.Write("list0", std::string("a.txt\0tex/d.png\0", 16));
+    dir.Write("empty", "");
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> files;
+        int code;
+    } cases[] = {
+        {{}, {"a.txt", "b.dds", "snd/e.wav", "tex/c.dds", "tex/d.png"}, 0},
+        {{"--glob", "*.dds"}, {"b.dds", "tex/c.dds"}, 0},
+        {{"--glob", "*.dds", "--glob", "*.WAV"}, {"b.dds", "snd/e.wav", "tex/c.dds"}, 0},
+        {{"--exclude", "tex/*"}, {"a.txt", "b.dds", "snd/e.wav"}, 0},
+        {{"--exclude", "tex/*", "--exclude", "*.txt"}, {"b.dds", "snd/e.wav"}, 0},
+        {{"--glob", "*.dds", "--exclude", "TEX"}, {"b.dds"}, 0},  // a part of the path
+        {{"--files-from", dir.File("list.txt")}, {"snd/e.wav", "tex/c.dds"}, 0},
+        {{"--files-from", dir.File("list.txt"), "a.txt"}, {"a.txt", "snd/e.wav", "tex/c.dds"}, 0},
+        {{"--files-from", dir.File("list0"), "--null"}, {"a.txt", "tex/d.png"}, 0},
+        {{"--files-from", dir.File("list.txt"), "--exclude", "*.wav"}, {"tex/c.dds"}, 0},
+        {{"--files-from", dir.File("empty")}, {}, 0},  // names nothing: extracts nothing
+        {{"--files-from", dir.File("list0")}, {}, 1},  // one name with a NUL: no such entry
+        {{"--files-from", dir.File("missing")}, {}, 2},
+        {{"--files-from", dir.Path()}, {}, 2},
+        {{"--files-from", dir.File("list.txt"), "--folder", "tex"}, {}, 2},
+        {{"--null"}, {}, 2},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string out = dir.File("out" + std::to_string(run++));
+        std::vector<std::string> args{"extract", pak, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = RunCli(args);
+        std::string shown;
+        for (const std::string& o : c.options) shown += o + " ";
+        EXPECT_EQ(r.code, c.code) << shown << r.err;
+        std::vector<std::string> expected;
+        for (const std::string& f : c.files) expected.push_back(f + "=" + f);
+        EXPECT_EQ(fs::exists(out) ? FilesUnder(out) : std::vector<std::string>{}, expected)
+            << shown;
+    }
+    const CliResult r =
+        RunCli({"extract", pak, "-o", dir.File("x"), "--files-from", dir.File("missing")});
+    EXPECT_EQ(r.err, "tovrel-cli: Unable to read " + dir.File("missing") +
+                         ": No such file or directory\n");
+}
+
+TEST(Extract, WithoutAnOutputFolderIntoTheCurrentOne) {
+    TempDir dir;
+    const std::string pak = ChoiceArchive(dir);
+    fs::create_directories(dir.File("here"));
+    CliResult r;
+    {
+        InFolder here(dir.File("here"));
+        r = RunCli({"extract", pak, "tex/c.dds", "a.txt"});
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(FilesUnder(dir.File("here")),
+              (std::vector<std::string>{"a.txt=a.txt", "tex/c.dds=tex/c.dds"}));
+    EXPECT_EQ(r.err, "tovrel-cli: Extracted 2 of 2 entries to .\n");
+}
+
+TEST(Extract, FilesAlreadyThereAreReplacedOrKept) {
+    TempDir dir;
+    const std::string pak = ChoiceArchive(dir);
+    const std::string out = dir.File("out");
+    const auto plant = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out + "/tex/d.png");  // a folder where a file would go
+        std::ofstream(out + "/a.txt") << "mine";
+    };
+
+    plant();
+    CliResult r = RunCli({"extract", pak, "-o", out, "--keep"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(out + "/a.txt"), "mine");
+    EXPECT_TRUE(fs::is_directory(out + "/tex/d.png"));
+    EXPECT_EQ(ReadFile(out + "/b.dds"), "b.dds");
+    EXPECT_EQ(r.err,
+              "tovrel-cli: a.txt: skipped: already there\n"
+              "tovrel-cli: tex/d.png: skipped: already there\n"
+              "tovrel-cli: Extracted 3 of 5 entries to " +
+                  out + ", 2 left as they were\n");
+    r = RunCli({"extract", pak, "-o", out, "-k", "-q"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+
+    plant();
+    r = RunCli({"extract", pak, "-o", out});  // replaces the file; a folder it cannot
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadFile(out + "/a.txt"), "a.txt");
+    EXPECT_NE(r.err.find("tovrel-cli: tex/d.png: "), std::string::npos) << r.err;
+
+#ifndef _WIN32
+    // A link at the path is left as it is, never followed.
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_symlink(dir.File("nowhere"), out + "/a.txt");
+    r = RunCli({"extract", pak, "a.txt", "-o", out, "--keep"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out + "/a.txt")));
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+#endif
+}
+
+TEST(Extract, QuietSaysOnlyErrorsVerboseNamesEachEntry) {
+    TempDir dir;
+    const std::string pak = ChoiceArchive(dir);
+    CliResult r = RunCli({"extract", pak, "-o", dir.File("q"), "-q", "nowhere", "a.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "tovrel-cli: No entry nowhere\n");
+    EXPECT_EQ(r.out, "");
+
+    r = RunCli({"extract", pak, "-o", dir.File("v"), "-v", "--jobs", "2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "a.txt\nb.dds\ntex/c.dds\ntex/d.png\nsnd/e.wav\n");
+    EXPECT_EQ(r.err, "tovrel-cli: Extracted 5 of 5 entries to " + dir.File("v") + "\n");
+
+    EXPECT_EQ(RunCli({"extract", pak, "-q", "-v"}).code, 2);
 }

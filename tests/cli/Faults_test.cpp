@@ -72,13 +72,19 @@ TEST(CliFaults, Fault11TextOutputEscapesC1AndBidiControls) {
         "2J.txt",
         Bytes("a"));
     writer.Add("rlo\xE2\x80\xAEtxt.exe", Bytes("b")).checksum = 5;
+    writer.Add("zero\xE2\x80\x8Bwidth.txt", Bytes("c"));
+    writer.Add("trail.exe ", Bytes("d"));
+    writer.Add(std::string("nul\0byte.txt", 12), Bytes("e"));
     const std::string pak = dir.File("e.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
     const CliResult list = RunCli({"list", pak});
-    EXPECT_NE(list.out.find("csi\\xC2\\x9B2J.txt"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("rlo\\xE2\\x80\\xAEtxt.exe"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("csi\\u009B2J.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("rlo\\u202Etxt.exe"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("zero\\u200Bwidth.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("trail.exe\\x20"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("nul\\x00byte.txt"), std::string::npos) << list.out;
     const CliResult validate = RunCli({"validate", pak});
-    EXPECT_NE(validate.out.find("mismatch\t1\trlo\\xE2\\x80\\xAEtxt.exe\t"), std::string::npos)
+    EXPECT_NE(validate.out.find("mismatch\t1\trlo\\u202Etxt.exe\t"), std::string::npos)
         << validate.out;
     for (const CliResult* r : {&list, &validate}) {
         EXPECT_EQ(r->out.find("\xC2\x9B"), std::string::npos);

@@ -3,8 +3,11 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "archive/Pakwriter.h"
 #include "tests/cli/Clirun.h"
+#include "tests/fixtures/Namefiltercases.h"
 #include "tests/fixtures/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +35,13 @@ TEST(CliGlob, ListMatchesAsTheWindowFilterDoes) {
         std::vector<std::string> extra;
         std::string out;
     } cases[] = {
-        // "*" runs over "/", letter case ignored, "\" read as "/".
+        // The window filter's rule: a pattern without "/" picks by name, one with "/" by path
+        // ("*" runs over "/", "\" read as "/"); letter case ignored.
         {{"--glob", "*.dds"}, "Textures\\UI\\Button.DDS\nbad\\x0Aname.dds\n"},
         {{"--glob", "textures/*"}, "Textures\\UI\\Button.DDS\ntextures/logo.png\n"},
         {{"--glob", "ui_??.png"}, "ui_01.png\nui_10.png\n"},
-        {{"--glob", "UI"}, "Textures\\UI\\Button.DDS\nui_01.png\nui_10.png\nui_100.png\n"},
+        {{"--glob", "UI"}, "ui_01.png\nui_10.png\nui_100.png\n"},  // names only
+        {{"--glob", "ui/"}, "Textures\\UI\\Button.DDS\n"},         // with "/": paths
         {{"--glob", "*.none"}, ""},
         {{"--glob", "*.png", "--folder", "textures"}, "textures/logo.png\n"},
     };
@@ -49,6 +54,25 @@ TEST(CliGlob, ListMatchesAsTheWindowFilterDoes) {
     }
     const CliResult full = RunCli({"list", pak, "--glob", "ui_1*"});
     EXPECT_EQ(full.out.substr(0, 2), "3\t");
+}
+
+// --glob picks what the window's filter picks, on the table both are held to.
+TEST(CliGlob, AgreesWithTheSharedFilterTable) {
+    TempDir dir;
+    PakWriter writer;
+    for (const std::string& path : kFilterPaths) writer.Add(path, {'x'});
+    const std::string pak = dir.File("table.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    for (const FilterCase& c : kFilterCases) {
+        SCOPED_TRACE(c.pattern);
+        const CliResult r = RunCli({"list", pak, "--json", "--glob", c.pattern});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<int> picks;
+        for (const auto& item : nlohmann::json::parse(r.out)) {
+            picks.push_back(item.at("index").get<int>());
+        }
+        EXPECT_EQ(picks, c.picks);
+    }
 }
 
 TEST(CliGlob, NullEndsEachPathWithNulAndKeepsItsBytes) {

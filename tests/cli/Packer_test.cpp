@@ -240,27 +240,32 @@ TEST(Pack, UserFileNamedLikeTheOldTemporaryIsPackedAndKept) {
     EXPECT_EQ(std::string(read.begin(), read.end()), "the user's own file");
 }
 
-// Issue: a link planted at ARCHIVE.partial was followed, and the archive became a link to it.
-TEST(Pack, LinkPlantedAtTheOldTemporaryNameIsNotFollowedPosix) {
+// A link planted at ARCHIVE.partial was followed, and the archive became a link to it. A link
+// the user gives as ARCHIVE is the user's: it is followed, as cp follows one.
+TEST(Pack, LinkAtTheOldTemporaryNameIsLeftAloneAndTheUsersLinkIsFollowedPosix) {
     if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
     TempDir dir;
     WriteFile(dir.File("src/a.txt"), "a");
     const std::string victim = dir.Write("victim.txt", "not yours");
     fs::create_symlink(victim, dir.File("out.pak.partial"));
-    fs::create_symlink(victim, dir.File("linked.pak"));
+    const std::string target = dir.Write("target.pak", "an older archive");
+    fs::create_symlink("target.pak", dir.File("linked.pak"));
     for (const char* name : {"out.pak", "linked.pak"}) {
         SCOPED_TRACE(name);
         const CliResult r = RunCli({"pack", dir.File("src"), "-o", dir.File(name)});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(ReadFile(victim), "not yours");
-        EXPECT_FALSE(fs::is_symlink(dir.File(name)));  // a link at the name is replaced
         vxPakFile pak;
         EXPECT_TRUE(pak.Open(dir.File(name)));
     }
+    EXPECT_FALSE(fs::is_symlink(dir.File("out.pak")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("linked.pak")));
+    vxPakFile packed;
+    EXPECT_TRUE(packed.Open(target));
     EXPECT_TRUE(fs::is_symlink(dir.File("out.pak.partial")));  // left as it was
     EXPECT_EQ(NamesIn(dir.Path()),
               (std::vector<std::string>{"linked.pak", "out.pak", "out.pak.partial", "src",
-                                        "victim.txt"}));
+                                        "target.pak", "victim.txt"}));
 }
 
 TEST(Pack, LeavesNothingButTheArchive) {

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "archive/Pakwriter.h"
 #include "images/Assetimage.h"
@@ -91,6 +99,46 @@ TEST_F(PreviewCommand, Failures) {
         EXPECT_EQ(r.code, c.code) << c.args[2] << " " << c.args.back();
         EXPECT_FALSE(r.err.empty());
     }
+}
+
+// `-o /dev/stdout` as root replaced the system's link with a PNG file, and a FIFO became a
+// regular file: the user's link is followed and a FIFO is written into. The archive is never
+// written, under its name or through a link to it.
+TEST_F(PreviewCommand, OutputGoesWhereTheUsersPathLeadsPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs: POSIX only";
+#else
+    namespace fs = std::filesystem;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string stdoutLike = dir.File("stdout");
+    fs::create_symlink(fifo, stdoutLike);
+    std::vector<unsigned char> received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const CliResult r = RunCli({"preview", pak, "ui/picture.png", "-o", stdoutLike});
+    reader.join();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(stdoutLike));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    Png png;
+    ASSERT_EQ(lodepng::decode(png.rgba, png.width, png.height, received, LCT_RGBA, 8), 0u);
+    EXPECT_EQ(png.rgba, rgba);
+
+    const std::string toArchive = dir.File("archive-link.png");
+    fs::create_symlink(pak, toArchive);
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents(pak);
+    const CliResult refused = RunCli({"preview", pak, "ui/picture.png", "-o", toArchive});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("(it is the open PAK file)"), std::string::npos) << refused.err;
+    EXPECT_EQ(contents(pak), before);
+#endif
 }
 
 // A texture without alpha bits decodes with alpha 0 everywhere: the PNG is opaque, as the

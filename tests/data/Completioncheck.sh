@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Calls the bash completion of tovrel-cli on typed command lines, as bash does on Tab.
-# Then asks fish for the same completions of its own file.
+# Then asks fish and zsh for the same completions of their own files.
 #   Completioncheck.sh BASH_COMPLETION COMPLETION_FILE CLI_FOLDER DEMO_ARCHIVE WORK_FOLDER FISH_FILE
+#                      ZSH_FILE
 set -u
 source "$1"
 source "$2"
@@ -9,6 +10,8 @@ PATH=$3:$PATH
 demo=$4
 work=$5
 fish_file=$6
+zsh_file=$7
+zsh_runner=$(cd "$(dirname "$0")" && pwd)/Completioncheck.zsh
 rm -rf "$work" && mkdir -p "$work/in/sub dir" && cd "$work" || exit 1
 printf x >"in/sub dir/a file.txt"
 printf y >"in/other.txt"
@@ -49,7 +52,7 @@ expect "tovrel-cli ex" extract
 expect "tovrel-cli --v" --version
 expect "tovrel-cli extract --o" --output
 expect "tovrel-cli extract --j" --jobs
-expect "tovrel-cli extract --f" --folder
+expect "tovrel-cli extract --f" --files-from --folder
 expect "tovrel-cli list --na" --names
 expect "tovrel-cli validate -j" -j
 expect "tovrel-cli validate --j" --jobs
@@ -87,10 +90,36 @@ fish_expect() {
     fi
 }
 fish_expect "tovrel-cli ex" extract
-fish_expect "tovrel-cli extract --f" --folder
+fish_expect "tovrel-cli extract --f" --files-from --folder
 fish_expect "tovrel-cli cat demo.pak textures/u" textures/ui/
 fish_expect "tovrel-cli extract -o in demo.pak images/d" images/documents/
 fish_expect "tovrel-cli info de" demo.pak
+# Inside folders whose names hold spaces, typed with a backslash (awk must not eat it).
+fish_expect "tovrel-cli cat my\\ archive.pak sub" "sub dir/"
+fish_expect "tovrel-cli cat my\\ archive.pak sub\\ dir/" "sub dir/a file.txt"
+# --folder: the archive's folders, not files.
+fish_expect "tovrel-cli list my\\ archive.pak --folder " / "sub dir/"
+fish_expect "tovrel-cli extract my\\ archive.pak --folder s" "sub dir/"
+
+# zsh: the same through its completion function with stand-ins for its builtins.
+zsh_expect() {
+    local line=$1
+    shift
+    local got want
+    got=$(ZFILE=$zsh_file LINE=$line zsh -f "$zsh_runner" | sort)
+    want=$(printf '%s\n' "$@" | sort)
+    if [[ $got != "$want" ]]; then
+        echo "FAIL (zsh): '$line'"
+        echo "  wanted: $(echo $want)"
+        echo "  got:    $(echo $got)"
+        ((failures++))
+    fi
+}
+zsh_expect "tovrel-cli cat demo.pak textures/u" textures/ui/
+zsh_expect "tovrel-cli cat my\\ archive.pak " other.txt "sub dir/"
+zsh_expect "tovrel-cli cat my\\ archive.pak sub\\ dir/" "sub dir/a file.txt"
+zsh_expect "tovrel-cli list my\\ archive.pak --folder s" "sub dir/"
+zsh_expect "tovrel-cli extract demo.pak -o i" "(files -/)"
 
 if ((failures)); then
     echo "$failures completion(s) wrong"

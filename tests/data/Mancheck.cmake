@@ -1,6 +1,7 @@
 # Formats each manual page with man -l and groff's warnings on: it must render without a
-# warning, with its NAME and SYNOPSIS; the cli's page must describe every subcommand the
-# program lists.
+# warning, with its NAME and SYNOPSIS and without the parser's help formatting (type and
+# constraint words, "-h,--help"); the cli's page must describe every subcommand the program
+# lists.
 foreach(page IN LISTS PAGES)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8
                           ${MAN} -l --warnings ${page}
@@ -11,6 +12,13 @@ foreach(page IN LISTS PAGES)
   foreach(heading NAME SYNOPSIS DESCRIPTION "SEE ALSO")
     if(NOT text MATCHES "\n${heading}\n")
       message(FATAL_ERROR "${page} has no ${heading} section:\n${text}")
+    endif()
+  endforeach()
+  foreach(leftover "REQUIRED" "INT:INT" "TEXT ..." "Excludes:" "Positionals:" "Subcommands:"
+                   ",--")
+    string(FIND "${text}" "${leftover}" at)
+    if(at GREATER_EQUAL 0)
+      message(FATAL_ERROR "${page} shows the help's \"${leftover}\":\n${text}")
     endif()
   endforeach()
   if(page MATCHES "tovrel-cli\\.1$")

@@ -1,37 +1,92 @@
-# Builds the Debian package of this build with CPack, unpacks it into a scratch root with
-# dpkg -x, and checks that every file lands under the prefix, that the dependencies were
-# computed from the programs, and that the thumbnailer runs from there the way its installed
-# .thumbnailer file says.
+# Builds the Debian packages of this build with CPack, unpacks them into a scratch root with
+# dpkg -x, and checks that each holds its files (EXPECTED_CLI in tovrel-cli, EXPECTED_WINDOW in
+# tovrel) under the prefix and no file of the other, that the dependencies were computed from
+# the programs and tovrel-cli's hold no Qt, that no program records a library it does not use
+# (the thumbnailer and libcrypto), and that the thumbnailer runs from there the way its
+# installed .thumbnailer file says.
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CPACK} -G DEB -B ${WORK}/out --config ${BUILD}/CPackConfig.cmake
                 WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE result OUTPUT_VARIABLE output
                 ERROR_VARIABLE output)
 file(GLOB debs ${WORK}/out/*.deb)
 list(LENGTH debs count)
-if(NOT result EQUAL 0 OR NOT count EQUAL 1)
+set(packages tovrel-cli)
+if(EXPECTED_WINDOW)
+  list(APPEND packages tovrel)
+endif()
+list(LENGTH packages wanted)
+if(NOT result EQUAL 0 OR NOT count EQUAL wanted)
   message(FATAL_ERROR "cpack failed: ${result}\n${output}")
 endif()
-execute_process(COMMAND dpkg-deb -f ${debs} Package Version Depends OUTPUT_VARIABLE control)
-message(STATUS "${control}")
-if(NOT control MATCHES "Package: tovrel\n" OR NOT control MATCHES "Version: ${VERSION}\n")
-  message(FATAL_ERROR "wrong name or version:\n${control}")
-endif()
-foreach(library libc6 libstdc\\+\\+6 libdeflate0 liblodepng0)
+
+function(check_package package expected unexpected)
+  file(GLOB deb ${WORK}/out/${package}_*.deb)
+  if(NOT deb)
+    message(FATAL_ERROR "no package ${package} among ${debs}")
+  endif()
+  execute_process(COMMAND dpkg-deb -f ${deb} Package Version Depends Recommends
+                  OUTPUT_VARIABLE control)
+  message(STATUS "${control}")
+  if(NOT control MATCHES "Package: ${package}\n" OR NOT control MATCHES "Version: ${VERSION}\n")
+    message(FATAL_ERROR "wrong name or version:\n${control}")
+  endif()
+  foreach(library libc6 libstdc\\+\\+6)
+    if(NOT control MATCHES "Depends:[^\n]*${library} \\(>=")
+      message(FATAL_ERROR "no dependency on ${library}:\n${control}")
+    endif()
+  endforeach()
+  set(root ${WORK}/root-${package})
+  execute_process(COMMAND dpkg-deb -x ${deb} ${root} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg -x failed")
+  endif()
+  foreach(file IN LISTS expected)
+    if(NOT EXISTS ${root}${PREFIX}/${file})
+      message(FATAL_ERROR "not in ${package}: ${PREFIX}/${file}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS unexpected)
+    if(EXISTS ${root}${PREFIX}/${file})
+      message(FATAL_ERROR "${package} holds ${PREFIX}/${file}, which is the other package's")
+    endif()
+  endforeach()
+  foreach(file copyright changelog.gz)
+    if(NOT EXISTS ${root}${PREFIX}/share/doc/${package}/${file})
+      message(FATAL_ERROR "${package} has no share/doc/${package}/${file}")
+    endif()
+  endforeach()
+  set(control "${control}" PARENT_SCOPE)
+endfunction()
+
+check_package(tovrel-cli "${EXPECTED_CLI}" "${EXPECTED_WINDOW}")
+foreach(library libdeflate0 liblodepng0 libfuse3-3)
   if(NOT control MATCHES "Depends:[^\n]*${library} \\(>=")
     message(FATAL_ERROR "no dependency on ${library}:\n${control}")
   endif()
 endforeach()
-
-execute_process(COMMAND dpkg-deb -x ${debs} ${WORK}/root RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "dpkg -x failed")
+if(control MATCHES "qt6|libqt")
+  message(FATAL_ERROR "tovrel-cli depends on Qt:\n${control}")
 endif()
-set(root ${WORK}/root${PREFIX})
-foreach(file IN LISTS EXPECTED)
-  if(NOT EXISTS ${root}/${file})
-    message(FATAL_ERROR "not in the package: ${PREFIX}/${file}")
+if(NOT control MATCHES "Recommends: fuse3\n")
+  message(FATAL_ERROR "tovrel-cli does not recommend fuse3:\n${control}")
+endif()
+if(EXPECTED_WINDOW)
+  check_package(tovrel "${EXPECTED_WINDOW}" "${EXPECTED_CLI}")
+  if(NOT control MATCHES "Depends:[^\n]*tovrel-cli \\(= ${VERSION}\\)" OR
+     NOT control MATCHES "Depends:[^\n]*libqt6widgets6")
+    message(FATAL_ERROR "tovrel does not depend on tovrel-cli and Qt:\n${control}")
   endif()
-endforeach()
+  if(NOT control MATCHES "Recommends: qt6-translations-l10n, qt6-wayland\n")
+    message(FATAL_ERROR "tovrel's recommendations:\n${control}")
+  endif()
+endif()
+
+set(root ${WORK}/root-tovrel-cli${PREFIX})
+# The libraries the thumbnailer records: none it does not use.
+execute_process(COMMAND readelf -d ${root}/bin/tovrel-thumbnailer OUTPUT_VARIABLE dynamic)
+if(NOT dynamic MATCHES "NEEDED" OR dynamic MATCHES "libcrypto|libssl|libre2|libfuse")
+  message(FATAL_ERROR "the thumbnailer records libraries it does not use:\n${dynamic}")
+endif()
 
 # The thumbnailer's Exec line, substituted, with the package's bin folder first in PATH.
 file(STRINGS ${root}/share/thumbnailers/tovrel.thumbnailer exec REGEX "^Exec=")

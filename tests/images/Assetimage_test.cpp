@@ -9,7 +9,6 @@
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Logger.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -162,129 +161,6 @@ TEST(UnwrapAssetImage, ContainerVersionsFlagsAndShortHeaders) {
     ASSERT_TRUE(UnwrapAssetImage(made.data(), made.size(), key, &start));
     EXPECT_EQ(std::vector<uint8_t>(made.begin() + static_cast<std::ptrdiff_t>(start), made.end()),
               payload);
-}
-
-class CapturingSink : public LogSink {
-  public:
-    struct Line {
-        std::string text;
-        uint32_t colour;
-        bool bold;
-    };
-    std::vector<Line> lines;
-    void AppendLine(const std::string& line, uint32_t colour, bool bold) override {
-        lines.push_back({line, colour, bold});
-    }
-    int LineCount() const override { return static_cast<int>(lines.size()); }
-    void DeleteFirstLine() override { lines.erase(lines.begin()); }
-    void Clear() override { lines.clear(); }
-};
-
-class DecodePreview : public testing::Test {
-  protected:
-    void SetUp() override {
-        SetLogSink(&sink);
-        MakeAssetKey(kDefaultAssetKeyPhrase, key);
-        uint8_t otherKey[kAssetKeySize];
-        MakeAssetKey("some other phrase", otherKey);
-
-        twVX9::PakWriter writer(1);
-        const auto png = MakePng(20, 12, Pattern::Shapes);
-        writer.Add("pics/a.png", png);
-        writer.Add("pics/PICTURE.PNG", MakePng(9, 9, Pattern::Checker, LCT_PALETTE, 4));
-        writer.Add("pics/picture.png", png);
-        writer.Add("pics/picture.jpg", png);
-        writer.Add("pics/noextension", png);
-        writer.Add("pics/damaged.png", Bytes("\x89PNG but nothing after"));
-        writer.Add("pics/empty.png", {});
-        writer.Add("assets/plain.img", png);
-        writer.Add("assets/v1.img", MakeAssetImage(png, 1, false, key));
-        writer.Add("assets/scrambled.Img", MakeAssetImage(png, 1, true, key));
-        writer.Add("assets/v2.img", MakeAssetImage(png, 2, false, key));
-        writer.Add("assets/wrongkey.img", MakeAssetImage(png, 1, true, otherKey));
-        writer.Add("assets/cut.img", Bytes(std::string("VTEX\x01\x00", 6)));
-        writer.Add("assets/empty.img", {});
-        writer.Add("ui/logo.dds", Bytes("not a texture at all"));
-        writer.Add("ui/tiny.dds", MakeDds(DxtSpec(TextureKind::Dxt1, 6, 6)));
-        writer.Add("ui/good.DDS", MakeDds(DxtSpec(TextureKind::Dxt5, 16, 8)));
-        writer.Add("ui/empty.dds", {});
-        path = dir.File("preview.pak");
-        ASSERT_TRUE(writer.WriteTo(path));
-        ASSERT_TRUE(archive.Open(path)) << archive.GetLastError();
-    }
-    void TearDown() override { SetLogSink(nullptr); }
-
-    std::unique_ptr<Bitmap> Decode(const std::string& entryPath) {
-        for (const auto& e : archive.GetEntries())
-            if (e.GetPath() == entryPath)
-                return DecodePreviewBitmap(archive, e, e.GetFileName(), key);
-        ADD_FAILURE() << "no entry " << entryPath;
-        return nullptr;
-    }
-
-    TempDir dir;
-    std::string path;
-    twVX9::vxPakFile archive;
-    CapturingSink sink;
-    uint8_t key[kAssetKeySize];
-};
-
-TEST_F(DecodePreview, DecodesByExtensionInAnyCase) {
-    struct Case {
-        const char* path;
-        int width, height;  // 0: no preview
-    };
-    const Case cases[] = {
-        {"pics/a.png", 20, 12},           {"pics/PICTURE.PNG", 9, 9},
-        {"pics/picture.png", 20, 12},     {"pics/picture.jpg", 0, 0},
-        {"pics/noextension", 0, 0},       {"pics/damaged.png", 0, 0},
-        {"assets/plain.img", 20, 12},     {"assets/v1.img", 20, 12},
-        {"assets/scrambled.Img", 20, 12}, {"assets/v2.img", 20, 12},
-        {"assets/wrongkey.img", 0, 0},    {"assets/cut.img", 0, 0},
-        {"ui/good.DDS", 16, 8},           {"ui/empty.dds", 0, 0},
-    };
-    for (const Case& c : cases) {
-        auto bitmap = Decode(c.path);
-        if (c.width == 0) {
-            EXPECT_FALSE(bitmap) << c.path;
-            continue;
-        }
-        ASSERT_TRUE(bitmap) << c.path;
-        EXPECT_EQ(bitmap->Width(), c.width) << c.path;
-        EXPECT_EQ(bitmap->Height(), c.height) << c.path;
-    }
-    EXPECT_TRUE(sink.lines.empty()) << "only the three failures are logged: " << sink.lines[0].text;
-
-    // The asset image shows the same pixels as the plain PNG.
-    auto plain = Decode("pics/a.png");
-    auto scrambled = Decode("assets/scrambled.Img");
-    ASSERT_TRUE(plain && scrambled);
-    EXPECT_EQ(0, std::memcmp(plain->Bits(), scrambled->Bits(), 20 * 12 * 4));
-}
-
-TEST_F(DecodePreview, LogsTheThreeFailuresAsErrorLines) {
-    struct Case {
-        const char* path;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"pics/empty.png", "Unable to decode PNG image for entry pics/empty.png"},
-        {"assets/empty.img", "Unable to decode PNG image for entry assets/empty.img"},
-        {"ui/logo.dds", "Unable to decode DDS image for entry ui/logo.dds (Not a valid DDS file)"},
-        {"ui/tiny.dds",
-         "Unable to decode DDS image to bitmap for entry ui/tiny.dds (No texture loaded)"},
-    };
-    for (const Case& c : cases) {
-        sink.lines.clear();
-        EXPECT_FALSE(Decode(c.path)) << c.path;
-        ASSERT_EQ(sink.lines.size(), 1u) << c.path;
-        const std::string& line = sink.lines[0].text;
-        const std::string tail = ": " + c.message;
-        ASSERT_GE(line.size(), tail.size());
-        EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
-        EXPECT_EQ(sink.lines[0].colour, kLogColourRed);
-        EXPECT_TRUE(sink.lines[0].bold);
-    }
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ TEST(DdsToBitmap, BcTexturesShowLevelZeroInBgra) {
     }
 }
 
-TEST(DdsToBitmap, MaskedPixelsPutEachMaskTopBitOnBitSeven) {
+// Each channel is scaled to 0..255 by repeating its bits: full is 255, not 248 or 128.
+TEST(DdsToBitmap, MaskedPixelsScaleEachChannelToTheFullRange) {
     struct Case {
         const char* name;
         int bits;
@@ -352,11 +353,23 @@ TEST(DdsToBitmap, MaskedPixelsPutEachMaskTopBitOnBitSeven) {
          {0xFF0000, 0xFF00, 0xFF, 0},
          0x80123456,
          {0x12, 0x34, 0x56, 0}},
-        {"565 white", 16, {0xF800, 0x07E0, 0x001F, 0}, 0xFFFF, {248, 252, 248, 0}},
+        {"565 white", 16, {0xF800, 0x07E0, 0x001F, 0}, 0xFFFF, {255, 255, 255, 0}},
         {"565 steps", 16, {0xF800, 0x07E0, 0x001F, 0}, (1 << 11) | (1 << 5) | 1, {8, 4, 8, 0}},
-        {"1555 alpha set", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0xFFFF, {248, 248, 248, 128}},
-        {"1555 alpha clear", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x7FFF, {248, 248, 248, 0}},
-        {"4444", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x1234, {0x20, 0x30, 0x40, 0x10}},
+        {"565 middle",
+         16,
+         {0xF800, 0x07E0, 0x001F, 0},
+         (16 << 11) | (32 << 5) | 16,
+         {132, 130, 132, 0}},
+        {"1555 opaque white", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0xFFFF, {255, 255, 255, 255}},
+        {"1555 alpha clear", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x7FFF, {255, 255, 255, 0}},
+        {"x555 white", 16, {0x7C00, 0x03E0, 0x001F, 0}, 0xFFFF, {255, 255, 255, 0}},
+        {"4444", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x1234, {0x22, 0x33, 0x44, 0x11}},
+        {"4444 opaque white", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0xFFFF, {255, 255, 255, 255}},
+        {"2-10-10-10 keeps the top 8 bits",
+         32,
+         {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+         (1u << 30) | (0x200u << 20) | (0x100u << 10) | 0x3FF,
+         {0x80, 0x40, 0xFF, 85}},
         {"24-bit bgr", 24, {0xFF0000, 0xFF00, 0xFF, 0}, 0xA1B2C3, {0xA1, 0xB2, 0xC3, 0}},
         {"24-bit rgb order", 24, {0xFF, 0xFF00, 0xFF0000, 0}, 0xA1B2C3, {0xC3, 0xB2, 0xA1, 0}},
     };

@@ -166,6 +166,45 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
     EXPECT_EQ(names, expected);
 }
 
+// Keep leaves whatever is at an entry's path (a file, a folder, a link that leads nowhere) and
+// reads nothing for it; the rest is written, and Replace replaces the file.
+TEST(Extractjob, KeepLeavesWhatIsThereReplaceReplacesIt) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    for (const char* p : {"file.txt", "sub/folder", "link", "sub/new.txt"}) writer.Add(p, Bytes(p));
+    writer.Add("broken.txt", Bytes("bbbb")).rawData = std::vector<uint8_t>(9, 0xEE);
+    const std::string pak = dir.File("k.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const std::string out = dir.File("out");
+    fs::create_directories(out + "/sub/folder");
+    std::ofstream(out + "/file.txt") << "mine";
+    std::ofstream(out + "/broken.txt") << "mine too";  // kept: its data is never read
+    std::error_code noLinks;
+    fs::create_symlink(dir.File("nowhere"), out + "/link", noLinks);
+
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4});
+    JobControl control;
+    control.reportDone = true;
+    JobResult result = RunExtraction(archive, plan, out, control, ExistingFiles::Keep);
+    std::vector<EntryStatus> statuses;
+    for (const EntryResult& e : result.entries) statuses.push_back(e.status);
+    EXPECT_EQ(statuses, (std::vector<EntryStatus>{EntryStatus::Kept, EntryStatus::Kept,
+                                                  noLinks ? EntryStatus::Done : EntryStatus::Kept,
+                                                  EntryStatus::Done, EntryStatus::Kept}));
+    EXPECT_EQ(ReadFile(out + "/file.txt"), "mine");
+    EXPECT_EQ(ReadFile(out + "/broken.txt"), "mine too");
+    EXPECT_EQ(ReadFile(out + "/sub/new.txt"), "sub/new.txt");
+    EXPECT_TRUE(fs::is_directory(out + "/sub/folder"));
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+
+    result = RunExtraction(archive, PlanExtraction(archive, {0}), out, control);
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
+    EXPECT_EQ(ReadFile(out + "/file.txt"), "file.txt");
+}
+
 TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
     // The cancel comes with the first progress report, at most 50 ms in: entries grow until the
     // job is still running then, however fast the machine.
@@ -191,7 +230,7 @@ TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
         const JobResult result = RunExtraction(archive, plan, folder, control);
         uint64_t files = 0;
         for (const auto& e : fs::directory_iterator(folder)) {
-            EXPECT_EQ(e.path().filename().string().rfind(".tovrel-", 0), std::string::npos);
+            EXPECT_NE(e.path().filename().string()[0], '.');  // no temporary left
             EXPECT_EQ(fs::file_size(e.path()), big.size()) << e.path();
             ++files;
         }
@@ -243,7 +282,7 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
 // keep come back empty, with the reason.
 TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     struct Case {
-        const char* path;
+        std::string path;
         const char* expected;  // "" : refused
     };
     const Case cases[] = {
@@ -252,6 +291,9 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
         {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe"},
         {"bell\x07.txt", ""},
         {"del\x7F", ""},
+        {std::string("nul\0byte.txt", 12), ""},
+        {"trail.exe ", "trail.exe\\x20"},
+        {"zero\xE2\x80\x8Bwidth.txt", "zero\\u200Bwidth.txt"},
         {"a/..", ""},
         {"a/.", ""},
     };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/Pakwriter.h"
+#include "archive/Vx9pakfile.h"
+#include "support/Displaytext.h"
+
 using namespace twVX9;
 
 TEST(Pakpaths, ControlCharacterIsOneRule) {
@@ -12,51 +16,14 @@ TEST(Pakpaths, ControlCharacterIsOneRule) {
                                                 "b"),
                                     std::string("a\0b", 3)}) {
         std::string reason;
-        EXPECT_TRUE(OutputComponents(name, &reason).empty()) << EscapeText(name);
+        EXPECT_TRUE(OutputComponents(name, &reason).empty()) << DisplayText(name);
         EXPECT_FALSE(IsStorableName(name, &reason));
-        EXPECT_NE(EscapeText(name), name);
+        EXPECT_NE(DisplayText(name), name);
     }
     std::string reason;
     EXPECT_TRUE(IsStorableName("dir/file.txt", &reason));
     EXPECT_FALSE(IsStorableName("dir\\file.txt", &reason));
     EXPECT_FALSE(IsStorableName("dir//file.txt", &reason));
-}
-
-// Issue 10, fault 11: everything that moves a terminal or reorders text is escaped.
-TEST(Pakpaths, Fault11EscapeTextEscapesC1AndBidiControls) {
-    struct Case {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {"plain/name.dds", "plain/name.dds"},
-        {"tab\there", "tab\\x09here"},
-        {"del\x7F", "del\\x7F"},
-        {"csi\xC2\x9B"
-         "2J",
-         "csi\\xC2\\x9B2J"},             // U+009B
-        {"c1\xC2\x80", "c1\\xC2\\x80"},  // U+0080
-        {"stray\x9B"
-         "2J",
-         "stray\\x9B2J"},                                         // a lone byte 0x9B
-        {"rlo\xE2\x80\xAEtxt.exe", "rlo\\xE2\\x80\\xAEtxt.exe"},  // U+202E
-        {"lre\xE2\x80\xAA", "lre\\xE2\\x80\\xAA"},                // U+202A
-        {"lri\xE2\x81\xA6", "lri\\xE2\\x81\\xA6"},                // U+2066
-        {"pdi\xE2\x81\xA9", "pdi\\xE2\\x81\\xA9"},                // U+2069
-        {"lrm\xE2\x80\x8E", "lrm\\xE2\\x80\\x8E"},                // U+200E
-        {"rlm\xE2\x80\x8F", "rlm\\xE2\\x80\\x8F"},                // U+200F
-        {"caf\xC3\xA9", "caf\xC3\xA9"},                           // letters stay
-        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},                         // U+00A0 is no control
-        {"\xE2\x80\xAF", "\xE2\x80\xAF"},                         // U+202F neither
-        {"latin1\xE9", "latin1\xE9"},                             // a stray byte above 0x9F stays
-        {"cut\xE2\x80", "cut\xE2\\x80"},                          // a cut sequence: its bytes alone
-    };
-    for (const Case& c : cases) EXPECT_EQ(EscapeText(c.text), c.shown) << c.shown;
-}
-
-TEST(Pakpaths, NormaliseFolderPath) {
-    EXPECT_EQ(NormaliseFolderPath(""), "/");
-    EXPECT_EQ(NormaliseFolderPath("/"), "/");
-    EXPECT_EQ(NormaliseFolderPath("a\\b//c/"), "a/b/c/");
 }
 
 // Names Windows cannot hold or would change are refused there, and only there: elsewhere
@@ -77,4 +44,64 @@ TEST(Pakpaths, WindowsNameRulesApplyOnWindowsAlone) {
     std::string reason;
     EXPECT_EQ(OutputComponents("console/CONFIG.sys", &reason),
               (std::vector<std::string>{"console", "CONFIG.sys"}));
+}
+
+// A name finds its entry exactly first, then as the window spells it; names several entries
+// are spelled like find none, and say which.
+TEST(Pakpaths, MatchEntryExactlyThenByTheWindowsFolderRules) {
+    PakWriter writer(0);
+    const std::vector<std::string> paths = {
+        "textures/ui/odd_size_dxt5.dds",  // 0
+        "readme.txt",                     // 1
+        "/abs/root.txt",                  // 2
+        "\\win\\style.txt",               // 3
+        "Sounds/Hit.wav",                 // 4
+        "sounds/hit.wav",                 // 5
+        "docs\\a.txt",                    // 6
+        "docs/A.txt",                     // 7
+        "docs/a.txt",                     // 8
+        "x/trail/",                       // 9
+        "readme.txt",                     // 10: the same path again
+    };
+    for (const std::string& p : paths) writer.Add(p, {'x'});
+    const std::vector<uint8_t> image = writer.Build();
+    vxPakFile pak;
+    ASSERT_TRUE(pak.OpenMemory("m.pak", image.data(), image.size()));
+    struct Case {
+        std::string name;
+        int index;
+        std::vector<int> candidates;
+    };
+    const Case cases[] = {
+        {"textures/ui/odd_size_dxt5.dds", 0, {}},
+        {"Textures/UI/odd_size_dxt5.dds", 0, {}},  // the tree's spelling, as Copy Path gives it
+        {"TEXTURES\\UI\\ODD_SIZE_DXT5.DDS", 0, {}},
+        {"readme.txt", 1, {}},  // the first of two equal paths
+        {"README.TXT", -1, {1, 10}},
+        {"abs/root.txt", 2, {}},
+        {"/abs/root.txt", 2, {}},
+        {"win/style.txt", 3, {}},
+        {"Sounds/Hit.wav", 4, {}},
+        {"sounds/hit.wav", 5, {}},
+        {"SOUNDS/HIT.WAV", -1, {4, 5}},
+        {"docs/a.txt", 8, {}},   // exact
+        {"docs\\A.txt", 7, {}},  // only one is that once "\" is "/"
+        {"DOCS/a.TXT", -1, {6, 7, 8}},
+        {"x/Trail/", 9, {}},
+        {"missing.txt", -1, {}},
+        {"", -1, {}},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    const std::vector<EntryMatch> all = MatchEntries(pak, names);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(all[i].index, c.index);
+        EXPECT_EQ(all[i].candidates, c.candidates);
+        const EntryMatch one = MatchEntry(pak, c.name);
+        EXPECT_EQ(one.index, c.index);
+        EXPECT_EQ(one.candidates, c.candidates);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -53,7 +54,9 @@ TEST(Workers, ExceptionInAWorkerBecomesTheFatalText) {
     }
 }
 
-TEST(Workers, CancelStopsWithin100Milliseconds) {
+// Cancel ends the items that run at their next check and starts no more: judged by order,
+// not by time. The second item to start cancels; no item then runs all its pieces.
+TEST(Workers, CancelStopsTheRunningItemsAndStartsNoMore) {
     Opened o;
     std::atomic<bool> cancel{false};
     JobControl control;
@@ -66,30 +69,26 @@ TEST(Workers, CancelStopsWithin100Milliseconds) {
         EXPECT_EQ(p.entriesTotal, 50u);
         ++progressCalls;
     };
-    std::chrono::steady_clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        cancelledAt = std::chrono::steady_clock::now();
-        cancel = true;
-    });
+    std::atomic<int> started{0};
+    std::atomic<int> ranToTheEnd{0};
     JobResult result;
     std::vector<char> ran;
     // Each item is long but checks Stopping() between its pieces, as reading does.
     RunOnWorkers(
         o.archive, 50, 0, control,
         [&](WorkerContext& context, int) {
-            for (int i = 0; i < 1000 && !context.Stopping(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (++started == 2) cancel = true;
+            int piece = 0;
+            for (; piece < 1000 && !context.Stopping(); ++piece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            if (piece == 1000) ++ranToTheEnd;
         },
         &result, &ran);
-    const auto stoppedAt = std::chrono::steady_clock::now();
-    canceller.join();
     EXPECT_TRUE(result.cancelled);
-    EXPECT_LT(
-        std::chrono::duration_cast<std::chrono::milliseconds>(stoppedAt - cancelledAt).count(),
-        100 + 50);  // 100 ms, with room for a busy machine's scheduling
+    EXPECT_EQ(ranToTheEnd.load(), 0);
     EXPECT_LT(result.entriesDone, 50u);
+    EXPECT_LE(started.load(), 2 + control.workers);  // none started long after the cancel
     EXPECT_GE(progressCalls, 1);
 }
 

@@ -197,6 +197,71 @@ TEST_F(CacheFolderTest, WithoutXdgCacheHomeTheFallbackIsUnderHomePosix) {
     SetEnvironment("HOME", oldHome);
 }
 
+// A program installed among others (/usr/bin, run as root, left /usr/bin/cache behind when the
+// package went) uses the user's cache folder, even where it could write beside itself.
+TEST_F(CacheFolderTest, AProgramInASharedFolderUsesTheUserCacheWhoeverRunsIt) {
+    const std::string bin = program.File("bin");
+    ASSERT_TRUE(twPlatform::CreateFolders(bin));
+    ASSERT_TRUE(twPlatform::IsWritableFolder(bin));
+    SetProgramFolderOverride(bin);
+    EXPECT_EQ(ResolveCacheFolder(), fallback());
+    EXPECT_FALSE(std::filesystem::exists(bin + kSep + "cache"));
+}
+
+TEST(Filesystem, OnlyAFolderOfItsOwnKeepsTheCacheBesideTheProgram) {
+    const struct {
+        const char* folder;
+        bool own;
+    } cases[] = {
+#ifdef _WIN32
+        {"C:\\Users\\ann\\Tovrel", true},
+        {"C:\\Users\\ann\\bin", false},
+        {"C:\\Users\\ann\\Tovrel\\BIN\\", false},
+#else
+        {"/usr/bin", false},
+        {"/usr/bin/", false},
+        {"/usr/local/bin", false},
+        {"/usr/lib/tovrel", false},
+        {"/usr/games", false},
+        {"/bin", false},
+        {"/sbin", false},
+        {"/opt/tovrel", false},
+        {"/snap/tovrel/12/bin", false},
+        {"/home/ann/.local/bin", false},
+        {"/home/ann/tools/libexec", false},
+        {"/home/ann/Tovrel", true},
+        {"/home/ann/Tovrel/", true},
+        {"/home/ann/binaries", true},
+        {"/usrlocal/tovrel", true},
+        {"/srv/opt/tovrel", true},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsOwnProgramFolder(c.folder), c.own) << c.folder;
+}
+
+// A link planted as an archive's cache folder (cache/demo.pak -> elsewhere) was followed, and
+// double-clicked entries landed in its target.
+TEST_F(CacheFolderTest, AnArchiveCacheFolderIsNeverEnteredThroughALinkPosix) {
+    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
+    TempDir elsewhere;
+    const std::string cache = ResolveCacheFolder();
+    std::filesystem::create_directory_symlink(elsewhere.Path(), cache + "demo.pak");
+    twPlatform::ConfinedFolder folder;
+    std::string error;
+    EXPECT_FALSE(folder.Open(ArchiveCacheFolder("demo.pak"), &error));
+    EXPECT_NE(error.find("demo.pak is a link or not a folder"), std::string::npos) << error;
+    EXPECT_FALSE(folder.WriteFile({"a.txt"}, reinterpret_cast<const uint8_t*>("x"), 1, &error));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+
+    // A folder that is not there yet is made, as a folder.
+    const twPlatform::OutputFolder other = ArchiveCacheFolder("other.pak");
+    EXPECT_EQ(other.Text(), cache + "other.pak");
+    ASSERT_TRUE(folder.Open(other, &error)) << error;
+    ASSERT_TRUE(folder.WriteFile({"a.txt"}, reinterpret_cast<const uint8_t*>("x"), 1, &error));
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache + "other.pak" + kSep + "a.txt"));
+    EXPECT_FALSE(std::filesystem::is_symlink(cache + "other.pak"));
+}
+
 TEST_F(CacheFolderTest, NeitherFolderCanBeMadeStillNamesTheFallback) {
     program.Write("cache", "not a folder");
     user.Write("xdg", "not a folder either");

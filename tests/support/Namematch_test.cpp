@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/Namefiltercases.h"
+
 namespace {
 
 TEST(NameFilterTest, SubstringsAndWildcardsIgnoreLetterCase) {
     struct Case {
         const char* pattern;
-        const char* name;
+        const char* path;
         bool matches;
     };
     const Case cases[] = {
@@ -23,18 +25,62 @@ TEST(NameFilterTest, SubstringsAndWildcardsIgnoreLetterCase) {
         {"ui_??.png", "ui_01.png", true},
         {"ui_??.png", "ui_1.png", false},
         {"ui_??.png", "ui_001.png", false},
-        {"?", "\xC3\xA9", true},  // one character of two bytes
+        {"ui_??.png", "levels/one/ui_02.png", true},  // a name pattern: the name alone
+        {"b?tton", "tex/UI/Button.dds", false},       // wildcards do not search for a part
+        {"*b?tton*", "tex/UI/Button.dds", true},
+        {"ui", "tex/UI/Button.dds", false},     // the folder is not part of the name
+        {"ui/but", "tex/UI/Button.dds", true},  // with "/": the whole path
+        {"ui/but", "tex\\UI\\Button.dds", true},
+        {"tex/*/b?tton.dds", "tex/UI/Button.dds", true},
+        {"*.dd", "tex/UI/Button.dds", false},
+        {"?", "\xC3\xA9", true},             // one character of two bytes
+        {"?", "\xFF", true},                 // a byte that is no UTF-8 is one character too
+        {"\xC3\x89", "\xC3\xA9.txt", true},  // É and é: one letter-case rule for all
+        {"\xC3\x84rger/\xC3\x96L", "\xC3\xA4rger/\xC3\xB6l.txt", true},
+        {"K", "\xE2\x84\xAA.txt", true},  // the Kelvin sign folds to k
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"*", "", true},
         {"**a**", "bab", true},
+        {"a*?*c", "abc", true},
+        {"a?c", "ac", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
-        EXPECT_EQ(NameFilter(c.pattern).Matches(c.name), c.matches);
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.path);
+        EXPECT_EQ(NameFilter(c.pattern).Matches(c.path), c.matches);
     }
     EXPECT_EQ(NameFilter("ui_??.PNG").RequiredText(), ".png");
     EXPECT_EQ(NameFilter("*").RequiredText(), "");
+    EXPECT_FALSE(NameFilter("*.png").MatchesPaths());
+    EXPECT_TRUE(NameFilter("a\\b").MatchesPaths());
+}
+
+// The table every use of the filter is held to (see also the window's and --glob's tests).
+TEST(NameFilterTest, TheSharedTable) {
+    for (const FilterCase& c : kFilterCases) {
+        SCOPED_TRACE(c.pattern);
+        std::vector<int> picks;
+        const NameFilter filter(c.pattern);
+        for (size_t i = 0; i < kFilterPaths.size(); ++i) {
+            if (filter.Matches(kFilterPaths[i])) picks.push_back(static_cast<int>(i));
+        }
+        EXPECT_EQ(picks, c.picks);
+    }
+}
+
+TEST(CaseKeyTest, EqualExactlyWhenEqualWithoutLetterCase) {
+    EXPECT_EQ(CaseKey("Textures/UI"), "textures/ui");
+    EXPECT_EQ(CaseKey("\xC3\x89t\xC3\xA9"), CaseKey("\xC3\xA9T\xC3\x89"));
+    EXPECT_NE(CaseKey("\xC3\x89"), CaseKey("e"));
+    EXPECT_EQ(CaseKey("\xFF"), std::string("\xFF\xFF"));
+    EXPECT_NE(CaseKey("\xC3"), CaseKey("\xC3\x89"));
+    EXPECT_EQ(CaseKey("*?/\\"), "*?/\\");
+}
+
+TEST(NameStartTest, AfterTheLastSlashBackslashOrColon) {
+    EXPECT_EQ(NameStart("a/b\\c:d.txt"), 6u);
+    EXPECT_EQ(NameStart("plain.txt"), 0u);
+    EXPECT_EQ(NameStart("dir/"), 4u);
 }
 
 TEST(NameFilterTest, PathologicalPatternEndsQuickly) {

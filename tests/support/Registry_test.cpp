@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Logger.h"
+#include "support/Tempfile.h"
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 
@@ -195,14 +196,15 @@ TEST_F(RegistryTest, StoreThatCannotWriteKeepsTheOldFilePosix) {
         registry.WriteInteger("n", 1);
     }
     const std::string before = KeyFileText();
-    // A folder where the temporary file would go makes the store fail half way.
-    std::filesystem::create_directory(
-        dir.File("maker/Prog.json.tmp" + std::to_string(ProcessId())));
+    // A folder at every name the temporary tries makes the store fail half way.
+    std::filesystem::create_directory(dir.File("maker/blocked"));
+    twPlatform::TempFile::NamesForTests([] { return std::string("blocked"); });
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey("\\software\\maker\\Prog", false));
         registry.WriteInteger("n", 2);
     }
+    twPlatform::TempFile::NamesForTests({});
     EXPECT_EQ(KeyFileText(), before);
 }
 

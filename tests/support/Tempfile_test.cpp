@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
@@ -31,73 +34,157 @@ size_t FilesIn(const std::string& folder) {
     return n;
 }
 
+// Both kinds of temporary: unnamed where the system has them (Linux), and the named one that
+// other systems and file systems get. Restores the default when it goes.
+class TemporaryKinds {
+  public:
+    ~TemporaryKinds() { TempFile::AllowUnnamedForTests(true); }
+    template <typename Body>
+    void ForEach(Body body) {
+        for (const bool unnamed : {true, false}) {
+            SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+            TempFile::AllowUnnamedForTests(unnamed);
+            body(unnamed && !kOnWindows);
+        }
+    }
+};
+
 }  // namespace
 
 TEST(TempFile, CommitReplacesTheFinalNameAndNothingElse) {
-    TempDir dir;
-    const std::string final = dir.Write("out.pak", "earlier");
-    std::string error;
-    TempFile temp;
-    ASSERT_TRUE(temp.Create(final, &error)) << error;
-    EXPECT_NE(temp.GetPath(), final);
-    EXPECT_EQ(fs::path(temp.GetPath()).parent_path(), fs::path(dir.Path()));
-    EXPECT_TRUE(temp.Write("new ", 4, &error));
-    EXPECT_TRUE(temp.Write("data", 4, &error));
-    EXPECT_TRUE(temp.WriteAt(0, "NEW", 3, &error));
-    EXPECT_EQ(Contents(final), "earlier");  // untouched until the commit
-    ASSERT_TRUE(temp.Commit(&error)) << error;
-    EXPECT_EQ(Contents(final), "NEW data");
-    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool unnamed) {
+        TempDir dir;
+        const std::string final = dir.Write("out.pak", "earlier");
+        std::string error;
+        TempFile temp;
+        ASSERT_TRUE(temp.Create(final, &error)) << error;
+        EXPECT_EQ(FilesIn(dir.Path()), unnamed ? 1u : 2u);
+        EXPECT_TRUE(temp.Write("new ", 4, &error));
+        EXPECT_TRUE(temp.Write("data", 4, &error));
+        EXPECT_TRUE(temp.WriteAt(0, "NEW", 3, &error));
+        EXPECT_EQ(Contents(final), "earlier");  // untouched until the commit
+        ASSERT_TRUE(temp.Commit(&error)) << error;
+        EXPECT_EQ(Contents(final), "NEW data");
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+        EXPECT_EQ(TempFile::LiveCount(), 0);
+    });
 }
 
 TEST(TempFile, DestructionRemovesTheTemporaryOnly) {
-    TempDir dir;
-    const std::string final = dir.Write("out.pak", "earlier");
-    std::string path;
-    {
-        TempFile temp;
-        std::string error;
-        ASSERT_TRUE(temp.Create(final, &error)) << error;
-        path = temp.GetPath();
-        EXPECT_TRUE(fs::exists(path));
-        // Registered for removal on a signal (POSIX; Windows has no such signals).
-        if (!kOnWindows) {
-            EXPECT_EQ(TempFile::LiveCount(), 1);
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool unnamed) {
+        TempDir dir;
+        const std::string final = dir.Write("out.pak", "earlier");
+        {
+            TempFile temp;
+            std::string error;
+            ASSERT_TRUE(temp.Create(final, &error)) << error;
+            ASSERT_TRUE(temp.Write("partial", 7, &error));
+            // A named one is registered for removal on a signal (POSIX; Windows has no such
+            // signals); an unnamed one has nothing to remove.
+            if (!kOnWindows) {
+                EXPECT_EQ(TempFile::LiveCount(), unnamed ? 0 : 1);
+            }
         }
-    }
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(TempFile::LiveCount(), 0);
-    EXPECT_EQ(Contents(final), "earlier");
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+        EXPECT_EQ(TempFile::LiveCount(), 0);
+        EXPECT_EQ(Contents(final), "earlier");
+    });
 }
 
-TEST(TempFile, FreshNamesEveryTime) {
-    TempDir dir;
-    std::string error;
-    TempFile a, b;
-    ASSERT_TRUE(a.Create(dir.File("x.pak"), &error));
-    ASSERT_TRUE(b.Create(dir.File("x.pak"), &error));
-    EXPECT_NE(a.GetPath(), b.GetPath());
-    EXPECT_FALSE(twPlatform::IsSameFile(a.GetIdentity(), b.GetIdentity()));
-    twPlatform::FileIdentity onDisk;
-    ASSERT_TRUE(twPlatform::GetFileIdentity(a.GetPath(), &onDisk));
-    EXPECT_TRUE(twPlatform::IsSameFile(onDisk, a.GetIdentity()));
+TEST(TempFile, TwoTemporariesForOneNameAreTwoFiles) {
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool) {
+        TempDir dir;
+        std::string error;
+        TempFile a, b;
+        ASSERT_TRUE(a.Create(dir.File("x.pak"), &error));
+        ASSERT_TRUE(b.Create(dir.File("x.pak"), &error));
+        EXPECT_FALSE(twPlatform::IsSameFile(a.GetIdentity(), b.GetIdentity()));
+        ASSERT_TRUE(a.Write("a", 1, &error));
+        ASSERT_TRUE(b.Write("b", 1, &error));
+        ASSERT_TRUE(a.Commit(&error)) << error;
+        ASSERT_TRUE(b.Commit(&error)) << error;
+        EXPECT_EQ(Contents(dir.File("x.pak")), "b");
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    });
 }
 
 // A link at the final name is replaced by the archive, never written through.
 TEST(TempFile, LinkAtTheFinalNameIsReplacedNotFollowedPosix) {
     if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
-    TempDir dir;
-    const std::string target = dir.Write("target.txt", "someone else's file");
-    const std::string final = dir.File("out.pak");
-    fs::create_symlink(target, final);
-    std::string error;
-    TempFile temp;
-    ASSERT_TRUE(temp.Create(final, &error));
-    ASSERT_TRUE(temp.Write("archive", 7, &error));
-    ASSERT_TRUE(temp.Commit(&error)) << error;
-    EXPECT_FALSE(fs::is_symlink(final));
-    EXPECT_EQ(Contents(final), "archive");
-    EXPECT_EQ(Contents(target), "someone else's file");
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool) {
+        TempDir dir;
+        const std::string target = dir.Write("target.txt", "someone else's file");
+        const std::string final = dir.File("out.pak");
+        fs::create_symlink(target, final);
+        std::string error;
+        TempFile temp;
+        ASSERT_TRUE(temp.Create(final, &error));
+        ASSERT_TRUE(temp.Write("archive", 7, &error));
+        ASSERT_TRUE(temp.Commit(&error)) << error;
+        EXPECT_FALSE(fs::is_symlink(final));
+        EXPECT_EQ(Contents(final), "archive");
+        EXPECT_EQ(Contents(target), "someone else's file");
+    });
+}
+
+// The options file's save once opened a predictable name without O_EXCL: a hard link planted
+// there was truncated and written. Every name a temporary tries is planted here (the test
+// chooses them), each a hard link to a victim; every writer of the core must step past them.
+TEST(TempFile, PlantedHardLinksAtItsNamesAreNeverWrittenPosix) {
+    if (kOnWindows) GTEST_SKIP() << "hard links through std::filesystem: POSIX only";
+    const struct {
+        const char* name;
+        std::function<bool(const TempDir&, std::string*)> write;
+    } writers[] = {
+        {"TempFile",
+         [](const TempDir& dir, std::string* error) {
+             TempFile temp;
+             return temp.Create(dir.File("out"), error) && temp.Write("new", 3, error) &&
+                    temp.Commit(error);
+         }},
+        {"ReplaceFileAtomically",
+         [](const TempDir& dir, std::string*) {
+             return twPlatform::ReplaceFileAtomically(dir.File("out"), "new");
+         }},
+        {"ConfinedFolder",
+         [](const TempDir& dir, std::string* error) {
+             twPlatform::ConfinedFolder folder;
+             return folder.Open(dir.Path(), error) &&
+                    folder.WriteFile({"out"}, reinterpret_cast<const uint8_t*>("new"), 3, error);
+         }},
+    };
+    TemporaryKinds kinds;
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        kinds.ForEach([&](bool) {
+            TempDir dir;
+            const std::string victim = dir.Write("victim", "precious");
+            int calls = 0;
+            TempFile::NamesForTests([&] {
+                const int n = calls++;
+                // The first three names hold a planted link; the fourth is free.
+                return (n < 3 ? ".planted-" : ".free-") + std::to_string(n);
+            });
+            for (int n = 0; n < 3; ++n) {
+                fs::create_hard_link(victim, dir.File(".planted-" + std::to_string(n)));
+            }
+            // And the name the options file's save once used for this process.
+            fs::create_hard_link(victim, dir.File("out.tmp" + std::to_string(ProcessId())));
+            std::string error;
+            const bool written = writer.write(dir, &error);
+            TempFile::NamesForTests({});
+            ASSERT_TRUE(written) << error;
+            EXPECT_GE(calls, 4);
+            EXPECT_EQ(Contents(victim), "precious");
+            EXPECT_EQ(Contents(dir.File("out")), "new");
+            EXPECT_EQ(fs::hard_link_count(victim), 5u);
+            EXPECT_EQ(FilesIn(dir.Path()), 6u);  // the victim, its four links, the output
+        });
+    }
 }
 
 TEST(TempFile, MissingFolderIsAnError) {
@@ -145,31 +232,131 @@ TEST(TempFile, RemovedOnSigintAndSigtermPosix) {
              _exit(5);
          }},
     };
+    TemporaryKinds kinds;
     for (const auto& writer : writers) {
-        for (int signal : {SIGINT, SIGTERM}) {
-            SCOPED_TRACE(std::string(writer.name) + ", signal " + std::to_string(signal));
-            TempDir dir;
-            int pipeFds[2];
-            ASSERT_EQ(pipe(pipeFds), 0);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
+        kinds.ForEach([&](bool unnamed) {
+            for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+                SCOPED_TRACE(std::string(writer.name) + ", signal " + std::to_string(signal));
+                TempDir dir;
+                int pipeFds[2];
+                ASSERT_EQ(pipe(pipeFds), 0);
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    close(pipeFds[0]);
+                    writer.write(dir, pipeFds[1]);
+                    _exit(6);
+                }
+                close(pipeFds[1]);
+                char ready = 0;
+                ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
                 close(pipeFds[0]);
-                writer.write(dir, pipeFds[1]);
-                _exit(6);
+                // A named temporary is there; an unnamed one is not in the folder at all.
+                EXPECT_EQ(FilesIn(dir.Path()), unnamed ? 0u : 1u);
+                kill(child, signal);
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                // Ended as the signal ends it, with nothing left behind.
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+                EXPECT_EQ(FilesIn(dir.Path()), 0u);
             }
-            close(pipeFds[1]);
-            char ready = 0;
-            ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-            close(pipeFds[0]);
-            EXPECT_EQ(FilesIn(dir.Path()), 1u);  // the temporary is there
-            kill(child, signal);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            // Ended as the signal ends it, with nothing left behind.
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-            EXPECT_EQ(FilesIn(dir.Path()), 0u);
+        });
+    }
+#endif
+}
+
+// A path the user typed as an output: written where the user meant it.
+TEST(TempFile, OutputsGoWhereTheUserMeantPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and symbolic links: POSIX only";
+#else
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool) {
+        TempDir dir;
+        std::string error;
+        const auto writeTo = [&](const std::string& path, const twPlatform::FileIdentity* never) {
+            TempFile out;
+            return out.CreateOutput(path, &error, never) && out.Write("new", 3, &error) &&
+                   out.Commit(&error);
+        };
+
+        // A FIFO is written into, not replaced by a file.
+        const std::string fifo = dir.File("fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::string fromFifo;
+        std::thread reader([&] { fromFifo = Contents(fifo); });
+        EXPECT_TRUE(writeTo(fifo, nullptr)) << error;
+        reader.join();
+        EXPECT_EQ(fromFifo, "new");
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+        // A character device is written into too (nothing is created beside it).
+        EXPECT_TRUE(writeTo("/dev/null", nullptr)) << error;
+        EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+        // A link is followed, as cp follows it: the file it leads to gets the bytes.
+        const std::string target = dir.Write("sub-target", "old");
+        const std::string link = dir.File("link");
+        fs::create_symlink("sub-target", link);
+        EXPECT_TRUE(writeTo(link, nullptr)) << error;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Contents(target), "new");
+
+        // A link that leads nowhere is refused, and nothing is made.
+        fs::create_symlink("missing", dir.File("dangling"));
+        EXPECT_FALSE(writeTo(dir.File("dangling"), nullptr));
+        EXPECT_NE(error.find("a link that leads nowhere"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir.File("missing")));
+
+        // The file being read is never written, under its own name or through a link.
+        const std::string archive = dir.Write("a.pak", "archive");
+        fs::create_symlink("a.pak", dir.File("to-archive"));
+        twPlatform::FileIdentity identity;
+        ASSERT_TRUE(twPlatform::GetFileIdentity(archive, &identity));
+        for (const std::string& path : {archive, dir.File("to-archive")}) {
+            EXPECT_FALSE(writeTo(path, &identity)) << path;
+            EXPECT_NE(error.find("(it is the open PAK file)"), std::string::npos) << error;
+        }
+        EXPECT_EQ(Contents(archive), "archive");
+        // A folder is no output.
+        EXPECT_FALSE(writeTo(dir.Path(), nullptr));
+    });
+#endif
+}
+
+// "-" is standard output; the bytes arrive there whole, and a full device is a failure.
+TEST(TempFile, DashIsStandardOutputPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "fork: POSIX only";
+#else
+    TempDir dir;
+    const struct {
+        std::string device;
+        bool ok;
+    } cases[] = {{dir.File("captured"), true}, {"/dev/full", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Run in the folder, where a file named "-" would show.
+            if (chdir(dir.Path().c_str()) != 0) _exit(5);
+            const int fd = open(c.device.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(3);
+            TempFile out;
+            std::string error;
+            const bool ok = out.CreateOutput("-", &error) && out.Write("to stdout", 9, &error) &&
+                            out.Commit(&error);
+            _exit(ok ? 0 : error.find("standard output") != std::string::npos ? 1 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.ok ? 0 : 1);
+        if (c.ok) {
+            EXPECT_EQ(Contents(c.device), "to stdout");
         }
     }
+    EXPECT_FALSE(fs::exists(dir.File("-")));
 #endif
 }

@@ -290,3 +290,78 @@ TEST(Thumbnailer, TimerEndsALongRunWithoutAnOutputFile) {
     EXPECT_TRUE(run.code == 128 + SIGTERM || run.code == 1) << run.code;
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"large.dds"});
 }
+
+// A large texture with mips is decoded at the level its thumbnail needs: level 0 is made black
+// here, and the thumbnail still shows the pattern of level 3 (64 x 64), exactly for pixels that
+// are stored as they are.
+TEST(Thumbnailer, TextureIsDecodedAtTheMipLevelItsSizeNeeds) {
+    TempDir dir;
+    const std::vector<DdsSpec> specs = {
+        MaskedSpec(24, 0xff0000, 0xff00, 0xff, 0, 512, 512, 10),
+        DxtSpec(TextureKind::Dxt1, 512, 512, 10),
+    };
+    for (const DdsSpec& spec : specs) {
+        SCOPED_TRACE(spec.fourCC);
+        std::vector<uint8_t> dds = MakeDds(spec);
+        const size_t level0 = spec.fourCC ? 512 / 4 * 512 / 4 * 8 : 512 * 512 * 3;
+        const size_t header = dds.size() - static_cast<size_t>(DdsImageSize(spec));
+        std::fill(dds.begin() + static_cast<long>(header),
+                  dds.begin() + static_cast<long>(header + level0), 0);
+        const std::string in = dir.Write("mips.dds", dds.data(), dds.size());
+        std::string error;
+        const auto thumbnail = twThumbnail::MakeThumbnail(in, 64, &error);
+        ASSERT_NE(thumbnail, nullptr) << error;
+        ASSERT_EQ(thumbnail->Width(), 64);
+        ASSERT_EQ(thumbnail->Height(), 64);
+        const std::vector<uint8_t> want = MakeRgba(64, 64, spec.pattern, 3 * 2);
+        size_t black = 0, differing = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* p = thumbnail->ScanLine(y) + x * 4;
+                const uint8_t* q = want.data() + (y * 64 + x) * 4;
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) ++black;
+                if (p[2] != q[0] || p[1] != q[1] || p[0] != q[2]) ++differing;
+            }
+        }
+        EXPECT_LT(black, 64u * 64 / 4);
+        if (!spec.fourCC) {
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+// A texture or picture that cannot be made into a thumbnail says why.
+TEST(Thumbnailer, UndecodablePicturesSayWhy) {
+    TempDir dir;
+    twThumbnail::Limits small;
+    small.maxDdsPixels = 1000;
+    small.maxPngPixels = 10;
+    const auto whole = MakeDds(DxtSpec(TextureKind::Dxt1, 64, 64));
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        twThumbnail::Limits limits;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"huge.dds",
+         MakeDdsHeader(DxtSpec(TextureKind::Dxt5, 65535, 65535)),
+         {},
+         "DDS texture is too large (65535 by 65535) (DXT5)"},
+        {"cut.dds",
+         std::vector<uint8_t>(whole.begin(), whole.begin() + 300),
+         {},
+         "DDS data is shorter than the image data its header announces (DXT1)"},
+        {"odd.dds", MakeDds(Dx10Spec(130, 16, 16)), {}, "Unrecognized DDS DXGI image format"},
+        {"large.dds", whole, small, "DDS texture too large for a thumbnail (64 by 64)"},
+        {"large.png", EncodePng(MakeRgba(8, 8, Pattern::Gradient), 8, 8), small,
+         "PNG picture too large for a thumbnail (8 by 8)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.Write(c.name, c.bytes.data(), c.bytes.size());
+        std::string error;
+        EXPECT_EQ(twThumbnail::MakeThumbnail(in, 128, &error, c.limits), nullptr);
+        EXPECT_EQ(error.rfind("holds no picture that can be decoded: " + c.reason, 0), 0u) << error;
+    }
+}

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Filesystem.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -91,13 +92,14 @@ std::vector<LogLine> LogLines(QTextEdit* log) {
 std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive) {
     auto form = std::make_unique<TForm_Main>(services, std::vector<std::string>{archive});
     form->show();
+    FinishOpen(*form);
     return form;
 }
 
 bool SelectFolder(TForm_Main& form, const std::string& path) {
     for (int i = 0; i < form.NodeCount(); ++i) {
         if (form.NodeData(i).path == path) {
-            form.TreeView_Folders->setCurrentItem(form.NodeAt(i));
+            form.TreeView_Folders->setCurrentIndex(FolderAt(form, i));
             return true;
         }
     }

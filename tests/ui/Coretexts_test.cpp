@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -109,7 +113,9 @@ TEST_F(CoreTexts, OpenFailuresAreGermanWithTheirPathsEscaped) {
     };
     for (const auto& c : cases) {
         services.messages.clear();
-        EXPECT_FALSE(form->OpenArchive(c.path));
+        form->OpenArchive(c.path);
+        FinishOpen(*form);
+        EXPECT_FALSE(form->Archive().IsOpen());
         ASSERT_EQ(services.messages.size(), 1u) << c.path;
         EXPECT_EQ(services.messages[0].text, c.shown);
         EXPECT_EQ(RedLines().back(), c.shown);
@@ -127,7 +133,7 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
     // The single-file check of an entry that cannot be read.
     ASSERT_TRUE(SelectFolder(*form, "data/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "long.bin"));
-    form->ValidateFile1Click();
+    form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_FALSE(services.messages.empty());
     EXPECT_EQ(services.messages.back().text, "Die Daten des Eintrags können nicht gelesen werden");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPrinterInfo>
@@ -35,7 +36,7 @@ Shown ShowAbout(TForm_Main& form, TForm_About& about) {
         shown.visible = about.isVisible();
         about.Button_Close->click();
     });
-    form.About1Click();
+    form.About1->trigger();
     return shown;
 }
 

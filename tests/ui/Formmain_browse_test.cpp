@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "support/Options.h"
+#include "tests/fixtures/Namefiltercases.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
@@ -119,6 +120,40 @@ TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
     QCoreApplication::sendEvent(edit, &escape);
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(Rows().size(), 6u);
+}
+
+// The filter picks what tovrel-cli's --glob picks, on the table both are held to: over the
+// whole archive, and within a folder.
+TEST_F(Browse, FilterAgreesWithTheSharedFilterTable) {
+    std::vector<ArchiveFile> files;
+    for (const std::string& path : kFilterPaths) files.push_back({path, Bytes("x")});
+    Open(WritePak(sandbox.Work(), "table.pak", files, false));
+    const auto picks = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < form->ListView_Files->Count(); ++i) {
+            rows.push_back(static_cast<int>(form->ListView_Files->Data(i)));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    WholeArchive(true);
+    for (const FilterCase& c : kFilterCases) {
+        if (c.pattern.empty()) continue;  // no search: the folder's rows
+        SCOPED_TRACE(c.pattern);
+        Type(c.pattern);
+        EXPECT_EQ(picks(), c.picks);
+    }
+    // Within a folder the same rule keeps its rows: levels/one/ui_02.png by name and by path.
+    WholeArchive(false);
+    Type("");
+    ASSERT_TRUE(SelectFolder(*form, "levels/one/"));
+    for (const char* pattern : {"ui_??.png", "*/one/*", "LEVELS\\ONE"}) {
+        SCOPED_TRACE(pattern);
+        Type(pattern);
+        EXPECT_EQ(picks(), std::vector<int>{0});
+    }
+    Type("UI/");
+    EXPECT_TRUE(picks().empty());
 }
 
 TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFolder) {
@@ -247,6 +282,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     const std::string second = WritePak(sandbox.Work(), "second.pak", {{"b", Bytes("b")}});
     Open(first);
     ASSERT_TRUE(form->OpenArchive(second));
+    FinishOpen(*form);
     EXPECT_EQ(form->RecentArchives(), (std::vector<std::string>{second, first}));
     form->close();
     form.reset();
@@ -261,6 +297,7 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     EXPECT_TRUE(Log().back().red);
     EXPECT_NE(Log().back().text.find("no longer exists"), std::string::npos);
     form->OpenRecent(second);
+    FinishOpen(*form);
     EXPECT_TRUE(form->Archive().IsOpen());
 }
 
@@ -272,7 +309,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
                   false));
     std::vector<std::string> captions;
     for (int i = 0; i < form->NodeCount(); ++i) {
-        captions.push_back(form->NodeAt(i)->text(0).toStdString());
+        captions.push_back(FolderAt(*form, i).data().toString().toStdString());
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"/", "new\\x0Aline", "x"}));
     ASSERT_TRUE(SelectFolder(*form, "x/"));
@@ -297,8 +334,13 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
                    {"launch.desktop", Bytes("[Desktop Entry]\n")},
                    {"run.txt", Bytes("#!/bin/sh\necho hi\n")},
                    {"tool", elf},
+                   {"tool.py", Bytes("print('hi')\n")},
+                   {"build.sh", Bytes("echo hi\n")},
+                   {"icon.svg", Bytes("<svg/>")},
+                   {"report.docm", Bytes("PK")},
                    {"notes.txt", Bytes("plain")}}));
-    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool"}) {
+    for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool",
+                             "tool.py", "build.sh", "icon.svg", "report.docm"}) {
         SCOPED_TRACE(name);
         services.confirmations.clear();
         Select("/", name);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -71,16 +72,16 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
 
 TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
     Open(WritePak(sandbox.Work(), "data.pak",
-                  {{"textures/a.sh", Bytes("first")}, {"models/a.sh", Bytes("second")}}));
-    Select("textures/", "a.sh");
+                  {{"textures/a.txt", Bytes("first")}, {"models/a.txt", Bytes("second")}}));
+    Select("textures/", "a.txt");
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
-    const std::string target = sandbox.CacheFolder() + "data.pak/a.sh";
+    const std::string target = sandbox.CacheFolder() + "data.pak/a.txt";
     ASSERT_EQ(ReadFile(target), "first");
     // Someone made the cached file executable; the next extraction replaces it as data.
     fs::permissions(target, fs::perms::owner_all);
 
-    Select("models/", "a.sh");
+    Select("models/", "a.txt");
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(target), "second");
@@ -169,9 +170,10 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
     EXPECT_EQ(services.messages[0].text,
               "Unable to create " + sandbox.CacheFolder() + "data.pak/..");
     EXPECT_TRUE(services.openedPaths.empty());
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(sandbox.CacheFolder()), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder() + "data.pak"));
+    // Nothing was written, in the archive's cache folder or beside it.
+    for (const auto& e : fs::recursive_directory_iterator(sandbox.CacheFolder())) {
+        EXPECT_TRUE(e.is_directory()) << e.path();
+    }
 }
 
 TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
@@ -180,7 +182,7 @@ TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
     const size_t lines = LineCount();
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
-    form->SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     EXPECT_EQ(LineCount(), lines);
     EXPECT_TRUE(services.messages.empty());
@@ -197,7 +199,7 @@ TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
     const TempDir& out = sandbox.Work();
     Select("/", "x.bin");
     services.nextSaveFile = out.File("renamed.bin");
-    form->SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.saveRequests.size(), 1u);
     EXPECT_EQ(services.saveRequests[0].fileName, "x.bin");
@@ -212,7 +214,7 @@ TEST_F(EntryCommands, SaveProposesTheNameThenTheFolderOfTheLastSave) {
     Select("textures/ui/", "button.dds");
     out.Write("button.dds", "old contents");
     services.nextSaveFile = out.File("button.dds");
-    form->ToolButton_SaveFileClick();
+    form->ToolButton_SaveFile->click();
     FinishEntryRead(*form);
     ASSERT_EQ(services.saveRequests.size(), 2u);
     EXPECT_EQ(services.saveRequests[1].fileName, out.Path() + "/button.dds");
@@ -226,7 +228,7 @@ TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
     Select("a/", "x.bin");
     const size_t lines = LineCount();
     services.nextSaveFile = "";
-    form->Popup_SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     EXPECT_EQ(LineCount(), lines);
     EXPECT_TRUE(services.messages.empty());
@@ -237,7 +239,7 @@ TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
     Select("/", "x.bin");
     services.nextSaveFile = sandbox.Work().File("missing/x.bin");
-    form->SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to create " + services.nextSaveFile);
@@ -270,7 +272,7 @@ TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "f.bin");
     const size_t lines = LineCount();
-    form->ValidateFile1Click();
+    form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, c.text);
@@ -305,7 +307,7 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
         std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
-    form->ToolButton_ValidateFileClick();
+    form->ToolButton_ValidateFile->click();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
@@ -320,7 +322,7 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
     writer.Add("huge.bin", Bytes("abc")).size = INT32_MIN;  // 2^31 as stored
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "huge.bin");
-    form->Popup_ValidateFile1Click();
+    form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
@@ -330,7 +332,7 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
 TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     form->ListView_Files->SetItemIndex(-1);
-    form->ValidateFile1Click();
+    form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(LastLine().text, "Cannot validate file because no file is selected");
@@ -345,11 +347,11 @@ TEST_F(EntryCommands, CopyPathPutsTheFolderAndNameOnTheClipboard) {
     Select("/", "button.dds");
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "button.dds");
     EXPECT_FALSE(form->Button_CopyPath->isHidden());
-    form->Button_CopyPathClick();
+    form->Button_CopyPath->click();
     EXPECT_EQ(services.clipboard, "button.dds");
 
     Select("textures/ui/", "button.dds");
-    form->Popup_CopyPathClick();
+    form->Popup_CopyPath->trigger();
     EXPECT_EQ(services.clipboard, "textures/ui/button.dds");
     const LogLine line = LastLine();
     EXPECT_EQ(line.text, "Copied 'textures/ui/button.dds' to clipboard");
@@ -362,7 +364,7 @@ TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
                   {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
     ASSERT_TRUE(SelectFolder(*form, "Textures/UI/"));
     form->ListView_Files->SetItemIndex(RowOf(*form, "b.dds"));
-    form->Button_CopyPathClick();
+    form->Button_CopyPath->click();
     EXPECT_EQ(services.clipboard, "Textures/UI/b.dds");
 }
 
@@ -371,7 +373,7 @@ TEST_F(EntryCommands, CopyPathWithoutASelectedRowComplainsInTheLog) {
     form->ListView_Files->SetItemIndex(-1);
     EXPECT_TRUE(form->Label_CurrentFilePath->text().isEmpty());
     EXPECT_TRUE(form->Button_CopyPath->isHidden());
-    form->Button_CopyPathClick();
+    form->Button_CopyPath->click();
     EXPECT_EQ(services.clipboard, "");
     EXPECT_EQ(LastLine().text, "Cannot copy file to clipboard path because no file is selected");
     EXPECT_TRUE(LastLine().red);
@@ -404,10 +406,10 @@ enum class EntryCommand { Validate, Save, ExtractAndOpen };
 void RunCommand(TForm_Main& form, EntryCommand command) {
     switch (command) {
         case EntryCommand::Validate:
-            form.ValidateFile1Click();
+            form.ValidateFile1->trigger();
             break;
         case EntryCommand::Save:
-            form.SaveFile1Click();
+            form.SaveFile1->trigger();
             break;
         case EntryCommand::ExtractAndOpen:
             form.ListView_FilesDblClick();
@@ -501,7 +503,7 @@ TEST_F(EntryCommands, EntryCommandsWhileAnEntryIsReadAreRefused) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}, {"b.txt", Bytes("b")}}));
     Select("/", "a.txt");
     HeldRead held(*form);
-    form->ValidateFile1Click();
+    form->ValidateFile1->trigger();
     Select("/", "b.txt");
     services.nextSaveFile = sandbox.Work().File("b.txt");
     for (EntryCommand command :
@@ -580,7 +582,7 @@ TEST_F(EntryCommands, OpenCacheFolderCreatesItWithoutAnArchive) {
     form = std::make_unique<TForm_Main>(services, std::vector<std::string>{});
     form->show();
     const size_t lines = LineCount();
-    form->ToolButton_OpenCacheFolderClick();
+    form->ToolButton_OpenCacheFolder->click();
     EXPECT_TRUE(fs::is_directory(sandbox.CacheFolder()));
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{sandbox.CacheFolder()});
     EXPECT_EQ(LineCount(), lines);

@@ -1,8 +1,11 @@
 // Regression tests of the window's writes for faults found by the hostile-input probe.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QAction>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -101,7 +104,7 @@ TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
     Open(pak);
     Select("/", "x.bin");
     services.nextSaveFile = alias;
-    form->SaveFile1Click();
+    form->SaveFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
@@ -127,15 +130,6 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     EXPECT_NE(mismatch.text.find("does not match PAK checksum (42)"), std::string::npos)
         << mismatch.text;
     EXPECT_EQ(LastLine().text, "Extracted sum.txt to " + target + " and opened file");
-}
-
-// Closing the window replaces its archive object: the job runner follows it rather than keep
-// pointing at the one that is gone.
-TEST_F(WindowFaults, CloseHandsTheJobRunnerTheNewArchive) {
-    Open(WritePak(sandbox.Work(), "data.pak", {{"x.bin", Bytes("xxx")}}));
-    ASSERT_EQ(form->Jobs().Archive(), &form->Archive());
-    form->close();
-    EXPECT_EQ(form->Jobs().Archive(), &form->Archive());
 }
 
 // A drag writes through the core's extraction into the archive's cache folder, keeping the

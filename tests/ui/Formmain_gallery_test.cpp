@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QListView>
+#include <QPushButton>
+#include <QToolButton>
 #include <cstdio>
 
 #include "images/Assetimage.h"
@@ -102,11 +105,11 @@ TEST_F(Gallery, EveryFillRemovesThePreviousThumbnailsAndARevisitDecodesNothing) 
     EXPECT_EQ(Count(), base + 2);
     EXPECT_EQ(ImageOf("d.png"), base + 1);
 
-    form->GalleryView1Click();  // back to the report: no thumbnails, file-type icons
+    form->GalleryView1->trigger();  // back to the report: no thumbnails, file-type icons
     EXPECT_FALSE(localOptions.galleryView);
     EXPECT_EQ(Count(), base + 1);
     EXPECT_LE(ImageOf("d.png"), base);
-    form->GalleryView1Click();  // the thumbnail comes back without decoding anything
+    form->GalleryView1->trigger();  // the thumbnail comes back without decoding anything
     EXPECT_FALSE(form->Gallery().Pending());
     EXPECT_EQ(ImageOf("d.png"), base + 1);
     EXPECT_EQ(Count(), base + 2);

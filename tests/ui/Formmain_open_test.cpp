@@ -49,7 +49,7 @@ class SlowOpen : public ::testing::Test {
         });
     }
     // Opens path; `during` runs on the GUI thread once the busy bar shows (and the bar has
-    // been drawn), then the open is let go.
+    // been drawn), then the open is let go. True when the window shows path afterwards.
     bool OpenHeldUp(const std::string& path, const std::function<void()>& during) {
         QProgressBar* bar = form->findChild<QProgressBar*>("Progress_Open");
         PaintCounter counter;
@@ -68,9 +68,10 @@ class SlowOpen : public ::testing::Test {
             release.set_value();
         });
         probe.start();
-        const bool opened = form->OpenArchive(path);
+        const bool started = form->OpenArchive(path);
+        FinishOpen(*form);
         bar->removeEventFilter(&counter);
-        return opened;
+        return started && form->Archive().IsOpen() && form->Archive().GetFilePath() == path;
     }
 
     Sandbox sandbox;

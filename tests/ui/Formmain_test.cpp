@@ -15,7 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -62,6 +62,7 @@ class FormMainTest : public ::testing::Test {
     TForm_Main& Show(std::vector<std::string> args = {}) {
         form = std::make_unique<TForm_Main>(services, std::move(args));
         form->show();
+        FinishOpen(*form);
         return *form;
     }
     std::string Sample(const std::string& name = "sample.pak") {
@@ -83,11 +84,12 @@ std::string Caption(const std::string& fileName) {
 void ExpectNoArchiveShown(TForm_Main& f) {
     EXPECT_FALSE(f.Archive().IsOpen());
     EXPECT_EQ(f.windowTitle().toStdString(), Caption(""));
+    // The commands that need an archive are off, on their buttons and in their menus alike.
     EXPECT_FALSE(f.ToolButton_ReloadPAK->isEnabled());
     EXPECT_FALSE(f.ToolButton_ClosePAK->isEnabled());
-    EXPECT_TRUE(f.ReloadPAK1->isEnabled());
-    EXPECT_TRUE(f.ClosePAK1->isEnabled());
-    EXPECT_EQ(f.TreeView_Folders->topLevelItemCount(), 0);
+    EXPECT_FALSE(f.ReloadPAK1->isEnabled());
+    EXPECT_FALSE(f.ClosePAK1->isEnabled());
+    EXPECT_EQ(f.TreeView_Folders->model()->rowCount(), 0);
     EXPECT_EQ(f.ListView_Files->Count(), 0);
     EXPECT_TRUE(f.Label_CurrentPath->text().isEmpty());
 }
@@ -114,6 +116,7 @@ TEST_F(FormMainTest, OpenFromTheDialogShowsTheArchiveAndLogsItsSummary) {
     TForm_Main& f = Show();
     services.nextOpenFile = Sample();
     f.ToolButton_OpenPAK->click();
+    FinishOpen(f);
 
     ASSERT_EQ(services.openRequests.size(), 1u);
     EXPECT_EQ(services.openRequests[0].title, "Open PAK");
@@ -156,6 +159,7 @@ TEST_F(FormMainTest, SummaryNamesTheEntryCountAndCompression) {
             WriteArchive(dir, std::to_string(n++) + ".pak", c.entries, c.compressed);
         ClearLog();
         f.OpenArchive(p);
+        FinishOpen(f);
         EXPECT_EQ(Log(), (Lines{"Loaded " + p, p + c.compression, p + c.count}));
     }
 }
@@ -165,6 +169,7 @@ TEST_F(FormMainTest, CancelledDialogChangesNothing) {
     const Lines before = Log();
     services.nextOpenFile = "";
     f.OpenPAK1->trigger();
+    FinishOpen(f);
     EXPECT_EQ(services.openRequests.size(), 1u);
     EXPECT_EQ(Log(), before);
     EXPECT_EQ(Title(), Caption("sample.pak"));
@@ -172,7 +177,7 @@ TEST_F(FormMainTest, CancelledDialogChangesNothing) {
 
 TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
     TForm_Main& f = Show({Sample()});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 3));  // textures
     const Lines tree = TreeLines(f);
     const Lines rows = RowCaptions(f);
 
@@ -181,6 +186,7 @@ TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
     for (const std::string& bad : {missing, notPak}) {
         services.messages.clear();
         f.OpenArchive(bad);
+        FinishOpen(f);
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
         EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
@@ -193,17 +199,19 @@ TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
     EXPECT_EQ(services.messages[0].text, notPak + " is not a valid PAK file");
 
     f.ReloadPAK1->trigger();
+    FinishOpen(f);
     EXPECT_EQ(f.Archive().GetFilePath(), dir.File("sample.pak"));
     EXPECT_EQ(Log().back(), dir.File("sample.pak") + " contains 6 entries");
 }
 
 TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
     TForm_Main& f = Show({Sample()});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(3));  // textures: b.dds, a.dds
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 3));  // textures: b.dds, a.dds
     f.ListView_Files->SetItemIndex(1);
     ASSERT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
 
     f.ToolButton_ReloadPAK->click();
+    FinishOpen(f);
     EXPECT_EQ(f.SelectedNodeIndex(), 3);
     EXPECT_EQ(f.GetSelectedFolderPath(), "textures/");
     EXPECT_EQ(RowCaptions(f), (Lines{"b.dds", "a.dds"}));
@@ -227,6 +235,7 @@ TEST_F(FormMainTest, FailedReloadLeavesTheListWhereItWas) {
 
     std::filesystem::remove(path);
     f.ReloadPAK1->trigger();
+    FinishOpen(f);
     QCoreApplication::processEvents();
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
@@ -234,18 +243,32 @@ TEST_F(FormMainTest, FailedReloadLeavesTheListWhereItWas) {
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 50);
 }
 
-TEST_F(FormMainTest, ReloadWithNothingOpenOnlyLogsAnError) {
+// Reload and Close need an archive: the action, its tool button and its menu item agree, and
+// with nothing open the command does nothing at all.
+TEST_F(FormMainTest, ReloadAndCloseAreOffWhereverShownWhileNothingIsOpen) {
     TForm_Main& f = Show();
+    const auto expectArchiveCommands = [&f](bool on) {
+        for (QAction* action : {f.ReloadPAK1, f.ClosePAK1}) EXPECT_EQ(action->isEnabled(), on);
+        for (QToolButton* button : {f.ToolButton_ReloadPAK, f.ToolButton_ClosePAK}) {
+            EXPECT_EQ(button->isEnabled(), on);
+        }
+    };
+    expectArchiveCommands(false);
     f.ReloadPAK1->trigger();
+    f.ToolButton_ReloadPAK->click();
+    EXPECT_FALSE(f.Opening());
+    EXPECT_EQ(Log(), Lines{});
+
     f.OpenArchive(Sample());
-    f.ClosePAK1->trigger();
+    FinishOpen(f);
+    expectArchiveCommands(true);
+    f.ToolButton_ClosePAK->click();
+    expectArchiveCommands(false);
+    const Lines closed = Log();
     f.ReloadPAK1->trigger();
-    const Lines log = Log();
-    EXPECT_EQ(log.front(), "Cannot reload PAK file becase no file is open");
-    EXPECT_EQ(log.back(), "Cannot reload PAK file becase no file is open");
+    EXPECT_FALSE(f.Opening());
+    EXPECT_EQ(Log(), closed);
     EXPECT_TRUE(services.openRequests.empty());
-    const QTextBlock last = f.RichEdit_Log->document()->lastBlock();
-    EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
     ExpectNoArchiveShown(f);
 }
 
@@ -291,6 +314,7 @@ TEST_F(FormMainTest, DropOpensExactlyOneFileWithThePakExtension) {
         localOptions = localOptions_t{};
         TForm_Main& f = Show();
         f.DropFiles(c.paths);
+        FinishOpen(f);
         const Lines log = Log();
         if (c.opened.empty()) {
             EXPECT_FALSE(f.Archive().IsOpen());
@@ -314,12 +338,14 @@ class DropTarget : public TForm_Main {
 TEST_F(FormMainTest, DropEventHandsOverLocalFilesOnly) {
     DropTarget f(services, {});
     f.show();
+    FinishOpen(f);
     const std::string pak = Sample();
     auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         f.dropEvent(&event);
+        FinishOpen(f);
     };
     drop({QUrl("https://example.invalid/a.pak")});
     EXPECT_FALSE(f.Archive().IsOpen());
@@ -366,7 +392,9 @@ TEST_F(FormMainTest, SettingsFileThatIsAFolderStillOpensTheCommandLineArchive) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "Settings file " + config.File("tarnwell/Tovrel.json") +
                           " is not a regular file: defaults used");
-    EXPECT_NO_THROW(form.reset());
+    // Closing saves the options: the folder in the settings file's place is left as it is.
+    form.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(config.File("tarnwell/Tovrel.json")));
 }
 
 TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) {
@@ -394,7 +422,7 @@ TEST_F(FormMainTest, TreeFollowsTheByteOrderOfFolderStringsAndMergesLetterCase) 
     EXPECT_EQ(RowCaptions(f), Lines{"top.txt"});
 
     // One node lists the files of both spellings.
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 1));
     EXPECT_EQ(RowCaptions(f), (Lines{"lower.dds", "upper.dds"}));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "Textures/lower.dds");
@@ -420,21 +448,23 @@ TEST_F(FormMainTest, TreeAtItsPathBudgetSaysSoInOneLogLineAndKeepsLaterFolders) 
 TEST_F(FormMainTest, ExpandTreeTogglesTheOptionTheButtonAndTheTree) {
     StoreOptions([](localOptions_t& o) { o.fullyExpandTree = false; });
     TForm_Main& f = Show({Sample()});
-    QTreeWidgetItem* textures = f.NodeAt(3);
+    QTreeView* tree = f.TreeView_Folders;
+    const QModelIndex root = FolderAt(f, 0);
+    const QModelIndex textures = FolderAt(f, 3);
     EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
-    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+    EXPECT_FALSE(tree->isExpanded(root));
 
     f.ToolButton_ExpandTree->click();
     EXPECT_TRUE(localOptions.fullyExpandTree);
     EXPECT_TRUE(f.ToolButton_ExpandTree->isChecked());
     EXPECT_TRUE(f.ExpandTree1->isChecked());
-    EXPECT_TRUE(f.NodeAt(0)->isExpanded());
-    EXPECT_TRUE(textures->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(root));
+    EXPECT_TRUE(tree->isExpanded(textures));
 
     f.ExpandTree1->trigger();
     EXPECT_FALSE(localOptions.fullyExpandTree);
     EXPECT_FALSE(f.ToolButton_ExpandTree->isChecked());
-    EXPECT_FALSE(f.NodeAt(0)->isExpanded());
+    EXPECT_FALSE(tree->isExpanded(root));
     EXPECT_EQ(f.SelectedNodeIndex(), 0);
 
     f.CloseArchive();
@@ -459,9 +489,10 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     // "Textures/" sorts first and names the node of both spellings.
     const int textures = 1;
     ASSERT_EQ(f.NodeData(textures).path, "Textures/");
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(textures));
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, textures));
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
-    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds"}));
+    // The entry "textures/" lists in the folder the tree made for it, with an empty name.
+    ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds", ""}));
     const TListItem& first = f.ListView_Files->Item(0);
     EXPECT_EQ(first.subItems[0], "-2147483648");
     EXPECT_EQ(first.subItems[1], "-2");
@@ -478,7 +509,7 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     for (int i = 0; i < 200; ++i) entries.push_back({"many/f" + std::to_string(i) + ".txt"});
     entries.push_back({"other/o.txt"});
     TForm_Main& f = Show({WriteArchive(dir, "many.pak", entries)});
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(1));  // many
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 1));  // many
     f.ListView_Files->SetItemIndex(150);
     f.ListView_Files->MakeVisible(150);
     const int top = f.ListView_Files->TopItem();
@@ -500,7 +531,7 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
     EXPECT_EQ(f.ListView_Files->TopItem(), top);
 
-    f.TreeView_Folders->setCurrentItem(f.NodeAt(2));  // other
+    f.TreeView_Folders->setCurrentIndex(FolderAt(f, 2));  // other
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
 }
 

@@ -8,7 +8,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -117,7 +118,7 @@ TEST_F(PreviewPane, ShowsEachKindOrItsReason) {
 
     Select("notes.txt");
     EXPECT_EQ(Pane().CurrentPage(), Page::Text);
-    EXPECT_EQ(Pane().Text()->toPlainText(), "first line\nsecond line\n");
+    EXPECT_EQ(Pane().Text()->PlainText(), "first line\nsecond line\n");
     EXPECT_EQ(Pane().NoteText(), "");
 
     Select("data.bin");
@@ -163,30 +164,84 @@ TEST_F(PreviewPane, TexturePlanes) {
     EXPECT_TRUE(Pane().InfoText().endsWith("face -Z: 16 x 16")) << Pane().InfoText().toStdString();
 }
 
-// A long text is put in and let go of piece by piece; the next text shows at once all the same,
-// in the same font and without wrapping.
-TEST(TextView, LongTextsComeAndGoInPieces) {
+// Texts that held the window up: one line of megabytes, megabytes of zeros (bytes, but shown
+// as text when asked) and hundreds of thousands of short lines. Each comes as rows of at most
+// TextRows::kRowBytes, numbered by line, with control characters drawn as their pictures.
+TEST_F(PreviewPane, LongLinesZerosAndManyLinesComeAsRows) {
+    twVX9::PakWriter writer(1);
+    writer.Add("oneline.txt", std::vector<uint8_t>(3 << 20, 'a'));
+    writer.Add("zeros.bin", std::vector<uint8_t>(1 << 20, 0));
+    std::string many;
+    for (int i = 0; i < 300000; ++i) many += "a\n";
+    writer.Add("many.txt", Bytes(many));
+    Open(writer);
+
+    Select("oneline.txt");
+    ASSERT_EQ(Pane().CurrentPage(), Page::Text);
+    const TextRows* rows = Pane().Text()->Rows();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->RowCount(), (size_t{3} << 20) / TextRows::kRowBytes);
+    EXPECT_EQ(rows->LineCount(), 1u);
+    EXPECT_TRUE(rows->Continues(1));
+    EXPECT_EQ(rows->Row(5), std::string(TextRows::kRowBytes, 'a'));
+
+    Select("zeros.bin");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Bytes);
+    Pane().ShowPage(Page::Text);
+    Settle();
+    ASSERT_EQ(Pane().CurrentPage(), Page::Text);
+    rows = Pane().Text()->Rows();
+    EXPECT_EQ(rows->RowCount(), (size_t{1} << 20) / TextRows::kRowBytes);
+    EXPECT_EQ(TTextView::ShownRow(rows->Row(0)), QString(TextRows::kRowBytes, QChar(0x2400)));
+
+    Select("many.txt");
+    ASSERT_EQ(Pane().CurrentPage(), Page::Text);
+    rows = Pane().Text()->Rows();
+    EXPECT_EQ(rows->RowCount(), 300000u);
+    EXPECT_EQ(rows->LineCount(), 300000u);
+    EXPECT_EQ(Pane().Text()->FirstShownRow(), 0u);
+    // The end of the text is a key away, the margin wide enough for its numbers.
+    TTextView* view = Pane().Text();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(view, &end);
+    EXPECT_GT(view->FirstShownRow(), 299000u);
+    EXPECT_GE(view->NumberWidth(), view->fontMetrics().horizontalAdvance("300000"));
+}
+
+// Text is chosen with the mouse or the keyboard, and tabs and control characters are drawn
+// as columns and pictures.
+TEST(TextView, SelectsWithMouseAndKeysAndDrawsTabsAndControls) {
     TTextView view;
     view.resize(400, 300);
     view.show();
-    const QFont font = view.font();
-    QString longText;
-    for (int i = 0; i < 20000; ++i) longText += QString("line %1 of a long text\n").arg(i);
-    view.SetTextInPieces(longText);
-    EXPECT_TRUE(view.Loading());
-    for (int turns = 0; view.Loading() && turns < 10000; ++turns) QApplication::processEvents();
-    EXPECT_TRUE(view.toPlainText() == longText)
-        << view.toPlainText().size() << " " << longText.size();
+    view.SetRows(std::make_shared<const TextRows>(std::string("first line\nsecond\tline\n")));
+    QApplication::processEvents();
+    EXPECT_EQ(TTextView::ShownRow("a\tb\x01"), QString("a       b") + QChar(0x2401));
+    EXPECT_EQ(TTextView::ShownRow("\x7f"), QString(QChar(0x2421)));
 
-    view.SetTextInPieces("short\ntext");
-    EXPECT_EQ(view.toPlainText(), "short\ntext");
-    EXPECT_TRUE(view.LettingGo());
-    EXPECT_EQ(view.document()->defaultFont(), font);
-    EXPECT_EQ(view.lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_FALSE(view.isUndoRedoEnabled());
-    for (int turns = 0; view.LettingGo() && turns < 10000; ++turns) QApplication::processEvents();
-    EXPECT_FALSE(view.LettingGo());
-    EXPECT_EQ(view.toPlainText(), "short\ntext");
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &selectAll);
+    EXPECT_EQ(view.SelectedText(), "first line\nsecond\tline\n");
+
+    // A press before the second row's third character, dragged to the start of the second
+    // word of the first row: "rst line\nse" selected backwards.
+    const int row = view.fontMetrics().lineSpacing();
+    const int left = view.NumberWidth() + 2;
+    const int advance = view.fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    const auto at = [&](int column, int line) {
+        return QPointF(left + column * advance + 1, line * row + row / 2);
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, at(2, 1), view.viewport()->mapToGlobal(at(2, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, at(2, 0), view.viewport()->mapToGlobal(at(2, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    EXPECT_EQ(view.SelectedText(), "rst line\nse");
+
+    view.SetRows(nullptr);
+    EXPECT_EQ(view.SelectedText(), "");
+    EXPECT_EQ(view.PlainText(), "");
 }
 
 // A newer selection supersedes a read still under way: the pane ends with the last one.

@@ -23,7 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <map>

@@ -2,6 +2,7 @@
 // widgets show.
 #pragma once
 
+#include <QModelIndex>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,14 @@ std::string WriteArchive(const TempDir& dir, const std::string& name,
 
 // The log pane's lines without their timestamps.
 std::vector<std::string> LogTexts(QTextEdit* log);
+// The tree's index of a folder node, by its absolute index (0 the root), from the tree's model.
+QModelIndex FolderAt(const TForm_Main& form, int node);
 // The tree as the widget shows it, depth first: two spaces per level, then the caption.
 std::vector<std::string> TreeLines(const TForm_Main& form);
+// Lets the event loop run until the archive being opened has been read and shown (or the
+// reason it failed shown): the window reads archives off the GUI thread.
+void FinishOpen(const TForm_Main& form);
+// Lets the event loop run until the window's jobs have ended and shown their results.
+void FinishJobs(TForm_Main& form);
 // Captions of the list's rows, in row order.
 std::vector<std::string> RowCaptions(const TForm_Main& form);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -201,8 +202,16 @@ TEST_F(ValidationResults, AClosedOrReplacedArchiveSelectsNothingAndSaysSo) {
     };
     const Case cases[] = {
         {"closed", [](TForm_Main& f) { f.CloseArchive(); }},
-        {"reloaded", [](TForm_Main& f) { f.ReloadArchive(); }},
-        {"replaced", [&](TForm_Main& f) { f.OpenArchive(second); }},
+        {"reloaded",
+         [](TForm_Main& f) {
+             f.ReloadArchive();
+             FinishOpen(f);
+         }},
+        {"replaced",
+         [&](TForm_Main& f) {
+             f.OpenArchive(second);
+             FinishOpen(f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,11 +226,15 @@ TEST_F(ValidationResults, AClosedOrReplacedArchiveSelectsNothingAndSaysSo) {
         EXPECT_NE(last.text.find("closed or replaced"), std::string::npos) << last.text;
     }
 
-    // A validation cut short because its archive goes opens no results.
+    // A validation cut short because its archive goes ends on the archive it was started on
+    // (the window does not wait for it): its summary is logged, and it opens no results.
     form = OpenWindow(services, first);
     form->ValidateAll();
     form->CloseArchive();
+    EXPECT_FALSE(form->Archive().IsOpen());
+    FinishJobs(*form);
     EXPECT_EQ(Results(), nullptr);
+    EXPECT_EQ(LogLines(form->RichEdit_Log).back().text.rfind("Validate All: ", 0), 0u);
 }
 
 }  // namespace

@@ -531,12 +531,28 @@
 <context>
     <name>Safeopen</name>
     <message>
-        <source>files of type .%1 run when opened</source>
-        <translation>Dateien vom Typ .%1 werden beim Öffnen ausgeführt</translation>
+        <source>files of type .%1 run or install code when opened</source>
+        <translation>Dateien vom Typ .%1 führen beim Öffnen Code aus oder installieren ihn</translation>
     </message>
     <message>
-        <source>it is a program or script (%1)</source>
-        <translation>es ist ein Programm oder Skript (%1)</translation>
+        <source>it is a program</source>
+        <translation>es ist ein Programm</translation>
+    </message>
+    <message>
+        <source>it is a script (its first line is #!)</source>
+        <translation>es ist ein Skript (seine erste Zeile ist #!)</translation>
+    </message>
+    <message>
+        <source>it is a desktop entry</source>
+        <translation>es ist ein Desktop-Eintrag</translation>
+    </message>
+    <message>
+        <source>it is a shortcut</source>
+        <translation>es ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>it is a software package</source>
+        <translation>es ist ein Softwarepaket</translation>
     </message>
 </context>
 <context>
@@ -580,10 +596,6 @@
 </context>
 <context>
     <name>TForm_Main</name>
-    <message>
-        <source>1 byte</source>
-        <translation>1 Byte</translation>
-    </message>
     <message>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
@@ -633,16 +645,8 @@
         <translation>%1 enthält %2 Einträge</translation>
     </message>
     <message>
-        <source>Cannot reload PAK file becase no file is open</source>
-        <translation>PAK-Datei kann nicht neu geladen werden, weil keine Datei geöffnet ist</translation>
-    </message>
-    <message>
         <source>%1 - %2 v%3 (build: %4)</source>
         <translation>%1 - %2 v%3 (Build: %4)</translation>
-    </message>
-    <message>
-        <source>%1 no longer exists; removed from the recent archives</source>
-        <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
     </message>
     <message>
         <source>Loaded system icons</source>
@@ -769,40 +773,8 @@ Stattdessen als Datei speichern?</translation>
         <translation>Alle prüfen</translation>
     </message>
     <message>
-        <source>%1 (%2 more queued)</source>
-        <translation>%1 (%2 weitere in der Warteschlange)</translation>
-    </message>
-    <message>
-        <source>%1...</source>
-        <translation>%1 …</translation>
-    </message>
-    <message>
         <source>%1 / %2 files, %3</source>
         <translation>%1 / %2 Dateien, %3</translation>
-    </message>
-    <message>
-        <source>checksum %1 does not match stored %2</source>
-        <translation>Prüfsumme %1 stimmt nicht mit der gespeicherten %2 überein</translation>
-    </message>
-    <message>
-        <source>%1: %2 of %3 files, %4 in %5 s</source>
-        <translation>%1: %2 von %3 Dateien, %4 in %5 s</translation>
-    </message>
-    <message>
-        <source> into %1</source>
-        <translation> nach %1</translation>
-    </message>
-    <message>
-        <source>, %1 failed</source>
-        <translation>, %1 fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>, cancelled</source>
-        <translation>, abgebrochen</translation>
-    </message>
-    <message>
-        <source>, stopped: %1</source>
-        <translation>, angehalten: %1</translation>
     </message>
     <message>
         <source>Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use Extract To... for more</source>
@@ -1069,10 +1041,6 @@ Stattdessen als Datei speichern?</translation>
         <translation>%1 kann nicht geöffnet werden, solange %2 geöffnet wird</translation>
     </message>
     <message>
-        <source>Opening %1...</source>
-        <translation>%1 wird geöffnet …</translation>
-    </message>
-    <message>
         <source>Archive being opened</source>
         <translation>Archiv, das geöffnet wird</translation>
     </message>
@@ -1193,6 +1161,57 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>unexpected failure</source>
         <translation>unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TJobTracker</name>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>%1 wird geöffnet …</translation>
+    </message>
+    <message>
+        <source>%1 (%2 more queued)</source>
+        <translation>%1 (%2 weitere in der Warteschlange)</translation>
+    </message>
+    <message>
+        <source>%1...</source>
+        <translation>%1 …</translation>
+    </message>
+    <message>
+        <source>%1 / %2 files, %3</source>
+        <translation>%1 / %2 Dateien, %3</translation>
+    </message>
+    <message>
+        <source>checksum %1 does not match stored %2</source>
+        <translation>Prüfsumme %1 stimmt nicht mit der gespeicherten %2 überein</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 files, %4 in %5 s</source>
+        <translation>%1: %2 von %3 Dateien, %4 in %5 s</translation>
+    </message>
+    <message>
+        <source> into %1</source>
+        <translation> nach %1</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>, cancelled</source>
+        <translation>, abgebrochen</translation>
+    </message>
+    <message>
+        <source>, stopped: %1</source>
+        <translation>, angehalten: %1</translation>
     </message>
 </context>
 <context>
@@ -1396,6 +1415,13 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TRecentArchivesMenu</name>
+    <message>
+        <source>%1 no longer exists; removed from the recent archives</source>
+        <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
     </message>
 </context>
 <context>
