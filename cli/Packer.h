@@ -1,5 +1,6 @@
-// The pack command's writer lives in the core (archive/Pakstreamwriter); the command itself,
-// walking the folder and reporting, is RunPack in cli/Commands.h.
+// The pack command's work lives in the core: the walk and the files written in turn are the
+// job twJobs::RunPack (jobs/Packjob), the archive's writer is archive/Pakstreamwriter. The
+// command itself, its arguments and what it prints, is RunPack in cli/Commands.h.
 #pragma once
 
 #include "archive/Pakstreamwriter.h"

@@ -83,6 +83,39 @@ bool DiskIsFull(int errorNumber) {
     return errorNumber == ENOSPC;
 }
 
+// Writes the entry at index as the file `components` below output, piece by piece, its bytes
+// read and checked through ReadEntryInJob on the way: Done or Mismatch when the file was
+// written, Unreadable, NotRun when the job stopped it (nothing is left behind), or WriteFailed
+// with the folder's text in *writeError and the system's error number in *errorNumber.
+EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
+                       const twPlatform::ConfinedFolder& output,
+                       const std::vector<std::string>& components, JobSteering& job,
+                       std::string* writeError, int* errorNumber) {
+    EntryResult result;
+    result.index = index;
+    result.stored = archive.GetEntry(index).GetChecksum();
+    bool produced = false;
+    bool writeFailed = false;
+    const bool written = output.WriteFileFrom(
+        components,
+        [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
+            produced = true;
+            result = ReadEntryInJob(archive, index, job, [&](const uint8_t* data, size_t size) {
+                writeFailed = !write(data, size);
+                return !writeFailed;
+            });
+            return result.status == EntryStatus::Done || result.status == EntryStatus::Mismatch;
+        },
+        writeError, errorNumber);
+    if (written || result.status == EntryStatus::Unreadable) return result;
+    if (produced && !writeFailed && result.status == EntryStatus::NotRun) return result;
+    // The file could not be created, written or put in place.
+    result.status = EntryStatus::WriteFailed;
+    result.reason.clear();
+    result.detail.clear();
+    return result;
+}
+
 }  // namespace
 
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
@@ -121,59 +154,25 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
         archive, count, total, control,
         [&](WorkerContext& context, int item) {
             const PlannedFile& file = plan.files[static_cast<size_t>(item)];
-            const twVX9::vxPakEntry& entry = context.archive.GetEntry(file.index);
-            EntryResult& outcome = outcomes[static_cast<size_t>(item)];
-            outcome.stored = entry.GetChecksum();
             if (existing == ExistingFiles::Keep && output.Occupied(file.components)) {
+                EntryResult& outcome = outcomes[static_cast<size_t>(item)];
+                outcome.stored = context.archive.GetEntry(file.index).GetChecksum();
                 outcome.status = EntryStatus::Kept;
                 return;
             }
-            uint32_t checksum = twVX9::kChecksumStart;
-            std::string readError;
-            std::string detail;
-            bool readFailed = false;
-            bool stopped = false;
             std::string writeError;
             int errorNumber = 0;
-            const bool written = output.WriteFileFrom(
-                file.components,
-                [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
-                    const bool read = ReadEntryPieces(
-                        context.archive, entry,
-                        [&](const uint8_t* data, size_t size) {
-                            if (context.Stopping()) {
-                                stopped = true;
-                                return false;
-                            }
-                            checksum = twVX9::UpdateChecksum(checksum, data, size);
-                            if (!write(data, size)) return false;
-                            outcome.bytes += size;
-                            context.AddBytes(size);
-                            return true;
-                        },
-                        &readError, &detail);
-                    readFailed = !read && !readError.empty();
-                    return read;
-                },
-                &writeError, &errorNumber);
-            outcome.computed = checksum;
-            if (written) {
-                outcome.status =
-                    checksum == outcome.stored ? EntryStatus::Done : EntryStatus::Mismatch;
-            } else if (readFailed) {
-                outcome.status = EntryStatus::Unreadable;
-                outcome.reason = readError;
-                outcome.detail = detail;
-            } else if (stopped) {
-                outcome.status = EntryStatus::NotRun;
+            EntryResult outcome = WriteEntry(context.archive, file.index, output, file.components,
+                                             context, &writeError, &errorNumber);
+            if (outcome.status == EntryStatus::NotRun) {
                 context.LeaveUnfinished();
-            } else {
-                outcome.status = EntryStatus::WriteFailed;
+            } else if (outcome.status == EntryStatus::WriteFailed) {
                 outcome.reason = writeError;
                 if (DiskIsFull(errorNumber)) {
                     context.StopJob("No space left in " + outputFolder.Text() + ": " + writeError);
                 }
             }
+            outcomes[static_cast<size_t>(item)] = std::move(outcome);
         },
         &result, &ran);
 
@@ -258,46 +257,13 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
         return result;
     }
     output.ProtectFile(archive.GetFilePath());
-    uint32_t checksum = twVX9::kChecksumStart;
-    std::string readError;
-    std::string readDetail;
-    bool readFailed = false;
-    bool stopped = false;
+    SerialProgress progress(control, entry);
     int errorNumber = 0;
-    OneEntryProgress progress(control, entry);
-    const bool written = output.WriteFileFrom(
-        parts,
-        [&](const twPlatform::ConfinedFolder::PieceWriter& write) {
-            const bool read = ReadEntryPieces(
-                archive, entry,
-                [&](const uint8_t* data, size_t size) {
-                    if (progress.Stopping()) {
-                        stopped = true;
-                        return false;
-                    }
-                    checksum = twVX9::UpdateChecksum(checksum, data, size);
-                    if (!write(data, size)) return false;
-                    result.bytes += size;
-                    progress.Add(size);
-                    return true;
-                },
-                &readError, &readDetail);
-            readFailed = !read && !readError.empty();
-            return read;
-        },
-        &error, &errorNumber);
-    result.computed = checksum;
-    if (written) {
-        result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
-    } else if (readFailed) {
-        result.status = EntryStatus::Unreadable;
-        result.reason = readError;
-        result.detail = readDetail;
-    } else if (stopped) {
-        result.status = EntryStatus::NotRun;
-    } else {
+    result = WriteEntry(archive, index, output, parts, progress, &error, &errorNumber);
+    const bool written =
+        result.status == EntryStatus::Done || result.status == EntryStatus::Mismatch;
+    if (result.status == EntryStatus::WriteFailed) {
         // The folder's texts name the file by its name; these name the whole path.
-        result.status = EntryStatus::WriteFailed;
         if (error.find("(it is the open PAK file)") != std::string::npos) {
             result.reason = cannotCreate + " (it is the open PAK file)";
         } else {
@@ -307,7 +273,8 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
             result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
         }
     }
-    progress.End(written);
+    if (written) progress.EntryDone();
+    progress.End();
     return result;
 }
 

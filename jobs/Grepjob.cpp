@@ -399,13 +399,12 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
                 }
                 if (!ordered.Add(i, std::move(hit), context)) stopped = true;
             });
-            EntryResult outcome =
-                ReadEntryChecked(context.archive, index, [&](const uint8_t* data, size_t size) {
-                    if (stopped || context.Stopping()) return false;
-                    search.Add(data, size);
-                    context.AddBytes(size);
-                    return true;
-                });
+            EntryResult outcome = ReadEntryInJob(context.archive, index, context,
+                                                 [&](const uint8_t* data, size_t size) {
+                                                     if (stopped) return false;
+                                                     search.Add(data, size);
+                                                     return true;
+                                                 });
             if (outcome.status == EntryStatus::Done || outcome.status == EntryStatus::Mismatch) {
                 search.End();
             }

@@ -73,13 +73,11 @@ JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& pl
                 return;
             }
             bool shaFailed = false;
-            EntryResult outcome = ReadEntryChecked(context.archive, regions.first[r],
-                                                   [&](const uint8_t* data, size_t size) {
-                                                       if (context.Stopping()) return false;
-                                                       context.AddBytes(size);
-                                                       shaFailed = !sha.Update(data, size);
-                                                       return !shaFailed;
-                                                   });
+            EntryResult outcome = ReadEntryInJob(context.archive, regions.first[r], context,
+                                                 [&](const uint8_t* data, size_t size) {
+                                                     shaFailed = !sha.Update(data, size);
+                                                     return !shaFailed;
+                                                 });
             if (shaFailed ||
                 (outcome.status == EntryStatus::Done && !sha.Finish(&regionDigests[r]))) {
                 context.StopJob("SHA-256 is not available");
@@ -164,9 +162,7 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
             std::vector<uint8_t> disk;
             uint64_t offset = 0;
             EntryResult read =
-                ReadEntryChecked(context.archive, index, [&](const uint8_t* data, size_t n) {
-                    if (context.Stopping()) return false;
-                    context.AddBytes(n);
+                ReadEntryInJob(context.archive, index, context, [&](const uint8_t* data, size_t n) {
                     disk.resize(n);
                     const size_t got = std::fread(disk.data(), 1, n, file.get());
                     if (got < n && std::ferror(file.get())) {

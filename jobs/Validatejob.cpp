@@ -5,24 +5,11 @@
 
 namespace twJobs {
 
-namespace {
-
-EntryResult Check(twVX9::vxPakFile& archive, int index, const std::function<bool()>& stopping,
-                  const std::function<void(uint64_t)>& counted) {
-    return ReadEntryChecked(archive, index, [&](const uint8_t*, size_t size) {
-        if (stopping()) return false;
-        counted(size);
-        return true;
-    });
-}
-
-}  // namespace
-
 EntryResult ValidateEntry(twVX9::vxPakFile& archive, int index, const JobControl& control) {
-    OneEntryProgress progress(control, archive.GetEntry(index));
-    EntryResult result = Check(
-        archive, index, [&] { return progress.Stopping(); }, [&](uint64_t n) { progress.Add(n); });
-    progress.End(result.status != EntryStatus::NotRun);
+    SerialProgress progress(control, archive.GetEntry(index));
+    EntryResult result = ReadEntryInJob(archive, index, progress);
+    if (result.status != EntryStatus::NotRun) progress.EntryDone();
+    progress.End();
     return result;
 }
 
@@ -38,9 +25,8 @@ JobResult RunValidation(const twVX9::vxPakFile& archive, const std::vector<int>&
     RunOnWorkers(
         archive, static_cast<int>(regionFirst.size()), regions.bytes, control,
         [&](WorkerContext& context, int item) {
-            checked[static_cast<size_t>(item)] = Check(
-                context.archive, regionFirst[static_cast<size_t>(item)],
-                [&] { return context.Stopping(); }, [&](uint64_t n) { context.AddBytes(n); });
+            checked[static_cast<size_t>(item)] =
+                ReadEntryInJob(context.archive, regionFirst[static_cast<size_t>(item)], context);
             if (checked[static_cast<size_t>(item)].status == EntryStatus::NotRun) {
                 context.LeaveUnfinished();
             }

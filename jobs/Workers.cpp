@@ -67,30 +67,43 @@ void WorkerContext::StopJob(const std::string& fatal) {
     state.Fail(fatal);
 }
 
-OneEntryProgress::OneEntryProgress(const JobControl& control_, const twVX9::vxPakEntry& entry)
+SerialProgress::SerialProgress(const JobControl& control_, uint64_t entriesTotal,
+                               uint64_t bytesTotal)
     : control(control_) {
-    progress.entriesTotal = 1;
-    progress.bytesTotal = entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+    progress.entriesTotal = entriesTotal;
+    progress.bytesTotal = bytesTotal;
 }
 
-bool OneEntryProgress::Stopping() const {
+SerialProgress::SerialProgress(const JobControl& control_, const twVX9::vxPakEntry& entry)
+    : SerialProgress(control_, 1,
+                     entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0) {}
+
+bool SerialProgress::Stopping() const {
     return control.cancel && control.cancel->load(std::memory_order_relaxed);
 }
 
-void OneEntryProgress::Add(uint64_t n) {
+void SerialProgress::AddBytes(uint64_t n) {
     progress.bytesDone += n;
+    Report(false);
+}
+
+void SerialProgress::EntryDone() {
+    ++progress.entriesDone;
+    Report(false);
+}
+
+void SerialProgress::End() {
+    Report(true);
+}
+
+void SerialProgress::Report(bool always) {
     if (!control.progress) return;
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    if (now - lastReport < 50) return;
+    if (!always && now - lastReport < 50) return;
     lastReport = now;
     control.progress(progress);
-}
-
-void OneEntryProgress::End(bool finished) {
-    progress.entriesDone = finished ? 1 : 0;
-    if (control.progress) control.progress(progress);
 }
 
 bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error) {
@@ -152,6 +165,15 @@ EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
         result.reason = error;
     }
     return result;
+}
+
+EntryResult ReadEntryInJob(twVX9::vxPakFile& archive, int index, JobSteering& job,
+                           const std::function<bool(const uint8_t*, size_t)>& sink) {
+    return ReadEntryChecked(archive, index, [&](const uint8_t* data, size_t size) {
+        if (job.Stopping() || (sink && !sink(data, size))) return false;
+        job.AddBytes(size);
+        return true;
+    });
 }
 
 DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {

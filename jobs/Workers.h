@@ -20,17 +20,28 @@ namespace twJobs {
 
 struct WorkerState;
 
+// How a job's work is steered while it reads: asked between pieces whether to stop, and told
+// of the bytes it got through.
+class JobSteering {
+  public:
+    // True once the job is cancelled or stopped: long work checks it between pieces.
+    virtual bool Stopping() const = 0;
+    // Counts bytes for the progress callback.
+    virtual void AddBytes(uint64_t n) = 0;
+
+  protected:
+    ~JobSteering() = default;
+};
+
 // What a worker's piece of work sees.
-class WorkerContext {
+class WorkerContext : public JobSteering {
   public:
     WorkerContext(twVX9::vxPakFile& archive_, WorkerState& state_)
         : archive(archive_), state(state_) {}
     // The worker's own open copy of the archive (the same file the job was given).
     twVX9::vxPakFile& archive;
-    // True once the job is cancelled or stopped: long work checks it between pieces.
-    bool Stopping() const;
-    // Counts bytes for the progress callback.
-    void AddBytes(uint64_t n);
+    bool Stopping() const override;
+    void AddBytes(uint64_t n) override;
     // Stops the whole job (a full disk, say); the first text given becomes JobResult::fatal.
     void StopJob(const std::string& fatal);
     // The current item was stopped part way (a cancel): it is not counted as done, and the
@@ -61,18 +72,24 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                   const std::function<void(WorkerContext&, int item)>& work, JobResult* result,
                   std::vector<char>* ran);
 
-// The steering of a job of one entry read on the calling thread: its cancel, asked between
-// pieces, and its progress (one entry, its size in bytes), reported at most twenty times a
+// The steering of a job run on the calling thread (one entry read, or the files of a pack in
+// turn): its cancel, asked between pieces, and its progress, reported at most twenty times a
 // second and once at the end.
-class OneEntryProgress {
+class SerialProgress : public JobSteering {
   public:
-    OneEntryProgress(const JobControl& control, const twVX9::vxPakEntry& entry);
-    bool Stopping() const;
-    void Add(uint64_t n);
-    // The last report; finished tells whether the entry counts as done.
-    void End(bool finished);
+    SerialProgress(const JobControl& control, uint64_t entriesTotal, uint64_t bytesTotal);
+    // A job of one entry: its size in bytes.
+    SerialProgress(const JobControl& control, const twVX9::vxPakEntry& entry);
+    bool Stopping() const override;
+    void AddBytes(uint64_t n) override;
+    // One more entry ran to the end.
+    void EntryDone();
+    // The last report.
+    void End();
 
   private:
+    void Report(bool always);
+
     const JobControl& control;
     JobProgress progress;
     int64_t lastReport = 0;  // steady clock, ms
@@ -97,6 +114,12 @@ bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
 // what sink took.
 EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
                              const std::function<bool(const uint8_t*, size_t)>& sink);
+
+// ReadEntryChecked as part of a job: before each piece the job is asked whether it is stopping
+// (then the entry is NotRun), sink (when given) takes the piece, and the piece counts toward
+// the job's progress. Every job that reads entries reads them through this.
+EntryResult ReadEntryInJob(twVX9::vxPakFile& archive, int index, JobSteering& job,
+                           const std::function<bool(const uint8_t*, size_t)>& sink = {});
 
 // The distinct data regions of a list of entries: entries with the same offset, size and
 // stored checksum read the same bytes and come to the same result, so each region is read

@@ -292,7 +292,7 @@ TEST(Extract, WhichEntriesTheOptionsChoose) {
         {{"--glob", "*.dds", "--glob", "*.WAV"}, {"b.dds", "snd/e.wav", "tex/c.dds"}, 0},
         {{"--exclude", "tex/*"}, {"a.txt", "b.dds", "snd/e.wav"}, 0},
         {{"--exclude", "tex/*", "--exclude", "*.txt"}, {"b.dds", "snd/e.wav"}, 0},
-        {{"--glob", "*.dds", "--exclude", "TEX"}, {"b.dds"}, 0},  // a part of the path
+        {{"--glob", "*.dds", "--exclude", "TEX/"}, {"b.dds"}, 0},  // a folder of the path
         {{"--files-from", dir.File("list.txt")}, {"snd/e.wav", "tex/c.dds"}, 0},
         {{"--files-from", dir.File("list.txt"), "a.txt"}, {"a.txt", "snd/e.wav", "tex/c.dds"}, 0},
         {{"--files-from", dir.File("list0"), "--null"}, {"a.txt", "tex/d.png"}, 0},

@@ -148,7 +148,7 @@ TEST(CliMount, RefusesAFileAsMountPoint) {
                                        .c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(ReadAll(err), file + " is not a folder\n");
+    EXPECT_EQ(ReadAll(err), "tovrel-cli: " + file + " is not a folder\n");
     EXPECT_EQ(ReadAll(file), "kept");
 }
 

@@ -93,57 +93,40 @@ TEST(Pack, RoundTripGivesBackTheSameFiles) {
     }
 }
 
-// std::filesystem makes no links on Windows; the reparse points there are tested in
-// tests/support/Windowsplatform_test.cpp.
-TEST(Pack, LinksAreNotFollowedPosix) {
-    if (kOnWindows) GTEST_SKIP() << "symbolic links through std::filesystem: POSIX only";
+// What pack left out is said per file, by its escaped name and the reason; a folder that is
+// not one makes the command unusable. What the walk leaves out is tested in
+// tests/jobs/Packjob_test.cpp.
+TEST(Pack, MessagesNameTheFileAndTheReason) {
     TempDir dir;
-    const fs::path src = dir.File("src");
-    WriteFile(src / "real.txt", "real");
-    WriteFile(dir.File("secret/key.txt"), "secret");
-    fs::create_directory_symlink(dir.File("secret"), src / "linked-folder");
-    fs::create_symlink(dir.File("secret/key.txt"), src / "linked-file");
-    const CliResult r = RunCli({"pack", src.u8string(), "-o", dir.File("l.pak")});
-    EXPECT_EQ(r.code, 1);  // links are skipped, and said so
-    EXPECT_NE(r.err.find("linked-file: skipped: a symbolic link"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("linked-folder: skipped: a symbolic link"), std::string::npos) << r.err;
-    vxPakFile pak;
-    ASSERT_TRUE(pak.Open(dir.File("l.pak")));
-    ASSERT_EQ(pak.GetEntryCount(), 1);
-    EXPECT_EQ(pak.GetEntry(0).GetPath(), "real.txt");
-}
-
-// Windows has no such names in its folders to pack.
-TEST(Pack, NamesExtractionWouldChangeAreLeftOutPosix) {
-    if (kOnWindows) GTEST_SKIP() << "names with \\, : or control bytes exist on POSIX only";
-    TempDir dir;
-    const fs::path src = dir.File("src");
-    WriteFile(src / "plain.txt", "plain");
-    WriteFile(src / "back\\slash.txt", "a folder end in archive paths");
-    WriteFile(src / "drive:colon.txt", "a folder end too");
-    WriteFile(src / "line\nbreak.txt", "a control byte");
-    const CliResult r = RunCli({"pack", src.u8string(), "-o", dir.File("n.pak")});
-    EXPECT_EQ(r.code, 1);
-    for (const char* name :
-         {"back\\slash.txt: skipped", "drive:colon.txt: skipped", "line\\x0Abreak.txt: skipped"}) {
-        EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+    const std::string file = dir.Write("plain.txt", "plain");
+    struct Case {
+        std::string folder;
+        int code;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> cases = {{file, 2, {file + " is not a folder"}}};
+    if (!kOnWindows) {  // no such names or links there
+        const fs::path src = dir.File("src");
+        WriteFile(src / "plain.txt", "plain");
+        WriteFile(src / "back\\slash.txt", "a folder end in archive paths");
+        WriteFile(src / "line\nbreak.txt", "a control byte");
+        fs::create_symlink(dir.File("plain.txt"), src / "linked-file");
+        cases.push_back({src.u8string(),
+                         1,
+                         {"back\\slash.txt: skipped: ", "line\\x0Abreak.txt: skipped: ",
+                          "linked-file: skipped: a symbolic link\n"}});
     }
-    vxPakFile pak;
-    ASSERT_TRUE(pak.Open(dir.File("n.pak")));
-    ASSERT_EQ(pak.GetEntryCount(), 1);
-    EXPECT_EQ(pak.GetEntry(0).GetPath(), "plain.txt");
-}
-
-TEST(Pack, ArchiveInsideTheFolderIsNotPackedIntoItself) {
-    TempDir dir;
-    WriteFile(dir.File("a.txt"), "a");
-    WriteFile(dir.File("self.pak"), "old archive");
-    const CliResult r = RunCli({"pack", dir.Path(), "-o", dir.File("self.pak")});
-    ASSERT_EQ(r.code, 0) << r.err;
-    vxPakFile pak;
-    ASSERT_TRUE(pak.Open(dir.File("self.pak")));
-    ASSERT_EQ(pak.GetEntryCount(), 1);
-    EXPECT_EQ(pak.GetEntry(0).GetPath(), "a.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const CliResult r = RunCli({"pack", c.folder, "-o", dir.File("m.pak")});
+        EXPECT_EQ(r.code, c.code);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(c.lines.size()))
+            << r.err;
+    }
 }
 
 TEST(PakStreamWriter, RefusesWhatTheFormatCannotHold) {
@@ -292,16 +275,4 @@ TEST(Pack, DiskNamesInMessagesAreEscapedPosix) {
     EXPECT_NE(r.err.find("evil\\x1B[2J\\x0Alink: skipped: a symbolic link"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
-}
-
-TEST(Pack, JobsGiveTheSameArchive) {
-    TempDir dir;
-    WriteFile(dir.File("src/big.bin"), Noise(300000, 7));
-    WriteFile(dir.File("src/small.txt"), "small");
-    WriteFile(dir.File("src/sub/empty"), "");
-    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("1.pak"), "-j", "1"}).code, 0);
-    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("3.pak"), "-j", "3"}).code, 0);
-    ASSERT_EQ(RunCli({"pack", dir.File("src"), "-o", dir.File("d.pak")}).code, 0);
-    EXPECT_EQ(ReadFile(dir.File("3.pak")), ReadFile(dir.File("1.pak")));
-    EXPECT_EQ(ReadFile(dir.File("d.pak")), ReadFile(dir.File("1.pak")));
 }

@@ -6,8 +6,8 @@
 #include <sys/mount.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using namespace twJobs;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Another name for the same file.
 bool HardLink(const std::string& existing, const std::string& name) {
@@ -51,14 +46,14 @@ TEST(Extractjob, Fault1NeverWritesOverTheOpenArchive) {
     const std::string pak = dir.File("data.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
     ASSERT_TRUE(HardLink(pak, dir.File("alias.pak")));
-    const std::string before = ReadFile(pak);
+    const std::string before = FileContents(pak);
 
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
     const JobResult result = ExtractAll(archive, dir.Path());
-    EXPECT_EQ(ReadFile(pak), before);
-    EXPECT_EQ(ReadFile(dir.File("alias.pak")), before);
-    EXPECT_EQ(ReadFile(dir.File("other.txt")), "fine");
+    EXPECT_EQ(FileContents(pak), before);
+    EXPECT_EQ(FileContents(dir.File("alias.pak")), before);
+    EXPECT_EQ(FileContents(dir.File("other.txt")), "fine");
     ASSERT_EQ(result.entries.size(), 2u);
     for (const EntryResult& e : result.entries) {
         EXPECT_EQ(e.status, EntryStatus::WriteFailed);
@@ -84,7 +79,7 @@ TEST(Extractjob, Fault10MismatchIsReportedAndTheFileWritten) {
     EXPECT_EQ(result.entries[0].status, EntryStatus::Mismatch);
     EXPECT_EQ(result.entries[0].stored, 1234u);
     EXPECT_EQ(result.entries[0].computed, twVX9::ComputeChecksum(Bytes("bad").data(), 3));
-    EXPECT_EQ(ReadFile(dir.File("out/bad.txt")), "bad");
+    EXPECT_EQ(FileContents(dir.File("out/bad.txt")), "bad");
     EXPECT_FALSE(result.Ok());
 }
 
@@ -120,8 +115,8 @@ TEST(Extractjob, Fault12ReadOnlyFileIsReplacedByRename) {
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
     EXPECT_TRUE(ExtractAll(archive, dir.File("out")).Ok());
-    EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_EQ(ReadFile(keep), "old");  // replaced, not written through
+    EXPECT_EQ(FileContents(target), "new");
+    EXPECT_EQ(FileContents(keep), "old");  // replaced, not written through
 }
 
 TEST(Extractjob, ResultsInPlanOrderWithReasons) {
@@ -193,16 +188,16 @@ TEST(Extractjob, KeepLeavesWhatIsThereReplaceReplacesIt) {
     EXPECT_EQ(statuses, (std::vector<EntryStatus>{EntryStatus::Kept, EntryStatus::Kept,
                                                   noLinks ? EntryStatus::Done : EntryStatus::Kept,
                                                   EntryStatus::Done, EntryStatus::Kept}));
-    EXPECT_EQ(ReadFile(out + "/file.txt"), "mine");
-    EXPECT_EQ(ReadFile(out + "/broken.txt"), "mine too");
-    EXPECT_EQ(ReadFile(out + "/sub/new.txt"), "sub/new.txt");
+    EXPECT_EQ(FileContents(out + "/file.txt"), "mine");
+    EXPECT_EQ(FileContents(out + "/broken.txt"), "mine too");
+    EXPECT_EQ(FileContents(out + "/sub/new.txt"), "sub/new.txt");
     EXPECT_TRUE(fs::is_directory(out + "/sub/folder"));
     EXPECT_FALSE(fs::exists(dir.File("nowhere")));
 
     result = RunExtraction(archive, PlanExtraction(archive, {0}), out, control);
     ASSERT_EQ(result.entries.size(), 1u);
     EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
-    EXPECT_EQ(ReadFile(out + "/file.txt"), "file.txt");
+    EXPECT_EQ(FileContents(out + "/file.txt"), "file.txt");
 }
 
 TEST(Extractjob, CancelledJobLeavesNoHalfWrittenFile) {
@@ -338,7 +333,7 @@ TEST(Extractjob, OneEntryStopsOnCancelWithoutLeavingAFile) {
         }
         if (c.status == EntryStatus::Done) {
             EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
-            EXPECT_EQ(ReadFile(out + "/big.bin").size(), big.size());
+            EXPECT_EQ(FileContents(out + "/big.bin").size(), big.size());
             EXPECT_EQ(steer.last.bytesDone, big.size());
             EXPECT_EQ(steer.last.entriesDone, 1u);
         } else {
@@ -346,4 +341,57 @@ TEST(Extractjob, OneEntryStopsOnCancelWithoutLeavingAFile) {
             EXPECT_EQ(steer.last.entriesDone, 0u);
         }
     }
+}
+
+// Save File writes one entry under a name the user chose: each way it can end, with the
+// window's texts naming the whole path.
+TEST(Extractjob, OneEntryOutcomesAndTheirTexts) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    writer.Add("good.txt", Bytes("good"));
+    writer.Add("bad.txt", Bytes("bad")).checksum = 1234;
+    writer.Add("cut.bin", std::vector<uint8_t>(100000, 0x5A)).size = 200000;
+    const std::string pak = dir.File("one.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    fs::create_directories(dir.File("out"));
+
+    struct Case {
+        int index;
+        std::string folder;
+        std::string name;
+        EntryStatus status;
+        std::string reason;  // "" for none
+        std::string written;
+    };
+    const std::string out = dir.File("out");
+    const Case cases[] = {
+        {0, out, "g.txt", EntryStatus::Done, "", "good"},
+        {1, out, "b.txt", EntryStatus::Mismatch, "", "bad"},
+        {2, out, "c.bin", EntryStatus::Unreadable, "Unable to read entry data", ""},
+        {0, out, "..", EntryStatus::Skipped, "Unable to create " + out + "/..", ""},
+        {0, dir.File("missing"), "m.txt", EntryStatus::WriteFailed,
+         "Unable to create " + dir.File("missing") + "/m.txt", ""},
+        {0, dir.Path(), "one.pak", EntryStatus::WriteFailed,
+         "Unable to create " + pak + " (it is the open PAK file)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EntryResult result = ExtractEntryToFolder(archive, c.index, c.folder, c.name);
+        EXPECT_EQ(result.index, c.index);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        if (!c.written.empty()) {
+            EXPECT_EQ(FileContents(c.folder + "/" + c.name), c.written);
+            EXPECT_EQ(result.bytes, c.written.size());
+            EXPECT_EQ(result.computed, twVX9::ComputeChecksum(Bytes(c.written).data(),
+                                                              static_cast<int>(c.written.size())));
+        }
+    }
+    EXPECT_TRUE(archive.Open(pak));  // the open archive is as it was
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "g.txt"}));  // nothing else left
 }

@@ -3,12 +3,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Job.h"
+
+// The whole content of a file, "" when it cannot be read.
+inline std::string FileContents(const std::string& path) {
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
