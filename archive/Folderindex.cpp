@@ -265,21 +265,18 @@ bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath
 }
 
 void FolderIndex::Clear() {
-    buckets.clear();
-    entries.clear();
-    bucketOfKey.clear();
-    folders.clear();
-    built = false;
+    *this = FolderIndex();
 }
 
-void FolderIndex::Build(const vxPakFile& archive) {
+void FolderIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     Clear();
     if (!archive.IsOpen()) return;
+    entries = twMemory::LargeVector<int>(twMemory::LargeAllocator<int>(pool));
     built = true;
     // One walk over the entries lists them in directory order and notes the runs of one
     // folder; the lists are then ordered by bucket, which is nothing to do when each folder's
     // entries came in one run. A few large blocks instead of two growing vectors per folder.
-    const std::vector<vxPakEntry>& all = archive.GetEntries();
+    const EntryList& all = archive.GetEntries();
     struct Run {             // small: interleaved folders make a run of every entry
         uint32_t first = 0;  // into the lists in directory order
         uint32_t files = 0;
@@ -325,7 +322,7 @@ void FolderIndex::Build(const vxPakFile& archive) {
     // Buckets are numbered as first met, so with one run each, run b is bucket b and the lists
     // are in order already.
     const bool ordered = runs.size() == sizes.size();
-    std::vector<int> byBucket(ordered ? 0 : files);
+    twMemory::LargeVector<int> byBucket(ordered ? 0 : files, entries.get_allocator());
     for (const Run& run : runs) {
         Bucket& bucket = buckets[static_cast<size_t>(run.bucket)];
         if (!ordered) {

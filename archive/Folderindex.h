@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/Largebuffer.h"
+
 namespace twVX9 {
 
 class vxPakEntry;
@@ -63,7 +65,9 @@ bool EntryBelongsToFolder(const vxPakEntry& entry, const std::string& folderPath
 // same result as testing every entry with EntryBelongsToFolder.
 class FolderIndex {
   public:
-    void Build(const vxPakFile& archive);
+    // The lists' memory comes from pool when one is given, and goes back to it with Clear.
+    void Build(const vxPakFile& archive, twMemory::BufferPool* pool = nullptr);
+    // Lets go of every list.
     void Clear();
     std::vector<int> FilesOf(const std::string& folderPath) const;
     // True once built from an open archive.
@@ -74,11 +78,11 @@ class FolderIndex {
 
   private:
     struct Bucket {
-        size_t begin = 0;  // the folder's range of entries and pathLengths
+        size_t begin = 0;  // the folder's range of entries
         size_t end = 0;
     };
-    std::vector<Bucket> buckets;  // one per folder key
-    std::vector<int> entries;     // by bucket, each bucket's in directory order
+    std::vector<Bucket> buckets;         // one per folder key
+    twMemory::LargeVector<int> entries;  // by bucket, each bucket's in directory order
     // FolderNameKey(EntryFolderPath()) -> bucket
     std::unordered_map<std::string, size_t> bucketOfKey;
     std::vector<std::string> folders;

@@ -10,16 +10,14 @@
 namespace twVX9 {
 
 void NameSearchIndex::Clear() {
-    names.clear();
-    names.shrink_to_fit();
-    starts.clear();
-    starts.shrink_to_fit();
-    entries.clear();
-    entries.shrink_to_fit();
+    *this = NameSearchIndex();
 }
 
-void NameSearchIndex::Build(const vxPakFile& archive) {
+void NameSearchIndex::Build(const vxPakFile& archive, twMemory::BufferPool* pool) {
     Clear();
+    names = twMemory::LargeVector<char>(twMemory::LargeAllocator<char>(pool));
+    starts = twMemory::LargeVector<uint32_t>(twMemory::LargeAllocator<uint32_t>(pool));
+    entries = twMemory::LargeVector<int>(twMemory::LargeAllocator<int>(pool));
     const int count = archive.GetEntryCount();
     size_t total = 0;
     for (int i = 0; i < count; ++i) {
@@ -32,12 +30,15 @@ void NameSearchIndex::Build(const vxPakFile& archive) {
     names.reserve(total);
     starts.reserve(static_cast<size_t>(count) + 1);
     entries.reserve(static_cast<size_t>(count));
+    std::string key;  // one name's key, reused
     for (int i = 0; i < count; ++i) {
         const EntryPath path = archive.GetEntry(i).GetPath();
         if (path.empty()) continue;
         starts.push_back(static_cast<uint32_t>(names.size()));
         entries.push_back(i);
-        AppendCaseKey(names, path.substr(NameStart(path)));
+        key.clear();
+        AppendCaseKey(key, path.substr(NameStart(path)));
+        names.insert(names.end(), key.begin(), key.end());
     }
     starts.push_back(static_cast<uint32_t>(names.size()));
 }

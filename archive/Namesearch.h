@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Largebuffer.h"
 #include "support/Namematch.h"
 
 namespace twVX9 {
@@ -17,7 +18,9 @@ class NameSearchIndex {
   public:
     // Collects the file names (the part after the last "/", "\" or ":") of every entry with a
     // path; entries without one are never found.
-    void Build(const vxPakFile& archive);
+    // The arrays' memory comes from pool when one is given, and goes back to it with Clear.
+    void Build(const vxPakFile& archive, twMemory::BufferPool* pool = nullptr);
+    // Lets go of every array.
     void Clear();
     bool Empty() const { return starts.empty(); }
 
@@ -26,9 +29,9 @@ class NameSearchIndex {
     std::vector<int> Find(const NameFilter& filter, const vxPakFile& archive) const;
 
   private:
-    std::string names;             // the names' keys one after another, nothing between
-    std::vector<uint32_t> starts;  // where each name begins in names; one more at the end
-    std::vector<int> entries;      // the entry of each name
+    twMemory::LargeVector<char> names;       // the names' keys one after another, nothing between
+    twMemory::LargeVector<uint32_t> starts;  // where each name begins in names; one more at the end
+    twMemory::LargeVector<int> entries;      // the entry of each name
 };
 
 }  // namespace twVX9

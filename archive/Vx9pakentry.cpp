@@ -9,18 +9,10 @@
 #include "archive/Binaryfile.h"
 #include "archive/Pakformat.h"
 #include "support/Filesystem.h"
-#include "support/Platform.h"
 
 namespace twVX9 {
 
 namespace {
-
-std::unique_ptr<uint8_t[]> NewBlock(size_t size) {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    // A large block is filled once from start to end: fewer, larger pages fill it faster.
-    if (block) twPlatform::AdviseLargeBlock(block.get(), size);
-    return block;
-}
 
 struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -232,37 +224,33 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
 
 }  // namespace
 
-std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file,
-                                                uint8_t compression) const {
-    std::string reason;
-    return ReadData(file, compression, &reason);
-}
-
-std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file, uint8_t compression,
-                                                std::string* reason) const {
+twMemory::LargeBuffer vxPakEntry::ReadData(twFiles::BinaryFile& file, uint8_t compression,
+                                           std::string* reason, twMemory::BufferPool* pool) const {
+    twMemory::LargeBuffer block;
     if (size < 0) {
         *reason = "size " + std::to_string(size) + " below 0";
-        return nullptr;
+        return block;
     }
-    if (!CheckBounds(file, compression, offset, size, reason)) return nullptr;
+    if (!CheckBounds(file, compression, offset, size, reason)) return block;
     file.Seek(offset);
     file.ClearShortRead();
-    auto block = NewBlock(static_cast<size_t>(size));
-    if (!block) {
-        *reason = "not enough memory for " + std::to_string(size) + " bytes";
-        return nullptr;
+    // Every byte is written below (or the buffer is not handed out): no clearing.
+    twMemory::BufferFailure failure;
+    if (!block.Allocate(static_cast<size_t>(size), &failure, pool)) {
+        *reason = twMemory::DescribeFailure(failure);
+        return block;
     }
 
     if (compression == kCompressionStored) {
         // The file must hold every byte: bytes that were never read are never handed out.
-        if (size > 0 && file.ReadBytes(block.get(), size) != size) {
+        if (size > 0 && file.ReadBytes(block.data(), size) != size) {
             *reason = "cut short" + At(file.GetSize());
-            return nullptr;
+            block.Reset();
         }
         return block;
     }
     // Each chunk inflates straight into its place in the block.
-    uint8_t* const base = block.get();
+    uint8_t* const base = block.data();
     const int32_t total = size;
     const bool ok = InflateChunks(
         file, size,
@@ -271,7 +259,7 @@ std::unique_ptr<uint8_t[]> vxPakEntry::ReadData(twFiles::BinaryFile& file, uint8
             return base + produced;
         },
         [](const uint8_t*, size_t) { return true; }, reason);
-    if (!ok) return nullptr;
+    if (!ok) block.Reset();
     return block;
 }
 

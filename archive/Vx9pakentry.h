@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/Largebuffer.h"
+
 namespace twFiles {
 class BinaryFile;
 }
@@ -83,14 +85,13 @@ class vxPakEntry {
     int32_t GetSize() const { return size; }
     uint32_t GetChecksum() const { return checksum; }
 
-    // The entry's uncompressed bytes, exactly GetSize() of them, or null when the file is
-    // closed, the compression byte is unknown, the data is damaged or the file cannot hold it.
-    // Sets no error text.
-    std::unique_ptr<uint8_t[]> ReadData(twFiles::BinaryFile& file, uint8_t compression) const;
-    // The same, and on failure *reason says why in words a user can act on ("cut short at
-    // byte N", "chunk length L out of range at byte N", ...).
-    std::unique_ptr<uint8_t[]> ReadData(twFiles::BinaryFile& file, uint8_t compression,
-                                        std::string* reason) const;
+    // The entry's uncompressed bytes, exactly GetSize() of them, in a buffer from pool when one
+    // is given; an empty buffer when the file is closed, the compression byte is unknown, the
+    // data is damaged or the file cannot hold it, and then *reason says why in words a user can
+    // act on ("cut short at byte N", "chunk length L out of range at byte N", "not enough
+    // memory for N bytes", ...). An entry of size 0 gives an empty buffer too.
+    twMemory::LargeBuffer ReadData(twFiles::BinaryFile& file, uint8_t compression,
+                                   std::string* reason, twMemory::BufferPool* pool = nullptr) const;
     // Hands the entry's bytes to sink in order, in pieces of at most 32768 bytes, holding no
     // more than a chunk at a time. False with *reason set when the data cannot be read or sink
     // returned false ("cancelled"); sink may have had some pieces by then. A size of 0 or

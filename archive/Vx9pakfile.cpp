@@ -24,7 +24,7 @@ vxPakFile::~vxPakFile() {
     Close();
 }
 
-bool vxPakFile::Open(const std::string& path) {
+bool vxPakFile::Open(const std::string& path, twMemory::BufferPool* pool) {
     Close();
     lastError.clear();
     if (!twPlatform::PathExists(path)) {
@@ -37,7 +37,7 @@ bool vxPakFile::Open(const std::string& path) {
     }
     // The identity of the file this stream reads, whatever lies at the path later.
     file.GetIdentity(&identity);
-    return ReadDirectory(path);
+    return ReadDirectory(path, pool);
 }
 
 bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t size) {
@@ -47,7 +47,7 @@ bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t 
     memoryData = data;
     memorySize = size;
     inMemory = true;
-    return ReadDirectory(path);
+    return ReadDirectory(path, nullptr);
 }
 
 bool vxPakFile::OpenShared(const vxPakFile& opened) {
@@ -84,7 +84,7 @@ bool vxPakFile::OpenShared(const vxPakFile& opened) {
     return true;
 }
 
-bool vxPakFile::ReadDirectory(const std::string& path) {
+bool vxPakFile::ReadDirectory(const std::string& path, twMemory::BufferPool* pool) {
     bool valid = file.ReadFixedString(4) == kPakMagic;
     if (file.ReadInt8() != kPakVersion) valid = false;
     const int headerCompression = file.ReadInt8();
@@ -92,8 +92,8 @@ bool vxPakFile::ReadDirectory(const std::string& path) {
     // A file that ends inside the header, or a directory that ends before its last record,
     // is no PAK file.
     if (valid && !file.ShortRead()) {
-        auto read = std::make_shared<Directory>();
-        if (ReadRecords(count, *read)) {
+        auto read = std::make_shared<Directory>(pool);
+        if (ReadRecords(count, *read, pool)) {
             compression = static_cast<uint8_t>(headerCompression);
             filePath = path;
             directory = std::move(read);
@@ -108,19 +108,22 @@ bool vxPakFile::ReadDirectory(const std::string& path) {
     return false;
 }
 
-bool vxPakFile::ReadRecords(int32_t count, Directory& into) {
+bool vxPakFile::ReadRecords(int32_t count, Directory& into, twMemory::BufferPool* pool) {
     if (count <= 0) return true;
-    std::vector<vxPakEntry>& entries = into.entries;
+    EntryList& entries = into.entries;
     // Reserve no more records than the rest of the file can hold; every record takes at least
     // kPakMinRecordSize bytes, so the loop also ends at the end of the file.
     int64_t unread = std::max<int64_t>(0, file.GetSize() - kPakHeaderSize);
-    entries.reserve(static_cast<size_t>(std::min<int64_t>(count, unread / kPakMinRecordSize)));
-    twPlatform::AdviseLargeBlock(entries.data(), entries.capacity() * sizeof(vxPakEntry));
+    try {
+        entries.reserve(static_cast<size_t>(std::min<int64_t>(count, unread / kPakMinRecordSize)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 
     // The directory's bytes are read in a few large blocks that the directory keeps: each
     // entry's path is a view into them, so no entry has a string of its own. A record that
     // runs past the end of a block is carried to the start of the next one.
-    std::unique_ptr<uint8_t[]> block;
+    twMemory::LargeBuffer block;
     size_t pos = 0;
     size_t end = 0;
     bool blockHasPaths = false;
@@ -136,14 +139,14 @@ bool vxPakFile::ReadRecords(int32_t count, Directory& into) {
         want = std::max<uint64_t>(want, need);
         want = std::min<uint64_t>(want, left + static_cast<uint64_t>(unread));
         if (want < need) return false;  // the file ends inside this record
-        std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[want]);
-        if (!next) return false;
-        twPlatform::AdviseLargeBlock(next.get(), want);
-        if (left) std::memcpy(next.get(), block.get() + pos, left);
+        // Filled from the file below; what is not is never looked at.
+        twMemory::LargeBuffer next;
+        if (!next.Allocate(static_cast<size_t>(want), nullptr, pool)) return false;
+        if (left) std::memcpy(next.data(), block.data() + pos, left);
         size_t filled = left;
         while (filled < want) {
             const int piece = static_cast<int>(std::min<uint64_t>(want - filled, 1 << 30));
-            const int got = file.ReadBytes(next.get() + filled, piece);
+            const int got = file.ReadBytes(next.data() + filled, piece);
             if (got <= 0) break;
             filled += static_cast<size_t>(got);
         }
@@ -158,11 +161,11 @@ bool vxPakFile::ReadRecords(int32_t count, Directory& into) {
 
     for (int32_t i = 0; i < count; ++i) {
         if (end - pos < 2 && !refill(2, i)) return false;
-        const int16_t storedLength = static_cast<int16_t>(twBytes::LoadLE16(block.get() + pos));
+        const int16_t storedLength = static_cast<int16_t>(twBytes::LoadLE16(block.data() + pos));
         const size_t pathBytes = storedLength < 1 ? 0 : static_cast<size_t>(storedLength);
         const size_t size = 2 + pathBytes + 12;
         if (end - pos < size && !refill(size, i)) return false;
-        uint8_t* record = block.get() + pos;
+        uint8_t* record = block.data() + pos;
         char* path = reinterpret_cast<char*>(record + 2);
         size_t length = pathBytes;
         // As BinaryFile::ReadString: 0 bytes at the end are a terminator, 0 bytes inside stay.
@@ -195,8 +198,8 @@ void vxPakFile::Close() {
     filePath.clear();
 }
 
-const std::vector<vxPakEntry>& vxPakFile::GetEntries() const {
-    static const std::vector<vxPakEntry> none;
+const EntryList& vxPakFile::GetEntries() const {
+    static const EntryList none;
     return directory ? directory->entries : none;
 }
 
@@ -218,20 +221,18 @@ std::string vxPakFile::GetFileName() const {
     return ExtractFileSystemName(filePath);
 }
 
-std::unique_ptr<uint8_t[]> vxPakFile::ReadEntryData(const vxPakEntry* entry) {
+twMemory::LargeBuffer vxPakFile::ReadEntryData(const vxPakEntry* entry,
+                                               twMemory::BufferPool* pool) {
     if (!entry) {
         Fail("No entry specified");
-        return nullptr;
+        return {};
     }
     if (entry->GetSize() <= 0) {
         Fail("Empty entry");
-        return nullptr;
+        return {};
     }
-    auto block = entry->ReadData(file, compression, &lastReason);
-    if (!block) {
-        lastError = "Unable to read entry data";
-        return nullptr;
-    }
+    auto block = entry->ReadData(file, compression, &lastReason, pool);
+    if (!block) lastError = "Unable to read entry data";
     return block;
 }
 
@@ -262,23 +263,9 @@ bool vxPakFile::ReadFileBytes(uint64_t offset, uint8_t* buffer, size_t size) {
     return true;
 }
 
-bool vxPakFile::ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& bytes) {
-    auto block = ReadEntryData(entry);
-    if (!block) return false;
-    try {
-        bytes.assign(block.get(), block.get() + entry->GetSize());
-    } catch (const std::bad_alloc&) {
-        // The copy needs a second block as large as the first; without it nothing is handed out.
-        lastError = "Unable to read entry data";
-        lastReason = "not enough memory for " + std::to_string(entry->GetSize()) + " bytes";
-        return false;
-    }
-    return true;
-}
-
 bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPath) {
     if (!entry) return Fail("No entry specified");
-    std::unique_ptr<uint8_t[]> block;
+    twMemory::LargeBuffer block;
     if (entry->GetSize() >= 1) {
         block = entry->ReadData(file, compression, &lastReason);
         if (!block) {
@@ -299,7 +286,7 @@ bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPat
         return false;
     }
     bool written = true;
-    if (entry->GetSize() > 0) written = dest.WriteBytes(block.get(), entry->GetSize()) == 1;
+    if (entry->GetSize() > 0) written = dest.WriteBytes(block.data(), entry->GetSize()) == 1;
     written = dest.Flush() && written;
     dest.Close();
     if (!written) {

@@ -9,9 +9,13 @@
 
 #include "archive/Binaryfile.h"
 #include "archive/Vx9pakentry.h"
+#include "support/Largebuffer.h"
 #include "support/Platform.h"
 
 namespace twVX9 {
+
+// The entries of an open archive, in directory order: one of the large arrays.
+using EntryList = std::vector<vxPakEntry, twMemory::LargeAllocator<vxPakEntry>>;
 
 class vxPakFile {
   public:
@@ -22,7 +26,9 @@ class vxPakFile {
 
     // Closes, then opens `path` and reads the whole directory. False with lastError set:
     // path + " does not exist", "Unable to open " + path, path + " is not a valid PAK file".
-    bool Open(const std::string& path);
+    // The directory's memory comes from pool when one is given (an archive opened again finds
+    // the blocks of the last one there) and goes back to it when the directory goes.
+    bool Open(const std::string& path, twMemory::BufferPool* pool = nullptr);
     // Opens an archive image held in memory exactly as Open opens a file holding those bytes;
     // path only names it in texts. The block is not copied and must outlive the open archive.
     bool OpenMemory(const std::string& path, const uint8_t* data, size_t size);
@@ -42,7 +48,7 @@ class vxPakFile {
     // The entry at index, or an empty entry when index is out of range. Valid until the next
     // Open, Close or destruction.
     const vxPakEntry& GetEntry(int index) const;
-    const std::vector<vxPakEntry>& GetEntries() const;
+    const EntryList& GetEntries() const;
 
     const std::string& GetFilePath() const { return filePath; }
     // The identity of the file Open read, whatever lies at its path now (empty for an archive
@@ -59,11 +65,11 @@ class vxPakFile {
     // hold", "cancelled"); set with lastError by every entry-data operation that fails.
     const std::string& GetLastReason() const { return lastReason; }
 
-    // A new block of entry->GetSize() bytes, or null with lastError set ("No entry specified",
-    // "Empty entry", "Unable to read entry data").
-    std::unique_ptr<uint8_t[]> ReadEntryData(const vxPakEntry* entry);
-    // On success replaces `bytes` with the entry's data; on failure leaves it unchanged.
-    bool ReadEntryBytes(const vxPakEntry* entry, std::vector<uint8_t>& bytes);
+    // The entry's data, entry->GetSize() bytes in a buffer of its own (from pool when one is
+    // given); an empty buffer with lastError set ("No entry specified", "Empty entry", "Unable
+    // to read entry data") and the reason in GetLastReason().
+    twMemory::LargeBuffer ReadEntryData(const vxPakEntry* entry,
+                                        twMemory::BufferPool* pool = nullptr);
     // Writes the entry's data to destPath (an empty file for size 0). The destination is
     // created only after the data was read. False with lastError set.
     bool ExtractEntry(const vxPakEntry* entry, const std::string& destPath);
@@ -83,12 +89,14 @@ class vxPakFile {
   private:
     // The directory as read by Open, shared read-only by every OpenShared of it.
     struct Directory {
-        std::vector<vxPakEntry> entries;
-        std::vector<std::unique_ptr<uint8_t[]>> blocks;  // the directory's bytes: the paths
+        explicit Directory(twMemory::BufferPool* pool)
+            : entries(twMemory::LargeAllocator<vxPakEntry>(pool)) {}
+        EntryList entries;
+        std::vector<twMemory::LargeBuffer> blocks;  // the directory's bytes: the paths
     };
 
-    bool ReadDirectory(const std::string& path);
-    bool ReadRecords(int32_t count, Directory& into);
+    bool ReadDirectory(const std::string& path, twMemory::BufferPool* pool);
+    bool ReadRecords(int32_t count, Directory& into, twMemory::BufferPool* pool);
     bool Fail(const char* reason);
 
     std::string lastError;

@@ -169,7 +169,20 @@ void BM_ReadEntryData(benchmark::State& state) {
     for (auto _ : state) {
         auto block = e.pak.ReadEntryData(&entry);
         if (!block) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(block.get());
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
+}
+
+// The same by a reader that keeps its buffers for the next entry (a worker reading in turn).
+void BM_ReadEntryDataPooled(benchmark::State& state) {
+    ChunkedEntry& e = Entry();
+    const twVX9::vxPakEntry& entry = e.pak.GetEntry(0);
+    twMemory::BufferPool pool;
+    for (auto _ : state) {
+        auto block = e.pak.ReadEntryData(&entry, &pool);
+        if (!block) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
 }
@@ -243,6 +256,20 @@ void BM_OpenDirectory(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDirectoryEntries);
 }
 
+// Opened again and again with one pool, as a window reloads its archive: the directory's
+// blocks are the last open's.
+void BM_ReopenDirectory(benchmark::State& state) {
+    BigDirectory& dir = Directory();
+    twMemory::BufferPool pool(size_t{256} << 20);
+    for (auto _ : state) {
+        twVX9::vxPakFile pak;
+        if (!pak.Open(dir.path, &pool) || pak.GetEntryCount() != kDirectoryEntries) {
+            state.SkipWithError("open failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDirectoryEntries);
+}
+
 void BM_ReadDirectoryBytes(benchmark::State& state) {
     BigDirectory& dir = Directory();
     Bytes buffer(dir.directoryBytes);
@@ -294,10 +321,12 @@ BENCHMARK(BM_Checksum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChecksumBitwise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEntryData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEntryDataPooled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibdeflateChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibdeflateChunksNewBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDirectoryBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PackTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
@@ -355,6 +384,8 @@ int main(int argc, char** argv) {
                "BM_LibdeflateChunksNewBlock", 0.9);
     PrintRatio(reporter, "ReadEntryData / zlib uncompress on them", "BM_ReadEntryData",
                "BM_ZlibChunks", 1.8);
+    PrintRatio(reporter, "ReadEntryData with a pool / libdeflate in memory",
+               "BM_ReadEntryDataPooled", "BM_LibdeflateChunks", 0.9);
     auto open = reporter.rates.find("BM_OpenDirectory");
     if (open != reporter.rates.end()) {
         const double seconds = kDirectoryEntries / open->second;
@@ -362,6 +393,8 @@ int main(int argc, char** argv) {
                     "Open of 1,000,000 entries", open->second, seconds,
                     seconds < 1.0 ? "ok" : "MISSED");
         PrintRatio(reporter, "Open / plain read() of the directory bytes", "BM_OpenDirectory",
+                   "BM_ReadDirectoryBytes", 0.0);
+        PrintRatio(reporter, "Open again with a pool / plain read()", "BM_ReopenDirectory",
                    "BM_ReadDirectoryBytes", 0.0);
     }
     auto one = reporter.cpuSeconds.find("BM_PackOneWorker");

@@ -34,7 +34,6 @@
 #include "images/Assetimage.h"
 #include "jobs/Previewjob.h"
 #include "support/Options.h"
-#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Foldertree.h"
@@ -185,8 +184,6 @@ int main(int argc, char** argv) {
     // The window reads and writes its options: keep them away from the user's own.
     TempDir config;
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    // As the program does at start (ui/Main.cpp): picture-sized buffers come from the heap.
-    twPlatform::TuneAllocatorForPictures();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tovrel");
     // The two benchmarks take turns, so that a busy machine slows both alike.

@@ -20,7 +20,7 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
-#include "support/Platform.h"
+#include "support/Largebuffer.h"
 #include "tests/fixtures/Imagefixtures.h"
 
 namespace {
@@ -67,12 +67,11 @@ void BM_DecodePngLibspng(benchmark::State& state, const char*) {
 }
 
 // The allocator's state matters on this machine, where touching fresh pages is expensive:
-// with its defaults glibc gives freed memory back to the system, to be faulted in afresh by
-// the next picture, as long as the largest block it has freed is about one picture's size.
-// The programs (and this benchmark, unless --untuned-allocator is given) therefore call
-// twPlatform::TuneAllocatorForPictures at start. The PNG decoders run first as the first
-// pictures of the process ("cold"), then once more after a 24 MB block was freed (as in a
-// program that has already shown a large picture: "warm", what glibc's defaults reach).
+// glibc gives freed memory back to the system, to be faulted in afresh by the next picture,
+// until the largest block it has freed is about one picture's size (LodePNG's buffers are
+// malloc's). The PNG decoders run first as the first pictures of the process ("cold"), then
+// once more after a 24 MB block was freed (as in a program that has already shown a large
+// picture: "warm").
 BENCHMARK_CAPTURE(BM_DecodePng, cold, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePngLibspng, cold, "")->Unit(benchmark::kMillisecond);
 
@@ -100,9 +99,17 @@ const std::vector<uint8_t>& RandomBlocks(TextureKind kind) {
     return blocks;
 }
 
+// The output is a large buffer, as a bitmap's pixels are.
+twMemory::LargeBuffer OutputBuffer(uint8_t fill) {
+    twMemory::LargeBuffer out;
+    if (!out.Allocate(static_cast<size_t>(kTexture) * kTexture * 4)) std::abort();
+    std::memset(out.data(), fill, out.size());
+    return out;
+}
+
 void BM_DecompressBlocks(benchmark::State& state, TextureKind kind) {
     const auto& blocks = RandomBlocks(kind);
-    std::vector<uint8_t> out(static_cast<size_t>(kTexture) * kTexture * 4);
+    twMemory::LargeBuffer out = OutputBuffer(0);
     for (auto _ : state) {
         DecompressBlocks(out.data(), blocks.data(), kTexture, kTexture, 1, kind);
         benchmark::DoNotOptimize(out.data());
@@ -119,8 +126,8 @@ BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc6h, TextureKind::Bc6h)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_DecompressBlocks, Bc5, TextureKind::Bc5)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyOutput(benchmark::State& state) {
-    std::vector<uint8_t> in(static_cast<size_t>(kTexture) * kTexture * 4, 1);
-    std::vector<uint8_t> out(in.size());
+    const twMemory::LargeBuffer in = OutputBuffer(1);
+    twMemory::LargeBuffer out = OutputBuffer(0);
     for (auto _ : state) {
         std::memcpy(out.data(), in.data(), in.size());
         benchmark::DoNotOptimize(out.data());
@@ -141,13 +148,15 @@ const std::vector<uint8_t>& TextureDds() {
     return dds;
 }
 
-// The preview a 2048 x 2048 DXT1 texture turns into: load and convert to a bitmap.
+// The preview a 2048 x 2048 DXT1 texture turns into: load and convert to a bitmap, by a worker
+// that decodes pictures in turn and keeps their buffers for the next.
 void BM_DdsToBitmap(benchmark::State& state) {
     const auto& dds = TextureDds();
+    twMemory::BufferPool pool;
     for (auto _ : state) {
         twImageFiles::DDSImage image;
-        image.LoadFromMemory(dds.data(), dds.size());
-        auto bitmap = image.ToBitmap();
+        image.LoadFromMemory(dds.data(), dds.size(), &pool);
+        auto bitmap = image.ToBitmap(0, &pool);
         if (!bitmap) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bitmap.get());
     }
@@ -214,17 +223,6 @@ void PrintRatio(const RatioReporter& r, const char* what, const std::string& num
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the programs do at start; --untuned-allocator leaves glibc's defaults (the cold case
-    // then shows what the first picture of a process cost before).
-    bool tune = true;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--untuned-allocator") == 0) {
-            tune = false;
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    if (tune) twPlatform::TuneAllocatorForPictures();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

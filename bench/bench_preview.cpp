@@ -21,7 +21,6 @@
 #include "bench/Writearchive.h"
 #include "images/Assetimage.h"
 #include "jobs/Previewjob.h"
-#include "support/Platform.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Pictureview.h"
@@ -233,8 +232,6 @@ BENCHMARK(BM_PreviewHostileText)
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does at start (ui/Main.cpp): picture-sized buffers come from the heap.
-    twPlatform::TuneAllocatorForPictures();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

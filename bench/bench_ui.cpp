@@ -28,7 +28,6 @@
 #include "bench/Nodesktop.h"
 #include "bench/Writearchive.h"
 #include "support/Options.h"
-#include "support/Platform.h"
 #include "tests/fixtures/Tempdir.h"
 #include "ui/Foldertree.h"
 #include "ui/Formmain.h"
@@ -397,8 +396,6 @@ BENCHMARK(BM_OpenWindowAgainstCliInfo)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The allocator as the program sets it up at its start.
-    twPlatform::TuneAllocatorForPictures();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window loads and saves options: keep them away from the user's own.
     static TempDir config;

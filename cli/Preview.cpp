@@ -1,6 +1,8 @@
 #include <lodepng.h>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
@@ -33,9 +35,6 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options, CommandIo& io) {
-    // The one command that decodes pictures tunes the allocator for them, as the window does
-    // at start.
-    twPlatform::TuneAllocatorForPictures();
     int width = 0;
     int height = 0;
     if (options.size && !ParseSize(*options.size, &width, &height)) {
@@ -69,21 +68,18 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         }
         *bitmap = std::move(scaled);
     }
-    // The bitmap is blue, green, red, alpha; PNG wants red first.
-    std::vector<unsigned char> rgba(static_cast<size_t>(bitmap->Width()) * bitmap->Height() * 4);
-    for (int y = 0; y < bitmap->Height(); ++y) {
-        const uint8_t* row = bitmap->ScanLine(y);
-        unsigned char* out = rgba.data() + static_cast<size_t>(y) * bitmap->Width() * 4;
-        for (int x = 0; x < bitmap->Width(); ++x) {
-            out[4 * x + 0] = row[4 * x + 2];
-            out[4 * x + 1] = row[4 * x + 1];
-            out[4 * x + 2] = row[4 * x + 0];
-            out[4 * x + 3] = row[4 * x + 3];
-        }
-    }
-    std::vector<unsigned char> png;
-    unsigned error = lodepng::encode(png, rgba, static_cast<unsigned>(bitmap->Width()),
-                                     static_cast<unsigned>(bitmap->Height()), LCT_RGBA, 8);
+    // The bitmap is blue, green, red, alpha; PNG wants red first. It is not needed afterwards,
+    // so its pixels are turned around where they are rather than copied.
+    uint8_t* pixels = bitmap->Bits();
+    const size_t pixelBytes = static_cast<size_t>(bitmap->Stride()) * bitmap->Height();
+    for (size_t i = 0; i < pixelBytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+    unsigned char* encoded = nullptr;
+    size_t encodedSize = 0;
+    const unsigned error = lodepng_encode_memory(
+        &encoded, &encodedSize, pixels, static_cast<unsigned>(bitmap->Width()),
+        static_cast<unsigned>(bitmap->Height()), LCT_RGBA, 8);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> png(encoded, &std::free);
+    bitmap.reset();
     if (error) {
         io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
         return kExitFailed;
@@ -94,7 +90,7 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
     twPlatform::TempFile file;
     std::string why;
     if (!file.CreateOutput(options.output, &why, &archive.GetIdentity()) ||
-        !file.Write(png.data(), png.size(), &why) || !file.Commit(&why)) {
+        !file.Write(png.get(), encodedSize, &why) || !file.Commit(&why)) {
         io.err << TextField(why) << "\n";
         return kExitFailed;
     }

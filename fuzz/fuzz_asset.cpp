@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool keyMade = (MakeAssetKey(kDefaultAssetKeyPhrase, key), true);
     (void)keyMade;
     std::vector<uint8_t> bytes(data, data + size);
-    if (!UnwrapAssetImage(bytes, key)) return 0;
+    size_t start = 0;
+    if (!UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) return 0;
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
     int width = 0;
     if (auto bitmap = DecodePngToBitmap(bytes)) width += bitmap->Width();
     if (FixChunkCrcs(bytes))

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         total += entry.GetFolder().size() + entry.GetFileName().size();
         if (i < 8) {
             auto block = pak.ReadEntryData(&entry);
-            if (block) total += twVX9::ComputeChecksum(block.get(), entry.GetSize());
+            if (block) total += twVX9::ComputeChecksum(block.data(), entry.GetSize());
         }
     }
     volatile size_t sink = total;

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto block = pak.ReadEntryData(&entry);
         if (!block) continue;
         const int32_t length = entry.GetSize();
-        volatile uint32_t checksum = twVX9::ComputeChecksum(block.get(), length);
+        volatile uint32_t checksum = twVX9::ComputeChecksum(block.data(), length);
         (void)checksum;
         // A stored entry is the bytes after the size, unchanged, and never more than them.
         if (compression == 0 && (static_cast<size_t>(length) > size - 4 ||
-                                 std::memcmp(block.get(), data + 4, length) != 0)) {
+                                 std::memcmp(block.data(), data + 4, length) != 0)) {
             std::abort();
         }
     }

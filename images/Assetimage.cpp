@@ -54,21 +54,22 @@ void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count) {
     }
 }
 
-bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key) {
-    if (bytes.size() < sizeof kAssetMagic ||
-        std::memcmp(bytes.data(), kAssetMagic, sizeof kAssetMagic) != 0)
+bool UnwrapAssetImage(uint8_t* data, size_t size, const uint8_t* key, size_t* start) {
+    *start = 0;
+    if (size < sizeof kAssetMagic || std::memcmp(data, kAssetMagic, sizeof kAssetMagic) != 0)
         return true;
     size_t pos = sizeof kAssetMagic;
-    if (bytes.size() - pos < kVersionSize) return false;
-    const uint16_t version = twBytes::LoadLE16(&bytes[pos]);
+    if (size - pos < kVersionSize) return false;
+    const uint16_t version = twBytes::LoadLE16(data + pos);
     pos += kVersionSize;
     bool scrambled = false;
     if (version == kScrambledVersion) {
-        if (bytes.size() - pos < kFlagSize) return false;
-        scrambled = bytes[pos] == kScrambledFlag;
+        if (size - pos < kFlagSize) return false;
+        scrambled = data[pos] == kScrambledFlag;
         pos += kFlagSize;
     }
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (scrambled) DescrambleAssetData(key, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // The key's cycle starts at the picture's first byte.
+    if (scrambled) DescrambleAssetData(key, data + pos, static_cast<uint32_t>(size - pos));
+    *start = pos;
     return true;
 }

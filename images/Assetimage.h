@@ -15,6 +15,7 @@ constexpr int kAssetKeySize = 16;
 void RepeatPhraseIntoKey(const std::string& phrase, uint8_t* key);
 void MakeAssetKey(const std::string& phrase, uint8_t* key);
 void DescrambleAssetData(const uint8_t* key, uint8_t* bytes, uint32_t count);
-// Strips the container header in place and descrambles when flagged; data without the magic
-// is left as it is. Returns false (data unspecified) when the header is cut short.
-bool UnwrapAssetImage(std::vector<uint8_t>& bytes, const uint8_t* key);
+// Finds the picture inside the container held in data and descrambles it in place when
+// flagged: it is data[*start, size) afterwards (the whole of data when it has no magic).
+// Returns false (data unspecified) when the header is cut short.
+bool UnwrapAssetImage(uint8_t* data, size_t size, const uint8_t* key, size_t* start);

@@ -5,19 +5,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "support/Largebuffer.h"
 
 enum class PixelFormat { pf24bit, pf32bit };
 
 class Bitmap {
   public:
     Bitmap() = default;
-    // Sets the size and format; pixels start as zero. False (and an empty bitmap) when a
-    // dimension is negative or the pixels cannot be allocated.
-    bool SetSize(int width, int height, PixelFormat format = PixelFormat::pf32bit);
-    // Takes over width * height 32-bit pixels (blue, green, red, alpha, rows top to bottom)
-    // without copying them. False, leaving the bitmap as it was, when the size does not match.
-    bool Adopt(int width, int height, std::vector<uint8_t>&& pixels32);
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    // The source is left empty.
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
+
+    // Sets the size and format; pixels start as zero. The pixels' memory comes from pool when
+    // one is given. False (and an empty bitmap) when a dimension is negative or the pixels
+    // cannot be allocated.
+    bool SetSize(int width, int height, PixelFormat format = PixelFormat::pf32bit,
+                 twMemory::BufferPool* pool = nullptr);
+    // The same for a caller that writes every pixel itself: pixels are unspecified (a block
+    // the pool kept is not cleared first).
+    bool SetSizeToFill(int width, int height, PixelFormat format = PixelFormat::pf32bit,
+                       twMemory::BufferPool* pool = nullptr);
 
     int Width() const { return width; }
     int Height() const { return height; }
@@ -35,8 +45,10 @@ class Bitmap {
     const uint8_t* Bits() const { return pixels.data(); }
 
   private:
+    bool Resize(int width, int height, PixelFormat format, twMemory::BufferPool* pool, bool zeroed);
+
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::pf32bit;
-    std::vector<uint8_t> pixels;
+    twMemory::LargeBuffer pixels;
 };

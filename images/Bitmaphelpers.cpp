@@ -20,13 +20,14 @@ constexpr uint64_t kMaxPngRgbaBytes = 256ull << 20;
 // good PNG.
 constexpr uint64_t kMaxInflateRatio = twDeflate::kMaxInflateRatio;
 
-// Swaps bytes 0 and 2 of n 4-byte pixels: red-first RGBA to blue, green, red, alpha.
-void SwapRedBlue(uint8_t* pixels, size_t n) {
-    for (size_t i = 0; i < n; ++i, pixels += 4) {
+// Copies n 4-byte pixels with bytes 0 and 2 swapped: red-first RGBA to blue, green, red,
+// alpha.
+void CopySwappingRedBlue(const uint8_t* from, uint8_t* to, size_t n) {
+    for (size_t i = 0; i < n; ++i, from += 4, to += 4) {
         uint32_t v;
-        std::memcpy(&v, pixels, 4);
+        std::memcpy(&v, from, 4);
         v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-        std::memcpy(pixels, &v, 4);
+        std::memcpy(to, &v, 4);
     }
 }
 
@@ -48,21 +49,21 @@ uint64_t ScanlineBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, b
 // Checks the CRC of every chunk up to IEND, as LodePNG would, but with libdeflate's much
 // faster CRC. False on a mismatch; true when all match or the chunk list is cut short (LodePNG
 // then refuses the data itself).
-bool ChunkCrcsMatch(const std::vector<uint8_t>& png) {
+bool ChunkCrcsMatch(const uint8_t* png, size_t size) {
     constexpr size_t kSignature = 8, kChunkOverhead = 12;  // length, type, ..., CRC
     auto be32 = [&](size_t at) {
         return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
                (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]};
     };
-    if (png.size() < kSignature) return true;
+    if (size < kSignature) return true;
     size_t pos = kSignature;
-    while (png.size() - pos >= kChunkOverhead) {
+    while (size - pos >= kChunkOverhead) {
         const uint32_t length = be32(pos);
-        if (length > png.size() - pos - kChunkOverhead) return true;
+        if (length > size - pos - kChunkOverhead) return true;
         const uint32_t crc = static_cast<uint32_t>(
-            libdeflate_crc32(0, png.data() + pos + 4, static_cast<size_t>(length) + 4));
+            libdeflate_crc32(0, png + pos + 4, static_cast<size_t>(length) + 4));
         if (crc != be32(pos + 8 + length)) return false;
-        if (std::memcmp(png.data() + pos + 4, "IEND", 4) == 0) return true;
+        if (std::memcmp(png + pos + 4, "IEND", 4) == 0) return true;
         pos += kChunkOverhead + length;
     }
     return true;
@@ -134,10 +135,10 @@ unsigned DeflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsig
 bool EncodeBitmapToPng(const Bitmap& bitmap, std::vector<uint8_t>* png) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return false;
     try {
-        std::vector<uint8_t> rgba(bitmap.Bits(),
-                                  bitmap.Bits() + static_cast<size_t>(bitmap.Width()) *
-                                                      static_cast<size_t>(bitmap.Height()) * 4);
-        SwapRedBlue(rgba.data(), rgba.size() / 4);
+        const size_t pixels =
+            static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.Height());
+        std::vector<uint8_t> rgba(pixels * 4);
+        CopySwappingRedBlue(bitmap.Bits(), rgba.data(), pixels);
         lodepng::State state;
         state.info_raw.colortype = LCT_RGBA;
         state.info_raw.bitdepth = 8;
@@ -154,21 +155,22 @@ bool EncodeBitmapToPng(const Bitmap& bitmap, std::vector<uint8_t>* png) {
     }
 }
 
-std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
+std::unique_ptr<Bitmap> DecodePngToBitmap(const uint8_t* data, size_t size,
+                                          twMemory::BufferPool* pool) {
+    if (size == 0) return nullptr;
 
     // Look at the header first so that LodePNG never allocates for a picture we refuse.
     unsigned width = 0, height = 0;
     lodepng::State header;
-    if (lodepng_inspect(&width, &height, &header, bytes.data(), bytes.size()) != 0) return nullptr;
+    if (lodepng_inspect(&width, &height, &header, data, size) != 0) return nullptr;
     const uint64_t pixels = uint64_t{width} * height;
     if (width > kMaxPngDimension || height > kMaxPngDimension || pixels * 4 > kMaxPngRgbaBytes)
         return nullptr;
     const uint64_t bitsPerPixel = lodepng_get_bpp(&header.info_png.color);
     const uint64_t rawBytesAtLeast = (pixels * bitsPerPixel + 7) / 8;
-    if (rawBytesAtLeast > uint64_t{bytes.size()} * kMaxInflateRatio) return nullptr;
+    if (rawBytesAtLeast > uint64_t{size} * kMaxInflateRatio) return nullptr;
 
-    if (!ChunkCrcsMatch(bytes)) return nullptr;
+    if (!ChunkCrcsMatch(data, size)) return nullptr;
 
     InflateContext context{
         ScanlineBytes(width, height, bitsPerPixel, header.info_png.interlace_method != 0)};
@@ -178,19 +180,18 @@ std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
     state.decoder.zlibsettings.custom_zlib = InflateWithLibdeflate;
     state.decoder.zlibsettings.custom_context = &context;
     state.decoder.ignore_crc = 1;  // checked above
-    std::vector<uint8_t> rgba;
-    try {
-        if (lodepng::decode(rgba, width, height, state, bytes) != 0) return nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    if (rgba.size() != uint64_t{width} * height * 4) return nullptr;
-    // LodePNG's rows are packed top to bottom like the bitmap's: turn the pixels into blue,
-    // green, red, alpha where they are and hand the buffer over.
-    SwapRedBlue(rgba.data(), rgba.size() / 4);
+    // LodePNG's own block (malloc's), copied once into the bitmap's pixels.
+    unsigned char* decoded = nullptr;
+    const unsigned failed = lodepng_decode(&decoded, &width, &height, &state, data, size);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> rgba(decoded, &std::free);
+    if (failed != 0 || !rgba) return nullptr;
+    // LodePNG's rows are packed top to bottom like the bitmap's: the pixels become blue, green,
+    // red, alpha on the way.
     auto bitmap = std::make_unique<Bitmap>();
-    if (!bitmap->Adopt(static_cast<int>(width), static_cast<int>(height), std::move(rgba)))
+    if (!bitmap->SetSizeToFill(static_cast<int>(width), static_cast<int>(height),
+                               PixelFormat::pf32bit, pool))
         return nullptr;
+    CopySwappingRedBlue(rgba.get(), bitmap->Bits(), size_t{width} * height);
     return bitmap;
 }
 

@@ -8,9 +8,13 @@
 
 #include "images/Bitmap.h"
 
-// A new 32-bit bitmap of the PNG held in bytes, or null when it cannot be decoded or is
-// larger than the program accepts.
-std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes);
+// A new 32-bit bitmap of the PNG held in data (its pixels from pool when one is given), or
+// null when it cannot be decoded or is larger than the program accepts.
+std::unique_ptr<Bitmap> DecodePngToBitmap(const uint8_t* data, size_t size,
+                                          twMemory::BufferPool* pool = nullptr);
+inline std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
+    return DecodePngToBitmap(bytes.data(), bytes.size());
+}
 // A 32-bit bitmap as an 8-bit RGBA PNG in *png, compressed at libdeflate's fastest level:
 // quick for pictures made to be shown, such as thumbnails. False when bitmap is empty or not
 // 32-bit, or memory runs out.

@@ -447,17 +447,55 @@ std::string DescribeDdsFormat(const uint8_t* bytes, size_t size) {
     return text + "'";
 }
 
-bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
+bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size, twMemory::BufferPool* pool) {
+    return Load(bytes, size, nullptr, pool);
+}
+
+bool DDSImage::Load(twMemory::LargeBuffer&& file, twMemory::BufferPool* pool) {
+    twMemory::LargeBuffer taken = std::move(file);
+    return Load(taken.data(), taken.size(), &taken, pool);
+}
+
+bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* file,
+                    twMemory::BufferPool* pool) {
+    next.reset();
+    storage.Reset();
+    data = nullptr;
+    dataBytes = dataSize = 0;
+    width = height = 0;
     DdsLayout layout;
     if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
 
     ChannelScale scales[4];
-    if (layout.kind == TextureKind::Rgba8)
+    const bool widen = layout.kind == TextureKind::Rgba8;
+    if (widen)
         for (int c = 0; c < 4; ++c) scales[c] = MakeChannelScale(layout.masks[c]);
 
+    // The images lie one after another from dataOffset, imageBytes each; once loaded they are
+    // keptBytes each (the same unless masked pixels were widened).
+    const uint8_t* first = bytes + layout.dataOffset;
+    uint64_t stride = layout.keptBytes;
+    if (!widen && file) {
+        storage = std::move(*file);
+        first = storage.data() + layout.dataOffset;
+        stride = layout.imageBytes;
+    } else if (!storage.Allocate(static_cast<size_t>(layout.keptBytes * layout.imageCount), nullptr,
+                                 pool)) {
+        lastError = "Not enough memory for the DDS texture";
+        return false;
+    } else if (widen) {
+        for (uint32_t i = 0; i < layout.imageCount; ++i)
+            ConvertMaskedPixels(first + i * layout.imageBytes, storage.data() + i * stride,
+                                layout.imageBytes / layout.bytesPerPixel, layout.bytesPerPixel,
+                                scales);
+        first = storage.data();
+    } else {
+        std::memcpy(storage.data(), first,
+                    static_cast<size_t>(layout.keptBytes * layout.imageCount));
+        first = storage.data();
+    }
+
     try {
-        next.reset();
-        const uint8_t* pos = bytes + layout.dataOffset;
         DDSImage* image = this;
         for (uint32_t i = 0; i < layout.imageCount; ++i) {
             image->width = layout.width;
@@ -469,24 +507,15 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
             image->isSrgb = i == 0 && layout.isSrgb;
             image->channels = layout.channels;
             image->kind = layout.kind;
-            auto block = std::make_unique<uint8_t[]>(layout.keptBytes);
-            if (layout.kind == TextureKind::Rgba8)
-                ConvertMaskedPixels(pos, block.get(), layout.imageBytes / layout.bytesPerPixel,
-                                    layout.bytesPerPixel, scales);
-            else
-                std::memcpy(block.get(), pos, layout.imageBytes);
-            image->data = std::move(block);
+            image->data = first + i * stride;
             image->dataBytes = layout.keptBytes;
             image->dataSize = static_cast<uint32_t>(layout.keptBytes);
             for (int k = 1; k < DdsLayout::kDistinctLevels; ++k) {
                 const uint64_t stored = layout.LevelBytes(k - 1);
                 image->levelOffsets[k] =
                     image->levelOffsets[k - 1] +
-                    (layout.kind == TextureKind::Rgba8
-                         ? stored / static_cast<uint64_t>(layout.bytesPerPixel) * 4
-                         : stored);
+                    (widen ? stored / static_cast<uint64_t>(layout.bytesPerPixel) * 4 : stored);
             }
-            pos += layout.imageBytes;
             if (i + 1 < layout.imageCount) {
                 image->next = std::make_unique<DDSImage>();
                 image = image->next.get();
@@ -494,7 +523,8 @@ bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size) {
         }
     } catch (const std::bad_alloc&) {
         next.reset();
-        data.reset();
+        storage.Reset();
+        data = nullptr;
         dataBytes = dataSize = 0;
         width = height = 0;
         lastError = "Not enough memory for the DDS texture";
@@ -511,7 +541,7 @@ uint32_t DDSImage::LevelHeight(int level) const {
     return level <= 0 ? height : std::max<uint32_t>(1, height >> std::min(level, 31));
 }
 
-std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level) {
+std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level, twMemory::BufferPool* pool) {
     if (level < 0 || (level > 0 && level >= std::min(mipCount, DdsLayout::kDistinctLevels))) {
         lastError = "No texture loaded";
         return nullptr;
@@ -531,8 +561,9 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level) {
         return nullptr;
     }
 
+    // Every pixel is written below.
     auto bitmap = std::make_unique<Bitmap>();
-    if (!bitmap->SetSize(w, h, PixelFormat::pf32bit)) {
+    if (!bitmap->SetSizeToFill(w, h, PixelFormat::pf32bit, pool)) {
         lastError =
             "Error creating bitmap (" + std::to_string(lw) + " by " + std::to_string(lh) + ")";
         return nullptr;
@@ -541,9 +572,9 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level) {
     // made in place and then turned into blue, green, red, alpha.
     uint8_t* pixels = bitmap->Bits();
     if (kind == TextureKind::Rgba8)
-        std::memcpy(pixels, data.get() + start, pixelBytes);
+        std::memcpy(pixels, data + start, pixelBytes);
     else
-        DecompressBlocks(pixels, data.get() + start, w, h, 1, kind);
+        DecompressBlocks(pixels, data + start, w, h, 1, kind);
     for (uint64_t i = 0; i < pixelBytes; i += 4) {
         const uint8_t red = pixels[i];
         pixels[i] = pixels[i + 2];

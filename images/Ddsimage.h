@@ -8,6 +8,7 @@
 
 #include "images/Bitmap.h"
 #include "images/Decompressdxt.h"
+#include "support/Largebuffer.h"
 
 namespace twImageFiles {
 
@@ -64,11 +65,17 @@ class DDSImage {
     DDSImage(const DDSImage&) = delete;
     DDSImage& operator=(const DDSImage&) = delete;
 
-    // Parses a whole DDS file (ParseDdsLayout); false with lastError set. Copies what it keeps.
-    bool LoadFromMemory(const uint8_t* data, size_t size);
-    // Level 0 (or the given mip level) of the first image as a 32-bit bitmap, or null with
-    // lastError set; a level of fewer than 8 pixels either way, or beyond the 16th, is refused.
-    std::unique_ptr<Bitmap> ToBitmap(int level = 0);
+    // Parses a whole DDS file (ParseDdsLayout); false with lastError set. Copies what it keeps
+    // (into a buffer from pool when one is given).
+    bool LoadFromMemory(const uint8_t* data, size_t size, twMemory::BufferPool* pool = nullptr);
+    // The same with the file's buffer taken over: block-compressed images are used where they
+    // lie in it, not copied; masked pixels are widened into a buffer of their own and the
+    // file's buffer let go of.
+    bool Load(twMemory::LargeBuffer&& file, twMemory::BufferPool* pool = nullptr);
+    // Level 0 (or the given mip level) of the first image as a 32-bit bitmap (its pixels from
+    // pool when one is given), or null with lastError set; a level of fewer than 8 pixels
+    // either way, or beyond the 16th, is refused.
+    std::unique_ptr<Bitmap> ToBitmap(int level = 0, twMemory::BufferPool* pool = nullptr);
     // The width and height of a mip level.
     uint32_t LevelWidth(int level) const;
     uint32_t LevelHeight(int level) const;
@@ -85,10 +92,14 @@ class DDSImage {
     bool IsArray() const { return isArray; }
     bool IsSrgb() const { return isSrgb; }
     TextureKind GetKind() const { return kind; }
-    const uint8_t* GetData() const { return data.get(); }
+    const uint8_t* GetData() const { return data; }
     uint32_t GetDataSize() const { return dataSize; }
 
   private:
+    // file, when given, holds bytes and may be taken over.
+    bool Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* file,
+              twMemory::BufferPool* pool);
+
     std::string lastError;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -99,7 +110,10 @@ class DDSImage {
     bool isArray = false;
     bool isSrgb = false;
     TextureKind kind = TextureKind::Rgba8;
-    std::unique_ptr<uint8_t[]> data;
+    // The bytes of every image of the chain, held by the first one; each image's data lies in
+    // them.
+    twMemory::LargeBuffer storage;
+    const uint8_t* data = nullptr;
     std::unique_ptr<DDSImage> next;
     uint32_t dataSize = 0;
     // Bytes actually held in data (dataSize can be changed by SetDataSize).

@@ -26,7 +26,8 @@ bool HasPreviewKind(const std::string& name) {
     return ext == ".PNG" || ext == ".IMG" || ext == ".DDS";
 }
 
-PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key) {
+PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key,
+                            twMemory::BufferPool* pool) {
     PreviewResult result;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     const std::string& path = entry.GetPath();
@@ -43,8 +44,8 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
         return result;
     }
     const bool png = ext == ".PNG" || ext == ".IMG";
-    std::vector<uint8_t> bytes;
-    if (!archive.ReadEntryBytes(&entry, bytes)) {
+    twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry, pool);
+    if (!bytes) {
         result.reason = png ? "Unable to decode PNG image for entry " + path
                             : "Unable to decode DDS image for entry " + path + " (" +
                                   archive.GetLastError() + ")";
@@ -53,12 +54,13 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     }
     if (png) {
         // A container cut short inside its header is as undecodable as a damaged PNG.
-        if (ext == ".IMG" && !UnwrapAssetImage(bytes, key)) {
+        size_t start = 0;
+        if (ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
             result.reason = "Unable to decode PNG image for entry " + path;
             result.quiet = true;
             return result;
         }
-        result.bitmap = DecodePngToBitmap(bytes);
+        result.bitmap = DecodePngToBitmap(bytes.data() + start, bytes.size() - start, pool);
         if (!result.bitmap) {
             result.reason = "Unable to decode PNG image for entry " + path;
             result.quiet = true;
@@ -69,20 +71,21 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
                       (ext == ".IMG" ? ", asset image" : ", PNG");
         return result;
     }
+    // The texture takes the entry's bytes over (the header is named first).
+    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     twImageFiles::DDSImage texture;
-    if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
+    if (!texture.Load(std::move(bytes), pool)) {
         result.reason =
             "Unable to decode DDS image for entry " + path + " (" + texture.GetLastError() + ")";
         return result;
     }
-    result.bitmap = texture.ToBitmap();
+    result.bitmap = texture.ToBitmap(0, pool);
     if (!result.bitmap) {
         result.reason = "Unable to decode DDS image to bitmap for entry " + path + " (" +
                         texture.GetLastError() + ")";
         return result;
     }
-    result.info = twImageFiles::DescribeTexture(
-        texture, twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size()));
+    result.info = twImageFiles::DescribeTexture(texture, format);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "images/Bitmap.h"
+#include "support/Largebuffer.h"
 
 namespace twVX9 {
 class vxPakFile;
@@ -38,7 +39,9 @@ bool HasPreviewKind(const std::string& name);
 // window's log texts: "Unable to decode PNG image for entry PATH", "Unable to decode DDS image
 // for entry PATH (WHY)", "Unable to decode DDS image to bitmap for entry PATH (WHY)", and
 // "PATH: SIZE bytes, more than a preview reads (LIMIT)" for an entry over the limit. PATH is
-// the entry path as it is (the caller escapes it for text output).
-PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key);
+// the entry path as it is (the caller escapes it for text output). The entry's bytes and the
+// picture's pixels come from pool when one is given (a worker decoding pictures in turn).
+PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key,
+                            twMemory::BufferPool* pool = nullptr);
 
 }  // namespace twJobs

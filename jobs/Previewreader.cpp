@@ -194,24 +194,24 @@ PreviewKind PreviewReader::Suggest() {
     return LooksLikeText(head.data(), head.size()) ? PreviewKind::Text : PreviewKind::Bytes;
 }
 
-bool PreviewReader::ReadAll(uint64_t limit, std::vector<uint8_t>* out, std::string* reason) {
+bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::string* reason) {
     const std::string path = entry.GetPath();
     if (Size() > limit) {
         *reason = path + ": " + std::to_string(Size()) + " bytes, more than a preview reads (" +
                   std::to_string(limit) + ")";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.reserve(static_cast<size_t>(Size()));
-    } catch (const std::bad_alloc&) {
-        *reason = "Unable to read entry " + path + " (not enough memory for " +
-                  std::to_string(Size()) + " bytes)";
+    twMemory::LargeBuffer bytes;
+    twMemory::BufferFailure failure;
+    if (!bytes.Allocate(static_cast<size_t>(Size()), &failure, &buffers)) {
+        *reason = "Unable to read entry " + path + " (" + twMemory::DescribeFailure(failure) + ")";
         return false;
     }
+    size_t filled = 0;
     const bool read = archive.ReadEntryStream(&entry, [&](const uint8_t* data, size_t size) {
-        if (Cancelled()) return false;
-        bytes.insert(bytes.end(), data, data + size);
+        if (Cancelled() || size > bytes.size() - filled) return false;
+        std::memcpy(bytes.data() + filled, data, size);
+        filled += size;
         return true;
     });
     if (!read) {
@@ -333,7 +333,7 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
         return false;
     }
     const std::string path = entry.GetPath();
-    std::vector<uint8_t> bytes;
+    twMemory::LargeBuffer bytes;
     std::string why;
     if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
         result->reason = Size() > kMaxPreviewEntryBytes
@@ -347,17 +347,17 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
     auto parsed = std::make_unique<twImageFiles::DdsLayout>();
     std::string error;
     auto image = std::make_unique<twImageFiles::DDSImage>();
+    // The texture takes the bytes over: what is read of them comes first.
+    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     if (!twImageFiles::ParseDdsLayout(bytes.data(), bytes.size(), parsed.get(), &error) ||
-        !image->LoadFromMemory(bytes.data(), bytes.size())) {
+        !image->Load(std::move(bytes), &buffers)) {
         if (error.empty()) error = image->GetLastError();
-        const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
         result->reason = "Unable to decode DDS image for entry " + path + " (" + error +
                          (format.empty() ? "" : ", " + format) + ")";
         textureFailure = result->reason;
         return false;
     }
-    textureInfo = twImageFiles::DescribeTexture(
-        *image, twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size()));
+    textureInfo = twImageFiles::DescribeTexture(*image, format);
     texture = std::move(image);
     layout = std::move(parsed);
     return true;
@@ -381,7 +381,7 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     const std::string path = entry.GetPath();
     const std::string ext = UpperExtension(entry.GetFileName());
     if (ext == ".PNG" || ext == ".IMG") {
-        std::vector<uint8_t> bytes;
+        twMemory::LargeBuffer bytes;
         std::string why;
         if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
             result.reason = Size() > kMaxPreviewEntryBytes
@@ -390,8 +390,10 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
                                       archive.GetLastReason() + ")";
             return result;
         }
-        if ((ext == ".IMG" && !UnwrapAssetImage(bytes, key)) ||
-            !(result.bitmap = DecodePngToBitmap(bytes))) {
+        size_t start = 0;
+        if ((ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) ||
+            !(result.bitmap =
+                  DecodePngToBitmap(bytes.data() + start, bytes.size() - start, &buffers))) {
             result.bitmap.reset();
             result.reason = "Unable to decode PNG image for entry " + path;
             return result;
@@ -450,19 +452,16 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     }
     const uint8_t* src = node->GetData() + start;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const size_t pixelBytes = size_t{width} * height * 4;
-    std::vector<uint8_t> pixels;
-    try {
-        pixels.resize(pixelBytes);
-    } catch (const std::bad_alloc&) {
+    // Every pixel is written by the decoding.
+    auto bitmap = std::make_unique<Bitmap>();
+    if (!bitmap->SetSizeToFill(w, h, PixelFormat::pf32bit, &buffers)) {
         result.reason = "Unable to decode DDS image to bitmap for entry " + path +
                         " (Error creating bitmap (" + std::to_string(width) + " by " +
                         std::to_string(height) + "))";
         return result;
     }
-    DecodePlane(pixels.data(), src, w, h, l.kind);
-    result.bitmap = std::make_unique<Bitmap>();
-    result.bitmap->Adopt(w, h, std::move(pixels));
+    DecodePlane(bitmap->Bits(), src, w, h, l.kind);
+    result.bitmap = std::move(bitmap);
     MakeOpaqueWithoutAlpha(*result.bitmap);
     return result;
 }

@@ -102,7 +102,7 @@ class PreviewReader {
     bool ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>* out, std::string* reason);
     // The whole entry when it holds at most limit bytes (for decoders the caller has). False
     // with *reason.
-    bool ReadAll(uint64_t limit, std::vector<uint8_t>* out, std::string* reason);
+    bool ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::string* reason);
 
   private:
     bool Cancelled() const { return cancel && cancel->load(); }
@@ -114,6 +114,8 @@ class PreviewReader {
     int index = -1;
     uint8_t key[16] = {};
     const std::atomic<bool>* cancel = nullptr;
+    // The entry's bytes and pictures read in turn (plane after plane) reuse their memory.
+    twMemory::BufferPool buffers;
 
     // Random access into a chunked entry: the index once, and the chunks read last.
     std::unique_ptr<twVX9::ChunkIndex> chunks;

@@ -27,10 +27,11 @@ std::string KindOf(const std::string& name) {
     return ext;
 }
 
-std::shared_ptr<const Thumbnail> MakeThumbnail(twVX9::vxPakFile& archive, int entry,
+std::shared_ptr<const Thumbnail> MakeThumbnail(WorkerContext& context, int entry,
                                                const ThumbnailOptions& options) {
+    twVX9::vxPakFile& archive = context.archive;
     if (options.decodes) options.decodes->fetch_add(1, std::memory_order_relaxed);
-    PreviewResult preview = DecodePreview(archive, entry, options.key);
+    PreviewResult preview = DecodePreview(archive, entry, options.key, &context.buffers);
     auto thumbnail = std::make_shared<Thumbnail>();
     if (!preview.bitmap) {
         thumbnail->reason = std::move(preview.reason);
@@ -119,8 +120,7 @@ JobResult RunThumbnailJob(const twVX9::vxPakFile& archive, ThumbnailQueue& queue
         const int group = queue.Take();
         if (group < 0) return;
         const std::vector<int>& entries = queue.Group(group);
-        std::shared_ptr<const Thumbnail> first =
-            MakeThumbnail(context.archive, entries[0], options);
+        std::shared_ptr<const Thumbnail> first = MakeThumbnail(context, entries[0], options);
         sink(entries[0], first);
         for (size_t i = 1; i < entries.size(); ++i) {
             if (first->Ok()) {
@@ -131,7 +131,7 @@ JobResult RunThumbnailJob(const twVX9::vxPakFile& archive, ThumbnailQueue& queue
                 context.LeaveUnfinished();
                 return;
             }
-            sink(entries[i], MakeThumbnail(context.archive, entries[i], options));
+            sink(entries[i], MakeThumbnail(context, entries[i], options));
         }
     };
     RunOnWorkers(archive, queue.Count(), 0, control, work, &result, &ran);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "support/Largebuffer.h"
 
 namespace twVX9 {
 class vxPakEntry;
@@ -46,6 +47,9 @@ class WorkerContext : public JobSteering {
     // The current item was stopped part way (a cancel): it is not counted as done, and the
     // bytes it added are taken back.
     void LeaveUnfinished() { unfinished = true; }
+    // Keeps the large buffers of the items this worker does in turn (an entry's bytes, a
+    // picture) for the next one; they go back to the system when the worker ends.
+    twMemory::BufferPool buffers;
 
   private:
     friend void RunOnWorkers(const twVX9::vxPakFile&, int, uint64_t, const JobControl&,

@@ -11,9 +11,6 @@
 #include <locale>
 #include <system_error>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,20 +30,6 @@ namespace fs = std::filesystem;
 // Platformwindows.cpp.
 namespace twPlatform {
 
-void TuneAllocatorForPictures() {
-#if defined(__GLIBC__)
-    static std::atomic<bool> done{false};
-    if (done.exchange(true)) return;
-    // Blocks up to 32 MiB (a 2048 x 4096 RGBA picture; glibc's largest setting) come from the
-    // heap, and up to 64 MiB of free heap stays with the process. Larger pictures still get
-    // mappings of their own, returned when freed. This is for what calls malloc (LodePNG's
-    // buffers); where the program places large blocks itself (Largeblocks.cpp), what `new`
-    // makes of 2 MiB and more is mapped and kept for reuse there.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
 bool PathExists(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
@@ -60,20 +43,6 @@ void RemoveRegularFile(const std::string& path) {
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
         std::filesystem::remove(native, error);
     }
-}
-
-void AdviseLargeBlock(void* block, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only the whole 2 MiB pages inside the block; smaller blocks are left alone.
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t begin =
-        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
 }
 
 bool CreateFolders(const std::string& path) {
@@ -95,6 +64,35 @@ void RemoveExecutePermission(const std::string& path) {
 }
 
 #ifndef _WIN32
+
+void* MapLargePages(size_t length, int* systemError) {
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    // One large page more than asked for, so that a boundary lies inside; the rest is given
+    // back at once.
+    if (length > SIZE_MAX - kLargePage) {
+        *systemError = ENOMEM;
+        return nullptr;
+    }
+    const size_t span = length + kLargePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        *systemError = errno;
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t block = (start + kLargePage - 1) & ~(kLargePage - 1);
+    if (block > start) munmap(raw, block - start);
+    const uintptr_t tail = block + length;
+    if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(block);
+}
+
+void UnmapLargePages(void* block, size_t length) {
+    if (block) munmap(block, length);
+}
 
 bool IsLink(const std::string& path) {
     std::error_code error;

@@ -48,18 +48,12 @@ std::string GetProgramPath();
 bool PathExists(const std::string& path);
 // Removes path when it is a regular file; anything else (a folder, a device) stays.
 void RemoveRegularFile(const std::string& path);
-// Tells the system that the block of memory will be written from start to end soon, so that
-// it can back a large one with large pages. Changes nothing that the program can observe.
-void AdviseLargeBlock(void* block, size_t size);
-
-// Keeps picture-sized blocks of memory in the process once freed, so that the next picture
-// reuses them instead of faulting fresh pages in (glibc otherwise gives every block of a few
-// MiB back to the system until a larger one has been freed once). Called at program start;
-// later calls do nothing. Without glibc it does nothing.
-void TuneAllocatorForPictures();
-// True when this program's operator new places every block of 2 MiB or more on a 2 MiB
-// boundary, marked for large pages (Largeblocks.cpp; glibc builds without a sanitizer).
-bool ProgramPlacesLargeBlocks();
+// Fresh pages for a large buffer (support/Largebuffer): length bytes (a multiple of 2 MiB),
+// every one zero; on Linux on a 2 MiB boundary and marked for large pages.
+// Null with *systemError set (ENOMEM) when the system cannot give them.
+void* MapLargePages(size_t length, int* systemError);
+// Gives back what MapLargePages gave, with the same length.
+void UnmapLargePages(void* block, size_t length);
 
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), no trailing separator.
 std::string GetUserConfigFolder();

@@ -147,6 +147,19 @@ bool IsPlainName(const std::string& name) {
 
 }  // namespace
 
+void* MapLargePages(size_t length, int* systemError) {
+    // Committed pages of the system's own size, zero and 64 KiB aligned: large pages need a
+    // privilege users do not have.
+    void* block = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) *systemError = ENOMEM;
+    return block;
+}
+
+void UnmapLargePages(void* block, size_t length) {
+    (void)length;
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 std::wstring ToWide(const std::string& utf8) {
     if (utf8.empty()) return std::wstring();
     const int size = static_cast<int>(utf8.size());

@@ -33,14 +33,13 @@ PictureKind KindOfName(const std::string& name) {
     return PictureKind::None;
 }
 
-std::unique_ptr<Bitmap> DecodePng(const std::vector<uint8_t>& bytes, const Limits& limits,
+std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size, const Limits& limits,
                                   std::string* why) {
     // The header first: a picture too large for the thumbnailer is refused before LodePNG
     // allocates for it.
     unsigned width = 0, height = 0;
     lodepng::State header;
-    if (bytes.empty() ||
-        lodepng_inspect(&width, &height, &header, bytes.data(), bytes.size()) != 0) {
+    if (size == 0 || lodepng_inspect(&width, &height, &header, data, size) != 0) {
         *why = "no PNG header";
         return nullptr;
     }
@@ -49,7 +48,7 @@ std::unique_ptr<Bitmap> DecodePng(const std::vector<uint8_t>& bytes, const Limit
                std::to_string(height) + ")";
         return nullptr;
     }
-    auto bitmap = DecodePngToBitmap(bytes);
+    auto bitmap = DecodePngToBitmap(data, size);
     if (!bitmap) *why = "damaged PNG data";
     return bitmap;
 }
@@ -67,17 +66,16 @@ int LevelFor(const twImageFiles::DDSImage& texture, int size) {
     return level;
 }
 
-std::unique_ptr<Bitmap> DecodeDds(std::vector<uint8_t>& bytes, int size, const Limits& limits,
+std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, int size, const Limits& limits,
                                   std::string* why) {
+    // Named from the header now: the texture takes the file's bytes over.
+    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     twImageFiles::DDSImage texture;
-    if (!texture.LoadFromMemory(bytes.data(), bytes.size())) {
+    if (!texture.Load(std::move(bytes))) {
         *why = texture.GetLastError();
-        const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
         if (!format.empty()) *why += " (" + format + ")";
         return nullptr;
     }
-    // The texture keeps its own copy: the file's bytes are no longer needed.
-    std::vector<uint8_t>().swap(bytes);
     const int level = LevelFor(texture, size);
     const uint32_t w = texture.LevelWidth(level), h = texture.LevelHeight(level);
     if (uint64_t{w} * h > limits.maxDdsPixels) {
@@ -91,22 +89,23 @@ std::unique_ptr<Bitmap> DecodeDds(std::vector<uint8_t>& bytes, int size, const L
 }
 
 // The picture of an entry or file of the given kind, fitted later to size; null with *why.
-std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, std::vector<uint8_t>& bytes, int size,
+std::unique_ptr<Bitmap> DecodePicture(PictureKind kind, twMemory::LargeBuffer&& bytes, int size,
                                       const Limits& limits, std::string* why) {
     switch (kind) {
         case PictureKind::Png:
-            return DecodePng(bytes, limits, why);
+            return DecodePng(bytes.data(), bytes.size(), limits, why);
         case PictureKind::Asset: {
             uint8_t key[kAssetKeySize];
             MakeAssetKey(kDefaultAssetKeyPhrase, key);
-            if (!UnwrapAssetImage(bytes, key)) {
+            size_t start = 0;
+            if (!UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
                 *why = "the asset picture cannot be unwrapped";
                 return nullptr;
             }
-            return DecodePng(bytes, limits, why);
+            return DecodePng(bytes.data() + start, bytes.size() - start, limits, why);
         }
         case PictureKind::Dds:
-            return DecodeDds(bytes, size, limits, why);
+            return DecodeDds(std::move(bytes), size, limits, why);
         case PictureKind::None:
             break;
     }
@@ -154,12 +153,11 @@ std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file, 
         if (static_cast<int>(pictures.size()) >= limits.maxPictures) break;
         if (candidate.entry.GetSize() > budget) break;
         budget -= candidate.entry.GetSize();
-        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression));
+        std::string reason;
+        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression), &reason);
         if (!data) continue;
-        std::vector<uint8_t> bytes(data.get(), data.get() + candidate.entry.GetSize());
-        data.reset();
         std::string why;  // a picture that cannot be decoded is passed over
-        if (auto picture = DecodePicture(candidate.kind, bytes, size, limits, &why)) {
+        if (auto picture = DecodePicture(candidate.kind, std::move(data), size, limits, &why)) {
             pictures.push_back(std::move(picture));
         }
     }
@@ -283,7 +281,12 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
             *error = "larger than a thumbnail is made of";
             return nullptr;
         }
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())));
+        twMemory::LargeBuffer bytes;
+        twMemory::BufferFailure failure;
+        if (!bytes.Allocate(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())), &failure)) {
+            *error = twMemory::DescribeFailure(failure);
+            return nullptr;
+        }
         file.Seek(0);
         if (file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) !=
             static_cast<int>(bytes.size())) {
@@ -291,7 +294,7 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
             return nullptr;
         }
         std::string why;
-        auto picture = DecodePicture(kind, bytes, size, limits, &why);
+        auto picture = DecodePicture(kind, std::move(bytes), size, limits, &why);
         auto thumbnail = picture ? FitBitmap(*picture, size, size, false) : nullptr;
         if (!thumbnail) {
             *error = "holds no picture that can be decoded: " +

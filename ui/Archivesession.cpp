@@ -22,15 +22,15 @@ bool TArchiveSession::Open(const std::string& path) {
     failure.clear();
     auto made = std::make_shared<TArchiveSnapshot>();
     reading = made;
-    thread = QThread::create([made, path, hook = openHook, &failure = failure] {
+    thread = QThread::create([made, path, hook = openHook, &failure = failure, pool = &buffers] {
         // Nothing thrown leaves the thread: a failure is its reason, shown like any other.
         try {
             if (hook) hook();
-            if (!made->archive.Open(path)) {
+            if (!made->archive.Open(path, pool)) {
                 failure = made->archive.GetLastError();
                 return;
             }
-            made->index.Build(made->archive);
+            made->index.Build(made->archive, pool);
             made->nodes = twVX9::BuildFolderTree(made->index, &made->foldersLeftOut);
             const twVX9::EntryTotals totals = twVX9::TotalsOf(made->archive);
             made->files = totals.files;

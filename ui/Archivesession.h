@@ -62,6 +62,8 @@ class TArchiveSession : public QObject {
   private:
     void OpenEnded();
 
+    // The directory's and the folder index's blocks, kept from one archive for the next.
+    twMemory::BufferPool buffers;
     ArchiveSnapshot current;
     QThread* thread = nullptr;  // owned while an open is under way
     std::string openingPath;

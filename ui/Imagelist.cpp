@@ -40,11 +40,12 @@ int TImageList::AddIcon(const QIcon& icon) {
 
 int TImageList::AddBitmap(const Bitmap& bitmap) {
     if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return Add(QImage());
-    // The image only looks at the bitmap's pixels; the pixmap made from it is the list's copy.
+    // The view only looks at the bitmap's pixels, and a pixmap made of it would still view
+    // them: the list keeps a copy of its own.
     const bool anyAlpha = !HasNoAlpha(bitmap);
     const QImage view(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
                       anyAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return Add(view);
+    return Add(view.copy());
 }
 
 void TImageList::Delete(int index) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/App.h"
-#include "support/Platform.h"
 #include "ui/Application.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
@@ -63,7 +62,6 @@ int main(int argc, char** argv) {
         parser.process(core);  // prints the text and exits
         return 0;
     }
-    twPlatform::TuneAllocatorForPictures();
     TApplication application(argc, argv);
     SetIdentity();
     TApplication::setDesktopFileName("example.tarnwell.Tovrel");

@@ -496,7 +496,7 @@ void TPreviewPane::ReadPicture() {
             }
         } else {
             // A format of Qt's image readers.
-            std::vector<uint8_t> bytes;
+            twMemory::LargeBuffer bytes;
             std::string reason;
             if (!read->ReadAll(twJobs::kMaxPreviewEntryBytes, &bytes, &reason)) {
                 result->reason = CoreText(reason);

@@ -98,18 +98,16 @@ class EntryData : public ::testing::TestWithParam<Source> {
     // The entry must fail with the read error, and the archive must stay usable.
     void ExpectReadFails(int index) {
         const vxPakEntry& entry = pak.GetEntry(index);
-        EXPECT_EQ(pak.ReadEntryData(&entry), nullptr);
+        EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
         EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-        Bytes bytes = {7};
-        EXPECT_FALSE(pak.ReadEntryBytes(&entry, bytes));
-        EXPECT_EQ(bytes, Bytes{7});
         const std::string dest = dir.File("failed.bin");
         EXPECT_FALSE(pak.ExtractEntry(&entry, dest));
         EXPECT_FALSE(std::filesystem::exists(dest));  // a failed read leaves no file behind
     }
     void ExpectReads(int index, const Bytes& expected) {
-        Bytes bytes;
-        ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(index), bytes)) << pak.GetLastError();
+        const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(index));
+        ASSERT_TRUE(read || expected.empty()) << pak.GetLastError();
+        const Bytes bytes(read.begin(), read.end());
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(pak.GetEntry(index).GetChecksum(),
                   ComputeChecksum(bytes.data(), static_cast<int>(bytes.size())));
@@ -153,8 +151,8 @@ TEST_P(EntryData, ReadsBackWhatWasWritten) {
         ExpectReads(1, data);
         ExpectReads(0, SampleData(10, 2));
         auto block = pak.ReadEntryData(&pak.GetEntry(1));
-        ASSERT_NE(block, nullptr);
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), block.get()));
+        ASSERT_EQ(block.size(), data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), block.data()));
     }
 }
 
@@ -239,7 +237,7 @@ TEST_P(EntryData, ChunkRules) {
         const int badIndex = c.reads ? 0 : 1;
         if (c.reads) {
             auto block = pak.ReadEntryData(&pak.GetEntry(badIndex));
-            EXPECT_NE(block, nullptr) << pak.GetLastError();
+            EXPECT_FALSE(block.empty()) << pak.GetLastError();
         } else {
             ExpectReadFails(badIndex);
         }
@@ -290,8 +288,11 @@ TEST_P(EntryData, CorruptSizeFailsBeforeAllocating) {
             writer.Add("big.bin", SampleData(1000)).size = size;
             OpenBuilt(writer);
             AllocationProbe probe;
-            EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+            EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
             EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+            // Refused by the bound, before a buffer was asked for.
+            EXPECT_EQ(pak.GetLastReason(),
+                      "size " + std::to_string(size) + " larger than the file can hold");
             EXPECT_LT(probe.Largest(), 1u << 20);
         }
     }
@@ -306,7 +307,9 @@ TEST_P(EntryData, ChunkedSizeBeyondTheInflateBoundFailsBeforeAllocating) {
     e.size = static_cast<int32_t>(20 * kMaxInflateRatio + 1);
     OpenBuilt(writer);
     AllocationProbe probe;
-    EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+    EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
+    EXPECT_EQ(pak.GetLastReason(),
+              "size " + std::to_string(*e.size) + " larger than the file can hold");
     EXPECT_LT(probe.Largest(), static_cast<size_t>(20 * kMaxInflateRatio));
 }
 
@@ -319,11 +322,8 @@ TEST_P(EntryData, EmptyAndMissingEntries) {
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
         const vxPakEntry& entry = pak.GetEntry(index);
-        EXPECT_EQ(pak.ReadEntryData(&entry), nullptr);
+        EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
         EXPECT_EQ(pak.GetLastError(), "Empty entry");
-        Bytes bytes = {1, 2};
-        EXPECT_FALSE(pak.ReadEntryBytes(&entry, bytes));
-        EXPECT_EQ(bytes, (Bytes{1, 2}));
 
         // Extracting writes an empty file, succeeds and leaves the last error alone.
         const std::string dest = dir.Write("old.bin", "old contents");
@@ -332,13 +332,8 @@ TEST_P(EntryData, EmptyAndMissingEntries) {
         EXPECT_EQ(pak.GetLastError(), "Empty entry");
     }
 
-    Bytes bytes = {3};
-    EXPECT_EQ(pak.ReadEntryData(nullptr), nullptr);
+    EXPECT_TRUE(pak.ReadEntryData(nullptr).empty());
     EXPECT_EQ(pak.GetLastError(), "No entry specified");
-    pak.ReadEntryData(&pak.GetEntry(0));
-    EXPECT_FALSE(pak.ReadEntryBytes(nullptr, bytes));
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
-    EXPECT_EQ(bytes, Bytes{3});
     pak.ReadEntryData(&pak.GetEntry(0));
     EXPECT_FALSE(pak.ExtractEntry(nullptr, dir.File("none.bin")));
     EXPECT_EQ(pak.GetLastError(), "No entry specified");
@@ -394,12 +389,14 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     const vxPakEntry data = pak.GetEntry(0);
     const vxPakEntry empty = pak.GetEntry(1);
     pak.Close();
-    EXPECT_EQ(pak.ReadEntryData(&data), nullptr);
+    EXPECT_TRUE(pak.ReadEntryData(&data).empty());
     EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
     EXPECT_FALSE(pak.ExtractEntry(&data, dir.File("a.bin")));
     EXPECT_TRUE(pak.ExtractEntry(&empty, dir.File("b.bin")));  // nothing to read
     twFiles::BinaryFile closed;
-    EXPECT_EQ(data.ReadData(closed, 1), nullptr);
+    std::string reason;
+    EXPECT_TRUE(data.ReadData(closed, 1, &reason).empty());
+    EXPECT_EQ(reason, "the archive is not open");
 }
 
 // The reason each hostile chunk sequence gives, for the whole-block and the streaming read
@@ -453,7 +450,7 @@ TEST_P(EntryData, ChunkRulesGiveTheirReasonsToBothReads) {
             continue;
         }
         const std::string& expected = ChunkReasons().at(c.name);
-        EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(badIndex)), nullptr);
+        EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(badIndex)).empty());
         EXPECT_EQ(pak.GetLastReason().rfind(expected, 0), 0u) << pak.GetLastReason();
         const std::string wholeReason = pak.GetLastReason();
         EXPECT_FALSE(StreamAll(pak, badIndex, &streamed));
@@ -486,7 +483,7 @@ TEST_P(EntryData, ReasonsBeforeAnyChunk) {
         e.size = c.size;
         if (c.offset != 0) e.offset = c.offset;
         OpenBuilt(writer);
-        EXPECT_EQ(pak.ReadEntryData(&pak.GetEntry(0)), nullptr);
+        EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
         EXPECT_EQ(pak.GetLastReason(), c.reason);
         Bytes streamed;
         EXPECT_FALSE(StreamAll(pak, 0, &streamed));
@@ -568,8 +565,7 @@ TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
         EXPECT_EQ(pak.GetLastError(), "Unable to create " + dest + " (it is the open PAK file)");
     }
     EXPECT_EQ(std::filesystem::file_size(path), before);
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));  // still readable
+    EXPECT_FALSE(pak.ReadEntryData(&pak.GetEntry(0)).empty());  // still readable
     EXPECT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dir.File("a.txt")));
 }
 

@@ -52,9 +52,10 @@ TEST(OpenShared, WorkersShareOneDirectory) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 5; ++round) {
                 for (int i = 0; i < 3; ++i) {
-                    std::vector<uint8_t> bytes;
-                    if (workers[t].ReadEntryBytes(&workers[t].GetEntry(i), bytes) &&
-                        bytes == Data(50000 + 1000 * i, static_cast<uint8_t>(1 + i))) {
+                    const twMemory::LargeBuffer read =
+                        workers[t].ReadEntryData(&workers[t].GetEntry(i));
+                    if (std::vector<uint8_t>(read.begin(), read.end()) ==
+                        Data(50000 + 1000 * i, static_cast<uint8_t>(1 + i))) {
                         ++good[t];
                     }
                 }
@@ -68,8 +69,7 @@ TEST(OpenShared, WorkersShareOneDirectory) {
     first.Close();
     EXPECT_EQ(first.GetEntryCount(), 0);
     ASSERT_EQ(workers[0].GetEntryCount(), 3);
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(workers[0].ReadEntryBytes(&workers[0].GetEntry(1), bytes));
+    EXPECT_FALSE(workers[0].ReadEntryData(&workers[0].GetEntry(1)).empty());
 }
 
 // Issue: an archive replaced while workers start gave other data reported as success.
@@ -113,8 +113,7 @@ TEST(OpenShared, ArchiveInMemorySharesItsBlock) {
     ASSERT_TRUE(first.OpenMemory("mem.pak", image.data(), image.size()));
     vxPakFile worker;
     ASSERT_TRUE(worker.OpenShared(first)) << worker.GetLastError();
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(worker.ReadEntryBytes(&worker.GetEntry(2), bytes));
-    EXPECT_EQ(bytes, Data(52000, 5));
+    const twMemory::LargeBuffer read = worker.ReadEntryData(&worker.GetEntry(2));
+    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), Data(52000, 5));
     EXPECT_EQ(worker.GetFilePath(), "mem.pak");
 }

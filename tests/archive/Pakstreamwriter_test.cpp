@@ -94,11 +94,11 @@ TEST(PakStreamWriter, AnyNumberOfWorkersWritesTheSameBytes) {
     const std::vector<Source> sources = Sources();
     ASSERT_EQ(pak.GetEntryCount(), static_cast<int>(sources.size()));
     for (int i = 0; i < pak.GetEntryCount(); ++i) {
-        Bytes bytes;
         const Bytes& expected = sources[static_cast<size_t>(i)].data;
         if (expected.empty()) continue;
-        ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(i), bytes)) << pak.GetLastReason();
-        EXPECT_EQ(bytes, expected) << i;
+        const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(i));
+        ASSERT_TRUE(read) << pak.GetLastReason();
+        EXPECT_EQ(Bytes(read.begin(), read.end()), expected) << i;
     }
 }
 
@@ -111,9 +111,8 @@ TEST(PakStreamWriter, EntriesLeftOutGiveTheSameBytesOnWorkers) {
     ASSERT_TRUE(pak.Open(dir.File("n.pak")));
     ASSERT_EQ(pak.GetEntryCount(), 4);
     EXPECT_EQ(pak.GetEntry(3).GetPath(), "c/tail");
-    Bytes bytes;
-    ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(3), bytes));
-    EXPECT_EQ(bytes, Mixed(32769, 4));
+    const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(3));
+    EXPECT_EQ(Bytes(read.begin(), read.end()), Mixed(32769, 4));
 }
 
 // The writer and the fixture lay an archive out alike through the same encoders.

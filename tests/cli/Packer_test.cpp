@@ -188,9 +188,8 @@ TEST(PakStreamWriter, SkippedEntriesLeaveAReadableArchive) {
     vxPakFile pak;
     ASSERT_TRUE(pak.Open(dir.File("s.pak")));
     ASSERT_EQ(pak.GetEntryCount(), 1);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(0), bytes));
-    EXPECT_EQ(bytes, std::vector<uint8_t>{'a'});
+    const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(0));
+    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), std::vector<uint8_t>{'a'});
 }
 
 namespace {
@@ -220,9 +219,8 @@ TEST(Pack, UserFileNamedLikeTheOldTemporaryIsPackedAndKept) {
     ASSERT_TRUE(pak.Open(dir.File("out.pak")));
     ASSERT_EQ(pak.GetEntryCount(), 2);
     EXPECT_EQ(pak.GetEntry(1).GetPath(), "out.pak.partial");
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(pak.ReadEntryBytes(&pak.GetEntry(1), bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own file");
+    const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(1));
+    EXPECT_EQ(std::string(read.begin(), read.end()), "the user's own file");
 }
 
 // A link planted at ARCHIVE.partial was followed, and the archive became a link to it. A link

@@ -145,16 +145,22 @@ TEST(UnwrapAssetImage, ContainerVersionsFlagsAndShortHeaders) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = c.in;
-        const bool ok = UnwrapAssetImage(bytes, key);
+        size_t start = 0;
+        const bool ok = UnwrapAssetImage(bytes.data(), bytes.size(), key, &start);
         EXPECT_EQ(ok, c.ok) << c.name;
         if (c.ok) {
-            EXPECT_EQ(bytes, c.out) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                           bytes.end()),
+                      c.out)
+                << c.name;
         }
     }
     // The fixture's container and the reader agree.
     std::vector<uint8_t> made = MakeAssetImage(payload, 1, true, key);
-    ASSERT_TRUE(UnwrapAssetImage(made, key));
-    EXPECT_EQ(made, payload);
+    size_t start = 0;
+    ASSERT_TRUE(UnwrapAssetImage(made.data(), made.size(), key, &start));
+    EXPECT_EQ(std::vector<uint8_t>(made.begin() + static_cast<std::ptrdiff_t>(start), made.end()),
+              payload);
 }
 
 }  // namespace

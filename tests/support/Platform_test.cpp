@@ -5,15 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
-#include <new>
 #include <thread>
-#include <vector>
 
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
@@ -24,60 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr fs::perms kAnyExec =
     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-
-// The program's allocation functions are its own only when they are linked into it (a copy in
-// the core's static library would lose to the C++ library's), and they keep the rules of
-// operator new.
-TEST(Platform, LargeBlocksStartOnLargePagesAndAllocationKeepsItsRules) {
-    if (!twPlatform::ProgramPlacesLargeBlocks())
-        GTEST_SKIP() << "this build uses the C++ library's allocation functions";
-    std::vector<uint8_t> picture(size_t{9} << 20, 0x5A);
-    std::vector<uint8_t> small(4096, 0x33);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(picture.data()) % (uintptr_t{2} << 20), 0u);
-    EXPECT_EQ(picture.front(), 0x5A);
-    EXPECT_EQ(picture.back(), 0x5A);
-    EXPECT_EQ(small.back(), 0x33);
-
-    const size_t impossible = std::numeric_limits<size_t>::max() / 4;
-    EXPECT_THROW((void)::operator new(impossible), std::bad_alloc);
-    EXPECT_EQ(::operator new(impossible, std::nothrow), nullptr);
-    EXPECT_EQ(new (std::nothrow) uint8_t[impossible], nullptr);
-}
-
-// A large block let go of is kept, and the next one of about its size takes it, pages and all;
-// past what the mappings' table holds, large blocks still come (from malloc), and each is
-// given back the way it was made (a mismatch ends the program).
-TEST(Platform, LargeBlocksAreKeptForReuseAndAnyNumberCanBeMade) {
-    if (!twPlatform::ProgramPlacesLargeBlocks())
-        GTEST_SKIP() << "this build uses the C++ library's allocation functions";
-    auto* first = static_cast<uint8_t*>(::operator new (size_t{8} << 20));
-    first[0] = 0x42;
-    ::operator delete(first);
-    auto* second = static_cast<uint8_t*>(::operator new((size_t{7} << 20) + 1));
-    EXPECT_EQ(second, first);
-    ::operator delete(second);
-    // A kept block of more than twice the size asked for is too wasteful a match.
-    void* large = ::operator new (size_t{32} << 20);
-    ::operator delete(large);
-    void* smaller = ::operator new (size_t{12} << 20);
-    EXPECT_NE(smaller, large);
-    ::operator delete(smaller);
-
-    // Not touched, so they cost address space only.
-    std::vector<void*> blocks(5000);
-    for (void*& block : blocks) {
-        block = ::operator new (size_t{2} << 20);
-        ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (uintptr_t{2} << 20), 0u);
-    }
-    std::vector<void*> sorted = blocks;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    // Every other one first, so that freed table slots are taken again.
-    for (size_t i = 0; i < blocks.size(); i += 2) ::operator delete(blocks[i]);
-    for (size_t i = 0; i < blocks.size(); i += 2) blocks[i] = ::operator new (size_t{3} << 20);
-    for (void* block : blocks) ::operator delete(block);
-}
 
 TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
     TempDir dir;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "images/Bitmap.h"
 
 namespace {
@@ -29,6 +31,15 @@ TEST(ImageListTest, BitmapWithoutAnyAlphaShowsOpaque) {
     list.AddBitmap(Filled(16, 16, 0x30, 0x20, 0x10, 0x80));  // real alpha
     EXPECT_EQ(list.Image(0).toImage().pixel(3, 3), qRgba(0x10, 0x20, 0x30, 0xFF));
     EXPECT_EQ(qAlpha(list.Image(1).toImage().pixel(3, 3)), 0x80);
+}
+
+// Issue: the list's image viewed the bitmap's pixels, which the caller frees or reuses.
+TEST(ImageListTest, TheListKeepsItsOwnCopyOfTheBitmap) {
+    TImageList list(16, 16);
+    Bitmap bitmap = Filled(16, 16, 0x30, 0x20, 0x10, 0xFF);
+    list.AddBitmap(bitmap);
+    for (int y = 0; y < 16; ++y) std::fill_n(bitmap.ScanLine(y), 64, uint8_t{0x55});
+    EXPECT_EQ(list.Image(0).toImage().pixel(3, 3), qRgba(0x10, 0x20, 0x30, 0xFF));
 }
 
 TEST(ImageListTest, ImagesTakeTheListSizeAndDeleteClosesTheGap) {
