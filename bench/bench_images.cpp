@@ -20,6 +20,7 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "images/Pngwriter.h"
 #include "support/Largebuffer.h"
 #include "tests/fixtures/Imagefixtures.h"
 
@@ -184,7 +185,8 @@ void BM_EncodePngThumbnail(benchmark::State& state) {
     const auto src = image.ToBitmap();
     std::vector<uint8_t> png;
     for (auto _ : state) {
-        if (!EncodeBitmapToPng(*src, &png)) state.SkipWithError("encoding failed");
+        if (EncodePng(*src, PngEffort::Fast, &png) != PngWriteFailure::None)
+            state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["bytes"] = static_cast<double>(png.size());

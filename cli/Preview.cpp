@@ -1,6 +1,3 @@
-#include <lodepng.h>
-
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -9,9 +6,9 @@
 #include "cli/Selection.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
+#include "images/Pngwriter.h"
 #include "jobs/Previewjob.h"
 #include "support/Platform.h"
-#include "support/Tempfile.h"
 
 namespace twCli {
 
@@ -68,31 +65,22 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
         }
         *bitmap = std::move(scaled);
     }
-    // The bitmap is blue, green, red, alpha; PNG wants red first. It is not needed afterwards,
-    // so its pixels are turned around where they are rather than copied.
-    uint8_t* pixels = bitmap->Bits();
-    const size_t pixelBytes = static_cast<size_t>(bitmap->Stride()) * bitmap->Height();
-    for (size_t i = 0; i < pixelBytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
-    unsigned char* encoded = nullptr;
-    size_t encodedSize = 0;
-    const unsigned error = lodepng_encode_memory(
-        &encoded, &encodedSize, pixels, static_cast<unsigned>(bitmap->Width()),
-        static_cast<unsigned>(bitmap->Height()), LCT_RGBA, 8);
-    const std::unique_ptr<unsigned char, decltype(&std::free)> png(encoded, &std::free);
-    bitmap.reset();
-    if (error) {
-        io.err << "Unable to write " << options.output << ": " << lodepng_error_text(error) << "\n";
-        return kExitFailed;
-    }
     // The place the user named: "-" is standard output, a FIFO or device is written into, a
     // link is followed; a file is replaced whole, an interrupted run leaves nothing behind, and
-    // the archive being read is never written.
-    twPlatform::TempFile file;
+    // the archive being read is never written. The picture is not needed afterwards, so the
+    // writer works in its memory.
     std::string why;
-    if (!file.CreateOutput(options.output, &why, &archive.GetIdentity()) ||
-        !file.Write(png.get(), encodedSize, &why) || !file.Commit(&why)) {
-        io.err << TextField(why) << "\n";
-        return kExitFailed;
+    switch (WritePngFile(std::move(*bitmap), PngEffort::Small, options.output,
+                         &archive.GetIdentity(), &why)) {
+        case PngWriteFailure::None:
+            break;
+        case PngWriteFailure::Output:
+            io.err << TextField(why) << "\n";
+            return kExitFailed;
+        case PngWriteFailure::NoPicture:
+        case PngWriteFailure::OutOfMemory:
+            io.err << "Unable to write " << TextField(options.output) << ": not enough memory\n";
+            return kExitFailed;
     }
     return kExitOk;
 }

@@ -45,7 +45,9 @@ bool Bitmap::Resize(int newWidth, int newHeight, PixelFormat newFormat, twMemory
     pixels.Reset();
     if (newWidth < 0 || newHeight < 0) return false;
     const size_t bpp = newFormat == PixelFormat::pf32bit ? 4 : 3;
-    const size_t bytes = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * bpp;
+    // A byte more per row, so that a PNG writer can make its rows where the pixels are.
+    const size_t bytes =
+        static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * bpp + newHeight;
     // Fresh pages are zero already: only a block the pool kept is cleared.
     if (!(zeroed ? pixels.AllocateZeroed(bytes, nullptr, pool)
                  : pixels.Allocate(bytes, nullptr, pool)))
@@ -53,4 +55,9 @@ bool Bitmap::Resize(int newWidth, int newHeight, PixelFormat newFormat, twMemory
     width = newWidth;
     height = newHeight;
     return true;
+}
+
+twMemory::LargeBuffer Bitmap::TakePixels() {
+    width = height = 0;
+    return std::move(pixels);
 }

@@ -43,6 +43,10 @@ class Bitmap {
     }
     uint8_t* Bits() { return pixels.data(); }
     const uint8_t* Bits() const { return pixels.data(); }
+    // Takes the pixels out, for a writer that puts a byte before each row where the rows are:
+    // the buffer holds Stride() * Height() bytes of pixels and then room for Height() more.
+    // The bitmap is left empty.
+    twMemory::LargeBuffer TakePixels();
 
   private:
     bool Resize(int width, int height, PixelFormat format, twMemory::BufferPool* pool, bool zeroed);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "support/Bytes.h"
 #include "support/Inflatebound.h"
 
 namespace {
@@ -51,10 +52,7 @@ uint64_t ScanlineBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel, b
 // then refuses the data itself).
 bool ChunkCrcsMatch(const uint8_t* png, size_t size) {
     constexpr size_t kSignature = 8, kChunkOverhead = 12;  // length, type, ..., CRC
-    auto be32 = [&](size_t at) {
-        return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) |
-               (uint32_t{png[at + 2]} << 8) | uint32_t{png[at + 3]};
-    };
+    auto be32 = [&](size_t at) { return twBytes::LoadBE32(png + at); };
     if (size < kSignature) return true;
     size_t pos = kSignature;
     while (size - pos >= kChunkOverhead) {
@@ -108,52 +106,7 @@ unsigned InflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsig
     }
 }
 
-// LodePNG's compressor: libdeflate at its fastest level, into a buffer LodePNG frees.
-unsigned DeflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
-                               size_t inSize, const LodePNGCompressSettings*) {
-    struct CompressorDeleter {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(1));
-    if (!compressor) return 83;  // LodePNG's "memory allocation failed"
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), inSize);
-    auto* buffer = static_cast<unsigned char*>(std::malloc(bound));
-    if (!buffer) return 83;
-    const size_t written = libdeflate_zlib_compress(compressor.get(), in, inSize, buffer, bound);
-    if (written == 0) {
-        std::free(buffer);
-        return 83;
-    }
-    *out = buffer;
-    *outSize = written;
-    return 0;
-}
-
 }  // namespace
-
-bool EncodeBitmapToPng(const Bitmap& bitmap, std::vector<uint8_t>* png) {
-    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) return false;
-    try {
-        const size_t pixels =
-            static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.Height());
-        std::vector<uint8_t> rgba(pixels * 4);
-        CopySwappingRedBlue(bitmap.Bits(), rgba.data(), pixels);
-        lodepng::State state;
-        state.info_raw.colortype = LCT_RGBA;
-        state.info_raw.bitdepth = 8;
-        state.info_png.color.colortype = LCT_RGBA;
-        state.info_png.color.bitdepth = 8;
-        state.encoder.auto_convert = 0;  // no pass over every pixel to find a smaller form
-        state.encoder.filter_strategy = LFS_ZERO;
-        state.encoder.zlibsettings.custom_zlib = DeflateWithLibdeflate;
-        png->clear();
-        return lodepng::encode(*png, rgba, static_cast<unsigned>(bitmap.Width()),
-                               static_cast<unsigned>(bitmap.Height()), state) == 0;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 std::unique_ptr<Bitmap> DecodePngToBitmap(const uint8_t* data, size_t size,
                                           twMemory::BufferPool* pool) {

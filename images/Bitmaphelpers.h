@@ -1,5 +1,5 @@
-// PNG decoding to a bitmap, nearest-neighbour scaling, Clamp, and the rule for pictures
-// without alpha.
+// PNG decoding to a bitmap (writing: images/Pngwriter.h), nearest-neighbour scaling, Clamp, and the
+// rule for pictures without alpha.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,6 @@ std::unique_ptr<Bitmap> DecodePngToBitmap(const uint8_t* data, size_t size,
 inline std::unique_ptr<Bitmap> DecodePngToBitmap(const std::vector<uint8_t>& bytes) {
     return DecodePngToBitmap(bytes.data(), bytes.size());
 }
-// A 32-bit bitmap as an 8-bit RGBA PNG in *png, compressed at libdeflate's fastest level:
-// quick for pictures made to be shown, such as thumbnails. False when bitmap is empty or not
-// 32-bit, or memory runs out.
-bool EncodeBitmapToPng(const Bitmap& bitmap, std::vector<uint8_t>* png);
 // Stretches src into dst at width x height. False only when src is not 32-bit.
 bool ScaleBitmap(const Bitmap& src, Bitmap& dst, int width, int height);
 int Clamp(int value, int low, int high);

@@ -1,6 +1,6 @@
-// Little-endian numbers in byte buffers: the one place the program turns bytes into numbers and
-// back. Every helper copies bytes one by one (compilers make a single load or store of it), so
-// no pointer is ever cast and no alignment is assumed.
+// Numbers in byte buffers, little-endian (the archive's) and big-endian (PNG's): the one place the
+// program turns bytes into numbers and back. Every helper copies bytes one by one (compilers make a
+// single load or store of it), so no pointer is ever cast and no alignment is assumed.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,15 @@ inline void StoreLE16(uint8_t* p, uint16_t value) {
 
 inline void StoreLE32(uint8_t* p, uint32_t value) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline uint32_t LoadBE32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+inline void StoreBE32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 inline void AppendLE16(std::vector<uint8_t>& out, uint16_t value) {

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "images/Pngwriter.h"
 #include "support/Appinfo.h"
 #include "support/Platform.h"
 #include "thumbnailer/Thumbnail.h"
@@ -93,10 +95,17 @@ int main(int argc, char** argv) {
     }
     twPlatform::FileIdentity inputFile;
     const bool known = twPlatform::GetFileIdentity(input, &inputFile);
-    if (!twThumbnail::WritePngAtomically(*thumbnail, output, &error,
-                                         known ? &inputFile : nullptr)) {
-        std::fprintf(stderr, "tovrel-thumbnailer: %s\n", error.c_str());
-        return 1;
+    switch (WritePngFile(std::move(*thumbnail), PngEffort::Fast, output,
+                         known ? &inputFile : nullptr, &error)) {
+        case PngWriteFailure::None:
+            return 0;
+        case PngWriteFailure::Output:
+            std::fprintf(stderr, "tovrel-thumbnailer: %s\n", error.c_str());
+            return 1;
+        case PngWriteFailure::NoPicture:
+        case PngWriteFailure::OutOfMemory:
+            std::fprintf(stderr, "tovrel-thumbnailer: cannot encode the PNG\n");
+            return 1;
     }
     return 0;
 }

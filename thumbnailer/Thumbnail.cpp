@@ -307,21 +307,4 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     }
 }
 
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
-                        const twPlatform::FileIdentity* never) {
-    if (bitmap.Empty() || bitmap.Format() != PixelFormat::pf32bit) {
-        *error = "no picture to write";
-        return false;
-    }
-    std::vector<uint8_t> png;
-    if (!EncodeBitmapToPng(bitmap, &png)) {
-        *error = "cannot encode the PNG";
-        return false;
-    }
-
-    twPlatform::TempFile output;
-    return output.CreateOutput(path, error, never) && output.Write(png.data(), png.size(), error) &&
-           output.Commit(error);
-}
-
 }  // namespace twThumbnail

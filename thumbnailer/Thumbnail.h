@@ -42,11 +42,4 @@ std::unique_ptr<Bitmap> FitBitmap(const Bitmap& src, int maxWidth, int maxHeight
 // The archive icon at size x size.
 std::unique_ptr<Bitmap> ArchiveIcon(int size);
 
-// Writes bitmap as an RGBA PNG to the output path as TempFile::CreateOutput places it ("-" is
-// standard output, a FIFO is written into, a link is followed, a file is replaced whole; never
-// the file `never`, the input); nothing is left behind on failure, nor on SIGINT or SIGTERM.
-// False with *error set.
-bool WritePngAtomically(const Bitmap& bitmap, const std::string& path, std::string* error,
-                        const twPlatform::FileIdentity* never = nullptr);
-
 }  // namespace twThumbnail
