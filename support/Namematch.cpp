@@ -197,3 +197,45 @@ int NaturalCompare(const char* a, size_t aSize, const char* b, size_t bSize) {
     if (bytes != 0) return bytes;
     return aSize == bSize ? 0 : (aSize < bSize ? -1 : 1);
 }
+
+namespace {
+
+// A byte of a key part: 0 is written as 0 1, so that the part's end, 0 0, sorts before
+// anything that could follow in a longer part.
+void PutKeyByte(std::string& key, unsigned char byte) {
+    key.push_back(static_cast<char>(byte));
+    if (byte == 0) key.push_back('\1');
+}
+
+void EndKeyPart(std::string& key) {
+    key.push_back('\0');
+    key.push_back('\0');
+}
+
+}  // namespace
+
+void AppendNaturalKey(std::string& key, std::string_view text) {
+    // NaturalCompare's first pass: a run of digits as "0" (below any byte a letter or other
+    // character folds to exactly where a digit is), the count of its digits after the leading
+    // zeros (4 bytes, most significant first) and those digits; other bytes folded.
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        if (!IsDigit(text[i])) {
+            PutKeyByte(key, static_cast<unsigned char>(FoldCase(text[i])));
+            ++i;
+            continue;
+        }
+        while (i < size && text[i] == '0') ++i;
+        const size_t begin = i;
+        while (i < size && IsDigit(text[i])) ++i;
+        const uint64_t digits = i - begin;
+        key.push_back('0');
+        for (int shift = 24; shift >= 0; shift -= 8)
+            PutKeyByte(key, static_cast<unsigned char>((digits >> shift) & 0xFF));
+        key.append(text.data() + begin, digits);
+    }
+    EndKeyPart(key);
+    // The tie-break: the bytes as they are.
+    for (char c : text) PutKeyByte(key, static_cast<unsigned char>(c));
+    EndKeyPart(key);
+}

@@ -74,3 +74,9 @@ int NaturalCompare(const char* a, size_t aSize, const char* b, size_t bSize);
 inline int NaturalCompare(const std::string& a, const std::string& b) {
     return NaturalCompare(a.data(), a.size(), b.data(), b.size());
 }
+
+// Appends to key the natural order's sort key of text: compared as bytes (memcmp, the shorter
+// first), two keys order their texts exactly as NaturalCompare does, so a list is sorted by
+// making each row's key once and comparing keys, not texts. A key ends itself, so keys written
+// one after another (a folder's, then a name's) order by the first text, then the next.
+void AppendNaturalKey(std::string& key, std::string_view text);

@@ -100,4 +100,73 @@ TEST(NaturalCompareTest, NumbersByValueLettersWithoutCaseAndATotalOrder) {
     EXPECT_LT(NaturalCompare("a99999999999999999999999", "a100000000000000000000000"), 0);
 }
 
+// Keys compared as bytes order every pair of names as NaturalCompare does: names with digit
+// runs against letters and ends, leading zeros, case, NUL and high bytes, prefixes of each
+// other; and a folder's key followed by a name's orders by the folder first.
+TEST(NaturalKeyTest, KeysOrderAsNaturalCompareForEveryPair) {
+    const std::vector<std::string> names = {"",
+                                            "0",
+                                            "00",
+                                            "007",
+                                            "7",
+                                            "10",
+                                            "9",
+                                            "a",
+                                            "A",
+                                            "a0",
+                                            "a00",
+                                            "a1",
+                                            "a01",
+                                            "a1b",
+                                            "a10",
+                                            "a9z",
+                                            "a 1",
+                                            "a/1",
+                                            "a:1",
+                                            "a_1",
+                                            "tex2",
+                                            "tex10",
+                                            "Tex1",
+                                            "tex01",
+                                            "x.dds",
+                                            "x.DDS",
+                                            "x1.dds",
+                                            "x1",
+                                            "x~",
+                                            "\x7f",
+                                            "\xc3\xa9",
+                                            "\xff",
+                                            std::string("n\0b", 3),
+                                            std::string("n\0", 2),
+                                            std::string("n\0\0", 3),
+                                            "n",
+                                            "nb",
+                                            "n1",
+                                            "a99999999999999999999999",
+                                            "a100000000000000000000000"};
+    const auto key = [](const std::string& text) {
+        std::string made;
+        AppendNaturalKey(made, text);
+        return made;
+    };
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            EXPECT_EQ(sign(key(a).compare(key(b))), sign(NaturalCompare(a, b)))
+                << "\"" << a << "\" against \"" << b << "\"";
+        }
+    }
+    // Folder, then name: "a/" before "a1/" whatever the names, and within a folder by name.
+    const auto pair = [](const std::string& folder, const std::string& name) {
+        std::string made;
+        AppendNaturalKey(made, folder);
+        AppendNaturalKey(made, name);
+        return made;
+    };
+    EXPECT_LT(pair("a", "zzz"), pair("a1", "a"));
+    EXPECT_LT(pair("a", "b2"), pair("a", "b10"));
+    EXPECT_LT(pair("a", std::string("\0", 1)), pair("a", "\x01"));
+    EXPECT_LT(pair("", "z"), pair(std::string("\0", 1), "a"));
+}
+
 }  // namespace
