@@ -3,7 +3,7 @@
 //
 //   BM_ReadAndDecode    the core's preview decoding (twJobs::DecodePreview) of every entry of
 //                       the folder (read, unzip, decode), one after another on one thread
-//   BM_GalleryFill/W    the window's FillFileList in gallery view on that folder with an empty
+//   BM_GalleryFill/W    the file list's Refill in gallery view on that folder with an empty
 //                       thumbnail cache, until the last thumbnail is in, with W workers (0: one
 //                       per core). Meanwhile a 10 ms timer ticks on the GUI thread: max_gap_ms is
 //                       the longest the window stood still; first_screen_ms is when the first
@@ -36,6 +36,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
@@ -112,7 +113,7 @@ void BM_GalleryFill(benchmark::State& state) {
     TForm_Main form(services, {Data().archive});
     form.show();
     if (!localOptions.galleryView) form.GalleryView1->trigger();
-    form.Gallery().SetWorkers(static_cast<int>(state.range(0)));
+    form.Files().Gallery().Thumbnails().SetWorkers(static_cast<int>(state.range(0)));
     int folder = -1;
     for (int i = 0; i < form.NodeCount(); ++i)
         if (form.NodeData(i).path == "textures/") folder = i;
@@ -122,20 +123,21 @@ void BM_GalleryFill(benchmark::State& state) {
     }
     form.TreeView_Folders->setCurrentIndex(
         static_cast<const TFolderTreeModel*>(form.TreeView_Folders->model())->IndexOfNode(folder));
-    while (form.Gallery().Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const int screenful = form.BaseIconCount() + 1 + 20;
+    while (form.Files().Gallery().Thumbnails().Pending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const int screenful = 20;
     double worstGap = 0;
     double firstScreen = 0;
     for (auto _ : state) {
-        form.Gallery().Cache().Clear();
+        form.Files().Gallery().Thumbnails().Cache().Clear();
         qint64 screen = -1;
         EventLoopGap gaps;
-        form.FillFileList(false);
+        form.Files().Refill(false);
         // Sleeps until an event comes, as the window's own loop does (the tick wakes it at
         // least every 10 ms); processEvents with a time would spin and take a core.
-        while (form.Gallery().Pending()) {
+        while (form.Files().Gallery().Thumbnails().Pending()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (screen < 0 && form.ImageList_LargeIcons.Count() >= screenful)
+            if (screen < 0 && static_cast<int>(form.Files().Gallery().Count()) >= screenful)
                 screen = gaps.Elapsed();
         }
         QApplication::processEvents();
@@ -144,10 +146,10 @@ void BM_GalleryFill(benchmark::State& state) {
     }
     state.counters["max_gap_ms"] = worstGap;
     state.counters["first_screen_ms"] = firstScreen;
-    if (form.ImageList_LargeIcons.Count() != form.BaseIconCount() + 1 + kTextures) {
+    if (static_cast<int>(form.Files().Gallery().Count()) != kTextures) {
         std::fprintf(stderr, "thumbnails %d of %d, %d decodes, rows %d\n",
-                     form.ImageList_LargeIcons.Count() - form.BaseIconCount() - 1, kTextures,
-                     form.Gallery().Decodes(), form.ListView_Files->Count());
+                     static_cast<int>(form.Files().Gallery().Count()), kTextures,
+                     form.Files().Gallery().Thumbnails().Decodes(), form.Files().List()->Count());
         state.SkipWithError("not every texture got a thumbnail");
     }
     form.close();

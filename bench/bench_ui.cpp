@@ -1,7 +1,8 @@
 // The main window on a large archive, offscreen: 1,000,000 entries in 10,000 folders.
 // Opening it (directory, folder index, tree, root list) is compared with reading the
 // directory alone and with `tovrel-cli info`; refilling the list for another folder of 1,000 files
-// is a frame's work; a filter keystroke over the whole archive and a sort of 100,000 rows, how long
+// is a frame's work; a filter keystroke over the whole archive, a header click and a keystroke with
+// a sort active on 100,000 and 1,000,000 rows to the repainted list, how long
 // the window stands still while it opens the archive and while a job runs, and Extract All from the
 // window against `tovrel-cli extract` of the same archive.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include "bench/Writearchive.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
@@ -122,7 +127,7 @@ void BM_OpenTreeAndRootList(benchmark::State& state) {
     form.show();
     for (auto _ : state) {
         OpenAndShow(form, path);
-        if (form.ListView_Files->Count() != kRootFiles) state.SkipWithError("wrong root list");
+        if (form.Files().List()->Count() != kRootFiles) state.SkipWithError("wrong root list");
     }
     state.counters["nodes"] = form.NodeCount();
 }
@@ -161,7 +166,7 @@ void BM_SelectFolderOf1000Files(benchmark::State& state) {
     size_t next = 0;
     for (auto _ : state) {
         form.TreeView_Folders->setCurrentIndex(big[next++ % big.size()]);
-        if (form.ListView_Files->Count() != 1000) state.SkipWithError("wrong folder list");
+        if (form.Files().List()->Count() != 1000) state.SkipWithError("wrong folder list");
     }
 }
 BENCHMARK(BM_SelectFolderOf1000Files)->Unit(benchmark::kMicrosecond);
@@ -173,15 +178,15 @@ void BM_SelectFolderOf100000Files(benchmark::State& state) {
     localOptions.galleryView = state.range(0) != 0;
     TForm_Main form(desktop, {});
     form.show();
-    form.ApplyViewStyle(state.range(0) != 0);
+    form.Files().SetGallery(state.range(0) != 0);
     OpenAndShow(form, path);
     int next = 1;
     for (auto _ : state) {
         form.TreeView_Folders->setCurrentIndex(FolderAt(form, next));
         next = 3 - next;
         // Whatever the view defers to its first paint is part of showing the rows.
-        form.ListView_Files->ActiveView()->doItemsLayout();
-        if (form.ListView_Files->Count() != 100000) state.SkipWithError("wrong folder list");
+        form.Files().List()->ActiveView()->doItemsLayout();
+        if (form.Files().List()->Count() != 100000) state.SkipWithError("wrong folder list");
     }
     localOptions.galleryView = false;
 }
@@ -199,35 +204,120 @@ void BM_FilterKeystrokeWholeArchive(benchmark::State& state) {
     const char* const patterns[][2] = {
         {"tile07", "tile08"}, {"root*.txt", "root?9?.txt"}, {"file", "fil"}};
     const auto& pair = patterns[state.range(0)];
-    form.SetFilter(pair[1], true);  // the name index is made on the first search
+    form.Files().SetFilter(pair[1], true);  // the name index is made on the first search
     int next = 0;
     for (auto _ : state) {
-        form.SetFilter(pair[next], true);
+        form.Files().SetFilter(pair[next], true);
         next = 1 - next;
-        form.ListView_Files->ActiveView()->doItemsLayout();
+        form.Files().List()->ActiveView()->doItemsLayout();
     }
-    state.counters["hits"] = form.ListView_Files->Count();
+    state.counters["hits"] = form.Files().List()->Count();
 }
 BENCHMARK(BM_FilterKeystrokeWholeArchive)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// A click on a column header of a folder of 100,000 rows. Arg: the column (0 name, 2 size).
-void BM_SortFolderOf100000(benchmark::State& state) {
-    const std::string& path = WideArchive();
+// Clicks the header of a column as the user does: the rows are sorted within the click.
+void ClickHeader(TForm_Main& form, int column) {
+    QHeaderView* header = form.Files().List()->ReportView()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(
+            type, QPointF(at), QPointF(header->viewport()->mapToGlobal(at)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &event);
+    }
+}
+
+// What the next frame shows, laid out and drawn now.
+void Repaint(TForm_Main& form) {
+    QAbstractItemView* view = form.Files().List()->ActiveView();
+    view->doItemsLayout();
+    view->viewport()->repaint();
+}
+
+// The rows of a sort benchmark: arg 0 a folder of 100,000 files, 1 a search over the whole
+// archive of 1,000,000 entries that every entry matches.
+void ShowManyRows(TForm_Main& form, int64_t which) {
+    if (which == 0) {
+        OpenAndShow(form, WideArchive());
+        form.TreeView_Folders->setCurrentIndex(FolderAt(form, 1));
+    } else {
+        OpenAndShow(form, LargeArchive());
+        form.Files().SetFilter("*", true);
+    }
+    Repaint(form);
+}
+
+// A click on a column header to the repainted list. Args: the rows (ShowManyRows) and the
+// column (0 name, 2 size); each click turns the order round. Counter click_ms: the click and
+// the repaint, against repaint_ms, the repaint alone, in turns.
+void BM_HeaderClickToRepaint(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
-    OpenAndShow(form, path);
-    form.TreeView_Folders->setCurrentIndex(FolderAt(form, 1));
-    bool up = false;
+    ShowManyRows(form, state.range(0));
+    const int column = static_cast<int>(state.range(1));
+    double click = 0, repaint = 0;
     for (auto _ : state) {
-        form.ListView_Files->SortBy(static_cast<int>(state.range(0)),
-                                    up ? Qt::AscendingOrder : Qt::DescendingOrder);
-        up = !up;
-        form.ListView_Files->ActiveView()->doItemsLayout();
+        QElapsedTimer clock;
+        clock.start();
+        ClickHeader(form, column);
+        Repaint(form);
+        click += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        Repaint(form);
+        repaint += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }
-    if (form.ListView_Files->Count() != 100000) state.SkipWithError("wrong folder list");
+    if (form.Files().List()->SortColumn() != column) state.SkipWithError("not sorted");
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["rows"] = form.Files().List()->Count();
+    state.counters["click_ms"] = click / runs;
+    state.counters["repaint_ms"] = repaint / runs;
 }
-BENCHMARK(BM_SortFolderOf100000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaderClickToRepaint)
+    ->Args({0, 0})
+    ->Args({0, 2})
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+
+// A filter keystroke to the repainted list with the rows sorted by name, against the same
+// keystroke unsorted, in turns. Arg 0: the folder of 100,000 files, its rows filtered
+// ("file01" / "file02": 10,000 rows each); 1: the whole archive of 1,000,000 entries
+// ("fil" / "file": about 990,000 hits each).
+void BM_FilterKeystrokeSorted(benchmark::State& state) {
+    NoDesktop desktop;
+    TForm_Main form(desktop, {});
+    form.show();
+    const bool whole = state.range(0) != 0;
+    ShowManyRows(form, state.range(0));
+    const char* const patterns[][2] = {{"file01", "file02"}, {"fil", "file"}};
+    const auto& pair = patterns[state.range(0)];
+    TListView* list = form.Files().List();
+    double sorted = 0, unsorted = 0;
+    int next = 0;
+    const auto keystroke = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        form.Files().SetFilter(pair[next], whole);
+        next = 1 - next;
+        Repaint(form);
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    for (auto _ : state) {
+        list->SortBy(0, Qt::AscendingOrder);
+        sorted += keystroke();
+        list->SortBy(-1, Qt::AscendingOrder);
+        unsorted += keystroke();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["rows"] = list->Count();
+    state.counters["sorted_ms"] = sorted / runs;
+    state.counters["unsorted_ms"] = unsorted / runs;
+    state.counters["sorted_x_unsorted"] = unsorted > 0 ? sorted / unsorted : 0;
+}
+BENCHMARK(BM_FilterKeystrokeSorted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // count entries of 256 KiB of stored, noise-like data, entry i named name(i), written once to
 // file in the benchmarks' folder.

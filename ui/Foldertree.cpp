@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTreeView>
 
@@ -94,6 +95,21 @@ TFolderTreePanel::TFolderTreePanel(QTreeView* tree, QMenu* popup, QObject* paren
         if (!view->indexAt(p).isValid()) return;
         popup->popup(view->viewport()->mapToGlobal(p));
     });
+    view->viewport()->installEventFilter(this);
+}
+
+bool TFolderTreePanel::eventFilter(QObject* watched, QEvent* event) {
+    // A click on empty space keeps the folder (and so the list) as it is.
+    if (watched == view->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                        event->type() == QEvent::MouseButtonDblClick ||
+                                        event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!view->indexAt(mouse->position().toPoint()).isValid()) {
+            view->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TFolderTreePanel::Show(const ArchiveSnapshot& shown, bool expandAll) {

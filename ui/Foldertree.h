@@ -68,6 +68,9 @@ class TFolderTreePanel : public QObject {
     // The selected folder changed.
     void FolderChosen();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QTreeView* view;
     TFolderTreeModel* model;

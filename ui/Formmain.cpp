@@ -52,9 +52,9 @@
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formabout.h"
-#include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
 #include "ui/Jobtracker.h"
 #include "ui/Listview.h"
@@ -74,103 +74,6 @@ using twVX9::vxPakFile;
 
 namespace {
 
-std::string_view NameOf(std::string_view path) {
-    return path.substr(NameStart(path));
-}
-
-}  // namespace
-
-// The list's texts and order, made from the archive's entries when a row is drawn or sorted.
-class TFileRowSource : public TListRowSource {
-  public:
-    void SetArchive(const vxPakFile* value) { archive = value; }
-    void SetGallery(const TGalleryThumbnails* value) { gallery = value; }
-
-    // The name, and under it the picture's size and format once its thumbnail is made.
-    QString ToolTip(intptr_t data) const override {
-        QString tip = Text(data, kColumnName);
-        const std::string info = gallery ? gallery->InfoOf(static_cast<int>(data)) : "";
-        if (!info.empty()) tip += "\n" + CorePictureInfo(info);
-        return tip;
-    }
-
-    QString Text(intptr_t data, int column) const override {
-        const vxPakEntry& entry = archive->GetEntry(static_cast<int>(data));
-        switch (column) {
-            case kColumnName:
-                return Shown(ExtractPathFileName(entry.GetPath()));
-            case kColumnOffset:
-                return QString::number(entry.GetOffset());
-            case kColumnSize:
-                return QString::number(entry.GetSize());
-            case kColumnChecksum:
-                return QString::number(entry.GetChecksum());
-            case kColumnFolder:
-                return Shown(entry.GetFolder());
-            default:
-                return QString();
-        }
-    }
-
-    int Compare(intptr_t a, intptr_t b, int column) const override {
-        const vxPakEntry& x = archive->GetEntry(static_cast<int>(a));
-        const vxPakEntry& y = archive->GetEntry(static_cast<int>(b));
-        const auto three = [](auto p, auto q) { return p < q ? -1 : (q < p ? 1 : 0); };
-        switch (column) {
-            case kColumnName:
-                return CompareNames(x.GetPath(), y.GetPath());
-            case kColumnOffset:
-                return three(x.GetOffset(), y.GetOffset());
-            case kColumnSize:
-                return three(x.GetSize(), y.GetSize());
-            case kColumnChecksum:
-                return three(x.GetChecksum(), y.GetChecksum());
-            case kColumnFolder: {
-                const int folders = CompareFolders(x.GetPath(), y.GetPath());
-                return folders != 0 ? folders : CompareNames(x.GetPath(), y.GetPath());
-            }
-            default:
-                return 0;
-        }
-    }
-
-  private:
-    static int CompareNames(std::string_view a, std::string_view b) {
-        const std::string_view x = NameOf(a);
-        const std::string_view y = NameOf(b);
-        return NaturalCompare(x.data(), x.size(), y.data(), y.size());
-    }
-    // The folders as GetFolder spells them ("\\" read as "/"). Without a "\\" in either, that
-    // is the paths' own prefix up to the name, compared in place.
-    static int CompareFolders(std::string_view a, std::string_view b) {
-        const std::string_view x = a.substr(0, NameStart(a));
-        const std::string_view y = b.substr(0, NameStart(b));
-        if (x.find('\\') == std::string_view::npos && y.find('\\') == std::string_view::npos) {
-            return NaturalCompare(x.data(), x.size(), y.data(), y.size());
-        }
-        return NaturalCompare(ExtractPathFolder(std::string(x), true),
-                              ExtractPathFolder(std::string(y), true));
-    }
-    const vxPakFile* archive = nullptr;
-    const TGalleryThumbnails* gallery = nullptr;
-};
-
-namespace {
-
-// Begin/end update of the list's items as a scope, so that a fill cut short by an exception
-// (the application shows it and goes on) does not leave the list frozen.
-class ListUpdate {
-  public:
-    explicit ListUpdate(TListView* target) : list(target) { list->BeginUpdate(); }
-    ~ListUpdate() { list->EndUpdate(); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
-
-  private:
-    TListView* list;
-};
-
-constexpr QRgb kGalleryBackground = 0xABABAB;
 // The most a drag writes before it starts.
 constexpr size_t kDragMaxEntries = 1000;
 constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
@@ -213,7 +116,6 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       Label_CurrentFilePath(ui.currentFilePath),
       Button_CopyPath(ui.copyPathButton),
       TreeView_Folders(ui.folders),
-      ListView_Files(ui.files),
       GroupBox_Log(ui.logBox),
       RichEdit_Log(ui.log),
       OpenPAK1(ui.actions.openPAK),
@@ -231,23 +133,14 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       services(uiServices),
       commandLine(std::move(args)),
       session(new TArchiveSession(this)),
-      rowSource(std::make_unique<TFileRowSource>()),
       folderTree(new TFolderTreePanel(ui.folders, ui.treePopup, this)),
       tracker(new TJobTracker(ui, this)),
       recentMenu(new TRecentArchivesMenu(ui.recentMenu, this)),
-      thumbnails(new TGalleryThumbnails(this)),
-      galleryPriority(new QTimer(this)),
+      files(new TFileListPanel(ui.filter, ui.wholeArchive, ui.files, this)),
       preview(new TPreviewPane(uiServices, ui.horizontal)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
-    ListView_Files->SetLargeImages(&ImageList_LargeIcons);
-    ListView_Files->SetSmallImages(&ImageList_SmallIcons);
-    ListView_Files->SetRowSource(rowSource.get());
-    rowSource->SetGallery(thumbnails);
-    // The list's default file icon and the tree's folder icon.
-    ImageList_LargeIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
-    ImageList_SmallIcons.AddIcon(ThemeIcon("application-x-generic", QStyle::SP_FileIcon));
     SaveDialog_SaveFile.title = tr("Save File").toStdString();
     SaveDialog_SaveFile.confirmOverwrite = false;
     ui.horizontal->addWidget(preview);
@@ -262,7 +155,7 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
 
 TForm_Main::~TForm_Main() {
     tracker->Silence();
-    StopThumbnails();
+    files->Gallery().Stop();
 }
 
 void TForm_Main::ConnectActions() {
@@ -279,16 +172,13 @@ void TForm_Main::ConnectActions() {
     connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
-    connect(a.find, &QAction::triggered, this, [this] {
-        ui.filter->setFocus(Qt::ShortcutFocusReason);
-        ui.filter->selectAll();
-    });
+    connect(a.find, &QAction::triggered, files, &TFileListPanel::FocusFilter);
     connect(a.previewPane, &QAction::triggered, this, &TForm_Main::PreviewPane1Click);
     connect(a.savePreviewPng, &QAction::triggered, this, [this] { preview->SavePicture(this); });
     connect(a.copyPreviewImage, &QAction::triggered, preview, &TPreviewPane::CopyPicture);
     connect(a.goToOffset, &QAction::triggered, this, [this] { preview->GoToOffset(this); });
     connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
-    connect(a.open, &QAction::triggered, this, &TForm_Main::ListView_FilesDblClick);
+    connect(a.open, &QAction::triggered, this, [this] { ExtractSelectedEntry(false, true); });
     connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
     connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Button_CopyPathClick);
     connect(a.showInFolder, &QAction::triggered, this, &TForm_Main::ShowSelectedInFolder);
@@ -297,16 +187,17 @@ void TForm_Main::ConnectActions() {
 
     connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
     connect(folderTree, &TFolderTreePanel::FolderChosen, this, &TForm_Main::TreeView_FoldersChange);
-    connect(ListView_Files, &TListView::Change, this, &TForm_Main::ListView_FilesChange);
-    connect(ListView_Files, &TListView::DblClick, this, &TForm_Main::ListView_FilesDblClick);
-    connect(ListView_Files, &TListView::DragStarted, this,
-            [this](const std::vector<intptr_t>& rows, QList<QUrl>* urls) {
-                *urls = ExtractForDrag(rows);
+    connect(files, &TFileListPanel::SelectionChanged, this, &TForm_Main::UpdateStatus);
+    connect(files, &TFileListPanel::CurrentEntryChanged, this, &TForm_Main::FileChanged);
+    // Double-click and Enter open the focused row's file.
+    connect(files, &TFileListPanel::EntriesActivated, this,
+            [this] { ExtractSelectedEntry(false, true); });
+    connect(files, &TFileListPanel::DragRequested, this,
+            [this](const std::vector<int>& entries, QList<QUrl>* urls) {
+                *urls = ExtractForDrag(entries);
             });
-
-    ListView_Files->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(ListView_Files, &TListView::ContextPopup, this, [this](const QPoint& pos) {
-        ui.actions.showInFolder->setVisible(showingSearch);
+    connect(files, &TFileListPanel::ContextMenuRequested, this, [this](const QPoint& pos) {
+        ui.actions.showInFolder->setVisible(files->ShowingSearch());
         ui.filesPopup->popup(pos);
     });
 
@@ -314,12 +205,8 @@ void TForm_Main::ConnectActions() {
     auto* selectAll = ui.actions.selectAll;
     selectAll->setShortcut(QKeySequence::SelectAll);
     selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ListView_Files->addAction(selectAll);
-    connect(selectAll, &QAction::triggered, ListView_Files, &TListView::SelectAll);
-
-    connect(ui.filter, &QLineEdit::textChanged, this, [this] { FilterChanged(); });
-    connect(ui.wholeArchive, &QCheckBox::toggled, this, [this] { FilterChanged(); });
-    ui.filter->installEventFilter(this);
+    ui.files->addAction(selectAll);
+    connect(selectAll, &QAction::triggered, ui.files, &TListView::SelectAll);
 
     connect(session, &TArchiveSession::OpeningStarted, this, &TForm_Main::OpeningStarted);
     connect(session, &TArchiveSession::Opened, this, &TForm_Main::ShowOpened);
@@ -328,32 +215,6 @@ void TForm_Main::ConnectActions() {
     connect(tracker, &TJobTracker::EntryChosen, this, &TForm_Main::ShowValidatedEntry);
     connect(recentMenu, &TRecentArchivesMenu::Chosen, this,
             [this](const std::string& path) { OpenArchive(path); });
-
-    connect(thumbnails, &TGalleryThumbnails::Arrived, this, &TForm_Main::PlaceThumbnail);
-    connect(thumbnails, &TGalleryThumbnails::Finished, this, &TForm_Main::SettleThumbnails);
-    galleryPriority->setSingleShot(true);
-    galleryPriority->setInterval(30);
-    connect(galleryPriority, &QTimer::timeout, this, &TForm_Main::PrioritizeVisibleThumbnails);
-    connect(ListView_Files->IconView()->verticalScrollBar(), &QScrollBar::valueChanged,
-            galleryPriority, qOverload<>(&QTimer::start));
-}
-
-bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui.filter && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            ui.filter->clear();
-            return true;
-        }
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter) {
-            // On into the hits.
-            ListView_Files->setFocus();
-            if (ListView_Files->ItemIndex() < 0) ListView_Files->SetItemIndex(0);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Form events -------------------------------------------------------------------------
@@ -366,9 +227,8 @@ void TForm_Main::FormCreate() {
 void TForm_Main::FormShow() {
     CloseArchive();
     LoadOptions();
-    LoadSystemIcons();
-    ApplyViewStyle(localOptions.galleryView);
-    SetGalleryViewShown(localOptions.galleryView);
+    files->LoadFileTypeIcons();
+    SetGalleryView(localOptions.galleryView);
     SetExpandTreeShown(localOptions.fullyExpandTree);
     RestorePanes();
     SetPreviewShown(localOptions.previewPane);
@@ -382,17 +242,14 @@ void TForm_Main::FormShow() {
 
 void TForm_Main::FormClose() {
     tracker->Silence();
-    StopThumbnails();
+    files->Gallery().Stop();
     setAcceptDrops(false);
     StoreWindowPlacement(*this, localOptions.mainForm);
     StorePanes();
     SaveOptions();
     // The archive goes with the window: its views are emptied and nothing shows it any more.
-    ListView_Files->Clear();
+    files->Clear();
     session->Close();
-    ImageList_LargeIcons.Clear();
-    ImageList_SmallIcons.Clear();
-    ImageList_SystemIcons.Clear();
 }
 
 void TForm_Main::RestorePanes() {
@@ -416,7 +273,7 @@ void TForm_Main::RestorePanes() {
     while (std::getline(in, part, ',')) widths.push_back(std::atoi(part.c_str()));
     // Widths from a damaged file are kept within reason.
     for (int& width : widths) width = std::clamp(width, 0, 4000);
-    ListView_Files->SetColumnWidths(widths);
+    ui.files->SetColumnWidths(widths);
 }
 
 void TForm_Main::StorePanes() {
@@ -424,7 +281,7 @@ void TForm_Main::StorePanes() {
     if (preview->isVisible()) localOptions.previewWidth = ui.horizontal->sizes().value(2);
     localOptions.logHeight = ui.vertical->sizes().value(1);
     std::string widths;
-    for (int width : ListView_Files->ColumnWidths()) {
+    for (int width : ui.files->ColumnWidths()) {
         if (!widths.empty()) widths += ",";
         widths += std::to_string(width);
     }
@@ -459,7 +316,7 @@ void TForm_Main::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm_Main::FormResize() {
-    if (ListView_Files->ViewStyle() == TViewStyle::vsIcon) ListView_Files->Arrange();
+    ui.files->Arrange();
 }
 
 // ---- Drop --------------------------------------------------------------------------------
@@ -559,7 +416,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
     const int selected = reload ? SelectedNodeIndex() : -1;
     std::unique_ptr<ListViewState> state;
     if (selected >= 0) {
-        state = std::make_unique<ListViewState>(ListView_Files);
+        state = std::make_unique<ListViewState>(ui.files);
         state->Capture();
     }
     // Jobs still running finish on the archive they were started on; they are stopped here
@@ -567,9 +424,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
     tracker->StopAll();
     localOptions.lastPAKDir = ExtractPathFolder(opened->archive.GetFilePath(), false);
     // The views hold nothing of the old archive past this point: they are rebuilt below.
-    StopThumbnails();
     preview->Clear();
-    ListView_Files->Clear();
     SetSnapshot(opened);
 
     const vxPakFile& archive = snapshot->archive;
@@ -600,8 +455,7 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
 void TForm_Main::SetSnapshot(ArchiveSnapshot value) {
     snapshot = std::move(value);
     tracker->SetShownArchive(snapshot->serial);
-    rowSource->SetArchive(&snapshot->archive);
-    nameIndex.Clear();
+    files->SetSnapshot(snapshot);
 }
 
 void TForm_Main::SetOpenCommandsEnabled() {
@@ -619,9 +473,7 @@ void TForm_Main::CloseArchive() {
 
 void TForm_Main::ShowClosed() {
     tracker->StopAll();
-    StopThumbnails();
     preview->Clear();
-    ListView_Files->Clear();
     SetSnapshot(session->Current());
     SetOpenCommandsEnabled();
     UpdateTitle();
@@ -675,7 +527,9 @@ void TForm_Main::ExpandTree1Click() {
 }
 
 void TForm_Main::TreeView_FoldersChange() {
-    FillFileList(false);
+    const std::string folder = GetSelectedFolderPath();
+    Label_CurrentPath->setText(folder == "/" ? QString() : Shown(folder));
+    files->ShowFolder(folder, false);
 }
 
 // ---- File list ---------------------------------------------------------------------------
@@ -684,237 +538,10 @@ std::string TForm_Main::GetSelectedFolderPath() const {
     return folderTree->SelectedPath();
 }
 
-const vxPakEntry* TForm_Main::EntryOfRow(int row) const {
-    if (row < 0 || row >= ListView_Files->Count()) return nullptr;
-    return &snapshot->archive.GetEntry(static_cast<int>(ListView_Files->Data(row)));
-}
-
-void TForm_Main::FillFileList(bool preserveState) {
-    // The selection changes below refresh the labels only; the status follows once, at the end.
-    const QScopedValueRollback<bool> fill(filling, true);
-    StopThumbnails();
-    Label_CurrentFilePath->clear();
-    Button_CopyPath->hide();
-    const std::string folder = GetSelectedFolderPath();
-    if (folder.empty()) {
-        {
-            ListUpdate update(ListView_Files);
-            ListView_Files->Clear();
-        }
-        Label_CurrentPath->clear();
-        showingSearch = false;
-        CountShownRows();
-        UpdateStatus();
-        return;
-    }
-    Label_CurrentPath->setText(folder == "/" ? QString() : Shown(folder));
-
-    std::unique_ptr<ListViewState> state;
-    if (preserveState) {
-        state = std::make_unique<ListViewState>(ListView_Files);
-        state->Capture();
-    }
-
-    {
-        ListUpdate update(ListView_Files);
-        ListView_Files->Clear();
-        while (ImageList_LargeIcons.Count() - 1 >= baseIconCount + 1) {
-            ImageList_LargeIcons.Delete(ImageList_LargeIcons.Count() - 1);
-        }
-        while (ImageList_SmallIcons.Count() - 1 >= baseIconCount + 1) {
-            ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
-        }
-
-        std::fill(std::begin(assetKey), std::end(assetKey), uint8_t{0});
-        if (localOptions.galleryView) {
-            MakeAssetKey(localOptions.assetKeyPhrase, assetKey);  // empty: the built-in phrase
-        }
-        FillRows();
-        // Thumbnails made before land with the rows; the others follow.
-        StartThumbnails();
-    }
-    CountShownRows();
-
-    if (state) {
-        state->Restore();
-    } else if (ListView_Files->Count() > 0) {
-        ListView_Files->SetItemIndex(0);
-    }
-    UpdateStatus();
-    // Once the icons are laid out, the rows on screen are made first.
-    if (thumbnails->Pending()) galleryPriority->start(0);
-}
-
-void TForm_Main::FillRows() {
-    showingSearch = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
-    // The hits' folder shows beside their name, both in view of a window of the usual size.
-    ListView_Files->ShowColumnBeside(kColumnFolder, kColumnName, showingSearch,
-                                     ListView_Files->fontMetrics().horizontalAdvance('0') * 12);
-    if (showingSearch) {
-        // Hits over the whole archive: the rows are the hits, without thumbnails.
-        if (nameIndex.Empty()) nameIndex.Build(snapshot->archive);
-        ListView_Files->SetFilter(nullptr);
-        for (int i : nameIndex.Find(filter, snapshot->archive)) {
-            ListView_Files->AddRow(i, localOptions.useSystemIcons ? -1 : 0, -1);
-        }
-        return;
-    }
-    ApplyRowFilter();
-    for (int i : snapshot->index.FilesOf(GetSelectedFolderPath())) {
-        const vxPakEntry& entry = snapshot->archive.GetEntry(i);
-        if (entry.IsEmpty()) continue;
-        const std::string caption = ExtractPathFileName(entry.GetPath());
-        // A row that may get a thumbnail shows its icon until the thumbnail comes.
-        if (localOptions.galleryView && twJobs::HasPreviewKind(caption)) {
-            galleryRow.emplace(i, ListView_Files->ModelCount());
-            galleryEntries.push_back(i);
-        }
-        if (localOptions.useSystemIcons) {
-            ListView_Files->AddRow(i, fileTypeIcons.IconIndexOf(caption) + 1, 0);
-        } else {
-            ListView_Files->AddRow(i, 0, -1);
-        }
-    }
-}
-
-void TForm_Main::ApplyRowFilter() {
-    if (filter.Empty()) {
-        ListView_Files->SetFilter(nullptr);
-        return;
-    }
-    ListView_Files->SetFilter([this](intptr_t rowData) {
-        return filter.Matches(snapshot->archive.GetEntry(static_cast<int>(rowData)).GetPath());
-    });
-}
-
-void TForm_Main::SetFilter(const std::string& text, bool wholeArchive) {
-    const QSignalBlocker blockText(ui.filter);
-    const QSignalBlocker blockWhole(ui.wholeArchive);
-    ui.filter->setText(QString::fromStdString(text));
-    ui.wholeArchive->setChecked(wholeArchive);
-    FilterChanged();
-}
-
-void TForm_Main::FilterChanged() {
-    filter = NameFilter(ui.filter->text().toStdString());
-    searchWholeArchive = ui.wholeArchive->isChecked();
-    const bool search = searchWholeArchive && !filter.Empty() && snapshot->archive.IsOpen();
-    if (search || showingSearch) {
-        // The rows themselves change: hits of the whole archive, or the folder again.
-        FillFileList(false);
-        return;
-    }
-    // The folder's rows stay; the proxy shows those the filter lets through.
-    const QScopedValueRollback<bool> fill(filling, true);
-    ApplyRowFilter();
-    ListView_Files->InvalidateFilter();
-    CountShownRows();
-    if (ListView_Files->ItemIndex() < 0 && ListView_Files->Count() > 0) {
-        ListView_Files->SetItemIndex(0);
-    }
-    ListView_FilesChange();
-    UpdateStatus();
-}
-
-void TForm_Main::StartThumbnails() {
-    if (galleryEntries.empty()) return;
-    galleryRatio = ListView_Files->devicePixelRatioF();
-    const auto side = [this](const TImageList& list) {
-        return std::max(1, qRound(list.Width() * galleryRatio));
-    };
-    thumbnails->Start(snapshot->archive, galleryEntries, assetKey, side(ImageList_LargeIcons),
-                      side(ImageList_SmallIcons));
-}
-
-void TForm_Main::StopThumbnails() {
-    thumbnails->Cancel();
-    galleryPriority->stop();
-    galleryEntries.clear();
-    galleryRow.clear();
-}
-
-void TForm_Main::PlaceThumbnail(int entry,
-                                const std::shared_ptr<const twJobs::Thumbnail>& thumbnail) {
-    const auto row = galleryRow.find(entry);
-    if (row == galleryRow.end()) return;
-    const auto pixmap = [this](const Bitmap& bitmap) {
-        // A copy: the pixmap must not point into the cache's bitmap.
-        QPixmap made = QPixmap::fromImage(QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(),
-                                                 bitmap.Stride(), QImage::Format_ARGB32)
-                                              .copy());
-        made.setDevicePixelRatio(galleryRatio);
-        return made;
-    };
-    // Small first: both lists keep the same count, so one index means one picture in both.
-    ImageList_SmallIcons.AddPixmap(pixmap(thumbnail->small));
-    const int index = ImageList_LargeIcons.AddPixmap(pixmap(thumbnail->large));
-    ListView_Files->SetRowImage(row->second, index, -1);
-}
-
-void TForm_Main::SettleThumbnails() {
-    // They came in the order they were made: put them in row order, as a fill in one go
-    // would have them.
-    const int first = baseIconCount + 1;
-    std::vector<std::pair<int, int>> rows;  // model row, image index, for rows with a thumbnail
-    for (int entry : galleryEntries) {
-        const int row = galleryRow.at(entry);
-        const int image = ListView_Files->RowImageIndex(row);
-        if (image >= first) rows.push_back({row, image});
-    }
-    std::sort(rows.begin(), rows.end());
-    bool inOrder = true;
-    for (size_t i = 0; i < rows.size(); ++i)
-        inOrder &= rows[i].second == first + static_cast<int>(i);
-    if (inOrder) return;
-    std::vector<QPixmap> large, small;
-    for (const auto& [row, image] : rows) {
-        large.push_back(ImageList_LargeIcons.Image(image));
-        small.push_back(ImageList_SmallIcons.Image(image));
-    }
-    while (ImageList_LargeIcons.Count() > first)
-        ImageList_LargeIcons.Delete(ImageList_LargeIcons.Count() - 1);
-    while (ImageList_SmallIcons.Count() > first)
-        ImageList_SmallIcons.Delete(ImageList_SmallIcons.Count() - 1);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        ImageList_SmallIcons.AddPixmap(small[i]);
-        ListView_Files->SetRowImage(rows[i].first, ImageList_LargeIcons.AddPixmap(large[i]), -1);
-    }
-}
-
-void TForm_Main::PrioritizeVisibleThumbnails() {
-    if (!thumbnails->Pending() || ListView_Files->ViewStyle() != TViewStyle::vsIcon) return;
-    std::vector<int> visible;
-    for (intptr_t row : ListView_Files->VisibleRowData()) visible.push_back(static_cast<int>(row));
-    thumbnails->Prioritize(visible);
-}
-
-void TForm_Main::LoadSystemIcons() {
-    if (!localOptions.useSystemIcons) return;
-    fileTypeIcons.Load();
-    for (int i = 0; i < fileTypeIcons.Count(); ++i) {
-        const QIcon& icon = fileTypeIcons.Icon(i);
-        // Drawn at each list's own size rather than stretched from the small picture.
-        ImageList_LargeIcons.AddIcon(icon);
-        ImageList_SmallIcons.AddIcon(icon);
-    }
-    baseIconCount = fileTypeIcons.Count();
-    LogMessage(tr("Loaded system icons").toStdString(), false);
-}
-
-void TForm_Main::ApplyViewStyle(bool gallery) {
-    if (gallery) {
-        ListView_Files->SetViewStyle(TViewStyle::vsIcon);
-        ListView_Files->SetBackgroundColour(QColor(kGalleryBackground));
-    } else {
-        ListView_Files->SetViewStyle(TViewStyle::vsReport);
-        ListView_Files->ResetBackgroundColour();
-    }
-    localOptions.galleryView = gallery;
-    FillFileList(true);
-}
-
-void TForm_Main::SetGalleryViewShown(bool on) {
+void TForm_Main::SetGalleryView(bool on) {
+    localOptions.galleryView = on;
     GalleryView1->setChecked(on);
+    files->SetGallery(on);
 }
 
 void TForm_Main::SetPreviewShown(bool on) {
@@ -950,76 +577,54 @@ void TForm_Main::PreviewPane1Click() {
 
 void TForm_Main::UpdatePreview() {
     if (preview->isHidden()) return;
-    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
-    if (!entry) {
+    const int entry = files->CurrentEntry();
+    if (entry < 0) {
         preview->Clear();
         return;
     }
-    preview->ShowEntry(snapshot->archive, snapshot->serial,
-                       static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())),
-                       assetKey);
+    preview->ShowEntry(snapshot->archive, snapshot->serial, entry, files->AssetKey());
 }
 
 void TForm_Main::GalleryView1Click() {
-    localOptions.galleryView = !localOptions.galleryView;
-    SetGalleryViewShown(localOptions.galleryView);
-    ApplyViewStyle(localOptions.galleryView);
+    SetGalleryView(!localOptions.galleryView);
 }
 
-void TForm_Main::ListView_FilesChange() {
-    if (!filling) UpdateStatus();
+void TForm_Main::FileChanged(int entryIndex) {
     UpdatePreview();
-    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
-    if (!entry) {
+    if (entryIndex < 0) {
         Label_CurrentFilePath->clear();
         Button_CopyPath->hide();
         return;
     }
+    const vxPakEntry& entry = snapshot->archive.GetEntry(entryIndex);
     // A hit of the whole archive names its own folder; a row of the folder follows the
     // tree node's spelling of it.
-    const QString folder = showingSearch ? Shown(entry->GetFolder()) : Label_CurrentPath->text();
-    Label_CurrentFilePath->setText(folder + Shown(entry->GetFileName()));
+    const QString folder =
+        files->ShowingSearch() ? Shown(entry.GetFolder()) : Label_CurrentPath->text();
+    Label_CurrentFilePath->setText(folder + Shown(entry.GetFileName()));
     Button_CopyPath->show();
 }
 
-std::vector<int> TForm_Main::SelectedEntries() const {
-    std::vector<int> entries;
-    for (int row : ListView_Files->SelectedRows()) {
-        entries.push_back(static_cast<int>(ListView_Files->Data(row)));
-    }
-    return entries;
-}
-
-void TForm_Main::CountShownRows() {
-    shownBytes = 0;
-    shownCount = ListView_Files->Count();
-    ListView_Files->ForEachShownData([this](intptr_t entry) {
-        const int32_t size = snapshot->archive.GetEntry(static_cast<int>(entry)).GetSize();
-        if (size > 0) shownBytes += static_cast<uint64_t>(size);
-    });
-}
-
 void TForm_Main::UpdateStatus() {
-    // The shown rows are counted when they are filled or filtered; a list emptied elsewhere
-    // (a closing window) is counted again here.
-    if (ListView_Files->Count() != shownCount) CountShownRows();
+    const uint64_t shownCount = files->ShownCount();
+    const uint64_t shownBytes = files->ShownBytes();
+    const bool showingSearch = files->ShowingSearch();
     uint64_t selectedBytes = 0;
-    const std::vector<int> selected = SelectedEntries();
+    const std::vector<int> selected = files->SelectedEntries();
     for (int i : selected) {
         const int32_t size = snapshot->archive.GetEntry(i).GetSize();
         if (size > 0) selectedBytes += static_cast<uint64_t>(size);
     }
-    const auto files = [](uint64_t n) {
+    const auto count = [](uint64_t n) {
         return n == 1 ? tr("1 file") : tr("%1 files").arg(static_cast<qulonglong>(n));
     };
     const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
-    ui.statusFolder->setText(
-        where.arg(files(static_cast<uint64_t>(shownCount)), FormatByteSize(shownBytes)));
+    ui.statusFolder->setText(where.arg(count(shownCount), FormatByteSize(shownBytes)));
     ui.statusSelection->setText(
-        tr("Selected: %1, %2").arg(files(selected.size()), FormatByteSize(selectedBytes)));
+        tr("Selected: %1, %2").arg(count(selected.size()), FormatByteSize(selectedBytes)));
     ui.statusArchive->setText(
         snapshot->archive.IsOpen()
-            ? tr("Archive: %1, %2").arg(files(snapshot->files), FormatByteSize(snapshot->bytes))
+            ? tr("Archive: %1, %2").arg(count(snapshot->files), FormatByteSize(snapshot->bytes))
             : tr("No archive open"));
 }
 
@@ -1033,25 +638,16 @@ bool TForm_Main::ShowEntryInFolder(int entryIndex) {
     const int node =
         folderTree->NodeOfFolder(twVX9::EntryFolderPath(snapshot->archive.GetEntry(entryIndex)));
     if (node < 0) return false;
-    {
-        const QSignalBlocker blockText(ui.filter);
-        ui.filter->clear();
-    }
-    filter = NameFilter();
+    files->ClearFilterSilently();
     folderTree->SelectNode(node);
     // The tree may already show that folder, with the hits still listed.
-    if (showingSearch) FillFileList(false);
-    const int row = ListView_Files->RowOfData(entryIndex);
-    if (row < 0) return false;
-    ListView_Files->SetItemIndex(row);
-    ListView_Files->MakeVisible(row);
-    return true;
+    if (files->ShowingSearch()) files->Refill(false);
+    return files->SelectEntry(entryIndex);
 }
 
 void TForm_Main::ShowSelectedInFolder() {
-    const vxPakEntry* entry = EntryOfRow(ListView_Files->ItemIndex());
-    if (!entry) return;
-    ShowEntryInFolder(static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex())));
+    const int entry = files->CurrentEntry();
+    if (entry >= 0) ShowEntryInFolder(entry);
 }
 
 // ---- Archive and window commands ---------------------------------------------------------
@@ -1076,9 +672,8 @@ twPlatform::OutputFolder TForm_Main::CacheFolderOfArchive() const {
 }
 
 void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
-    const int row = ListView_Files->ItemIndex();
-    if (!EntryOfRow(row)) return;
-    ExtractEntry(static_cast<int>(ListView_Files->Data(row)), saveAs, openAfterExtract);
+    const int entry = files->CurrentEntry();
+    if (entry >= 0) ExtractEntry(entry, saveAs, openAfterExtract);
 }
 
 void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
@@ -1188,10 +783,6 @@ void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
     }
 }
 
-void TForm_Main::ListView_FilesDblClick() {
-    ExtractSelectedEntry(false, true);
-}
-
 void TForm_Main::SaveFile1Click() {
     ExtractSelectedEntry(true, false);
 }
@@ -1209,14 +800,13 @@ void TForm_Main::Button_CopyPathClick() {
 }
 
 void TForm_Main::ValidateFile1Click() {
-    const vxPakEntry* selected = EntryOfRow(ListView_Files->ItemIndex());
-    if (!selected) {
+    const int index = files->CurrentEntry();
+    if (index < 0) {
         LogError(tr("Cannot validate file because no file is selected").toStdString());
         return;
     }
-    const QString name = Q(DisplayText(selected->GetFileName()));
+    const QString name = Q(DisplayText(snapshot->archive.GetEntry(index).GetFileName()));
     if (tracker->RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
-    const int index = static_cast<int>(ListView_Files->Data(ListView_Files->ItemIndex()));
     // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
     tracker->StartEntryRead(
         snapshot->archive, tr("Validating %1...").arg(name), name,
@@ -1299,7 +889,7 @@ void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& ti
 }
 
 void TForm_Main::ExtractSelectedTo() {
-    ExtractEntries(SelectedEntries(), tr("Extract To").toStdString());
+    ExtractEntries(files->SelectedEntries(), tr("Extract To").toStdString());
 }
 
 void TForm_Main::ExtractFolderTo() {
@@ -1349,13 +939,12 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
 
 // ---- Dragging entries out ----------------------------------------------------------------
 
-QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
+QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<int>& dragged) {
     QList<QUrl> urls;
     if (!snapshot->archive.IsOpen()) return urls;
     std::vector<int> entries;
     uint64_t declared = 0;
-    for (intptr_t rowData : rows) {
-        const int index = static_cast<int>(rowData);
+    for (const int index : dragged) {
         if (index < 0 || index >= snapshot->archive.GetEntryCount()) continue;
         entries.push_back(index);
         const int32_t size = snapshot->archive.GetEntry(index).GetSize();

@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "archive/Folderindex.h"
-#include "archive/Namesearch.h"
 #include "archive/Vx9pakfile.h"
 #include "jobs/Job.h"
-#include "support/Namematch.h"
 #include "support/Platform.h"
 #include "ui/Archivesession.h"
-#include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
 #include "ui/Jobtracker.h"
@@ -28,8 +25,7 @@ class TFolderTreePanel;
 class TLogPane;
 class TForm_About;
 class TForm_ValidationResults;
-class TFileRowSource;
-class TGalleryThumbnails;
+class TFileListPanel;
 class TPreviewPane;
 class TRecentArchivesMenu;
 class QTimer;
@@ -64,11 +60,9 @@ class TForm_Main : public QMainWindow {
     void ReloadArchive();
     void UpdateTitle();
 
-    // File list.
-    void FillFileList(bool preserveState);
+    // The file list with its filter row and the gallery.
+    TFileListPanel& Files() const { return *files; }
     std::string GetSelectedFolderPath() const;
-    void LoadSystemIcons();
-    void ApplyViewStyle(bool gallery);
 
     // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
     // file the user picks (saveAs true), then open it with its application when asked.
@@ -97,27 +91,20 @@ class TForm_Main : public QMainWindow {
 
     // The archive the window shows (closed when none is).
     const twVX9::vxPakFile& Archive() const { return snapshot->archive; }
-    int BaseIconCount() const { return baseIconCount; }
     // Absolute index of the first selected tree node, -1 when none.
     int SelectedNodeIndex() const;
     int NodeCount() const;
     // The folder of a tree node by its absolute index (the tree's model has it as UserRole).
     const twVX9::FolderNode& NodeData(int index) const;
 
-    // Search: the filter text and whether it covers the whole archive.
-    void SetFilter(const std::string& text, bool wholeArchive);
     // Selects the entry's row in its own folder (clearing a search over the whole archive).
     bool ShowEntryInFolder(int entryIndex);
-    // Entry indexes of the selected rows, in the order shown.
-    std::vector<int> SelectedEntries() const;
     // The texts of the status bar: folder, selection, archive.
     std::vector<std::string> StatusTexts() const;
     // The archives of File > Recent, newest first.
     const std::vector<std::string>& RecentArchives() const;
     // Opens an archive of File > Recent; one that no longer exists is removed, with a log line.
     void OpenRecent(const std::string& path);
-    // The gallery's thumbnails, made off the GUI thread.
-    TGalleryThumbnails& Gallery() { return *thumbnails; }
     // The preview pane beside the list (View > Preview Pane).
     TPreviewPane& Preview() { return *preview; }
     // Shows or hides the preview pane and keeps the choice in the options.
@@ -154,7 +141,6 @@ class TForm_Main : public QMainWindow {
     QLabel* const Label_CurrentFilePath;
     QPushButton* const Button_CopyPath;
     QTreeView* const TreeView_Folders;
-    TListView* const ListView_Files;
     QGroupBox* const GroupBox_Log;
     QTextEdit* const RichEdit_Log;
     QAction* const OpenPAK1;
@@ -173,13 +159,6 @@ class TForm_Main : public QMainWindow {
     // The save dialog; its file name is kept from one save to the next.
     TFileDialogRequest SaveDialog_SaveFile;
 
-    // Image lists.
-    TImageList ImageList_LargeIcons{128, 128};
-    TImageList ImageList_SmallIcons{16, 16};
-    // Stays empty: the file-type icons are drawn straight into the two lists above, and
-    // fileTypeIcons counts them.
-    TImageList ImageList_SystemIcons{16, 16};
-
     // Event handlers: the Parts' names, each a thin slot of one action.
     void OpenPAK1Click();
     void ClosePAK1Click();
@@ -188,8 +167,6 @@ class TForm_Main : public QMainWindow {
     void ExpandTree1Click();
     void GalleryView1Click();
     void TreeView_FoldersChange();
-    void ListView_FilesChange();
-    void ListView_FilesDblClick();
     void Button_CopyPathClick();
     void SaveFile1Click();
     void ValidateFile1Click();
@@ -203,19 +180,11 @@ class TForm_Main : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     UiServices& services;
 
   private:
     void ConnectActions();
-    // Gallery: the rows' thumbnails arrive after the fill, each into both image lists; when
-    // all are in, they are put in row order. Leaving the folder drops what is still to come.
-    void StartThumbnails();
-    void StopThumbnails();
-    void PlaceThumbnail(int entry, const std::shared_ptr<const twJobs::Thumbnail>& thumbnail);
-    void SettleThumbnails();
-    void PrioritizeVisibleThumbnails();
     void SetExpandTreeShown(bool on);
     void SetGalleryViewShown(bool on);
     void SetPreviewShown(bool on);
@@ -233,14 +202,9 @@ class TForm_Main : public QMainWindow {
     std::shared_ptr<const twVX9::vxPakFile> SharedArchive() const;
     // Open, Reload, Close and File > Recent: enabled as the session and the archive allow.
     void SetOpenCommandsEnabled();
-    // The entry of a shown row, null when out of range.
-    const twVX9::vxPakEntry* EntryOfRow(int row) const;
-    // The list's rows for the current folder or the whole-archive search.
-    void FillRows();
-    void FilterChanged();
-    void ApplyRowFilter();
-    // The rows shown and their bytes, counted once when rows are filled or filtered.
-    void CountShownRows();
+    // The focused row's entry changed: the file's path and the preview follow.
+    void FileChanged(int entry);
+    void SetGalleryView(bool on);
     // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
     // The archive's own folder in the cache folder, ending with the separator.
@@ -262,41 +226,25 @@ class TForm_Main : public QMainWindow {
     // Writes the dragged entries into the archive's cache folder (keeping their folders) and
     // returns the URLs of the files written; none, with a red log line, for a selection too
     // large to drag.
-    QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
+    QList<QUrl> ExtractForDrag(const std::vector<int>& entries);
 
     std::vector<std::string> commandLine;
     TArchiveSession* session;
     // The archive the views show; the list's rows point into it.
     ArchiveSnapshot snapshot;
-    twVX9::NameSearchIndex nameIndex;
     // Made by FormCreate; gone before the log control, so no line is written into it after.
     std::unique_ptr<TLogPane> logPane;
-    std::unique_ptr<TFileRowSource> rowSource;
-    TFileTypeIcons fileTypeIcons;
-    int baseIconCount = 0;
-    uint8_t assetKey[16] = {};  // made anew at the start of every fill
     TForm_About* aboutBox = nullptr;
     bool shown = false;
     bool closed = false;
     // A close asked for while an archive is being read; a reload under way.
     bool closeWhenOpened = false;
     bool reloading = false;
-    // Search.
-    NameFilter filter;
-    bool searchWholeArchive = false;
-    bool showingSearch = false;  // the list holds whole-archive hits
     std::string lastExtractFolder;
-    int shownCount = -1;
-    uint64_t shownBytes = 0;
-    bool filling = false;  // a fill or filter is under way: selection changes skip the status
     // Everything in the background: the open, the entry read, the jobs.
     TFolderTreePanel* folderTree;
     TJobTracker* tracker;
     TRecentArchivesMenu* recentMenu;  // File > Recent
-    TGalleryThumbnails* thumbnails;
-    QTimer* galleryPriority;                  // the rows on screen first, after a scroll
-    std::vector<int> galleryEntries;          // entries of the fill that may get a thumbnail
-    std::unordered_map<int, int> galleryRow;  // entry -> model row, for those entries
-    qreal galleryRatio = 1;                   // device pixel ratio of the fill's thumbnails
-    TPreviewPane* preview;                    // in the splitter beside the list
+    TFileListPanel* files;
+    TPreviewPane* preview;  // in the splitter beside the list
 };

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string_view>
 
 #include "support/Namematch.h"
 #include "ui/Imagelist.h"
@@ -25,15 +26,33 @@ int TListViewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TListViewModel::Text(int row, int column) const {
-    const size_t r = static_cast<size_t>(row);
-    if (r < texts.size()) {
-        const TListItem& item = texts[r];
+    const Row& r = rows[static_cast<size_t>(row)];
+    if (r.item >= 0) {
+        const TListItem& item = texts[static_cast<size_t>(r.item)];
         if (column == 0) return item.caption;
         if (column >= 1 && column <= kListSubItems) return item.subItems[column - 1];
         return QString();
     }
-    if (source) return source->Text(rows[r].data, column);
+    if (source) return source->Text(r.data, column);
     return QString();
+}
+
+void TListViewModel::AppendSortKey(int row, int column, std::string& key) const {
+    const Row& r = rows[static_cast<size_t>(row)];
+    if (r.item < 0 && source) {
+        source->AppendSortKey(r.data, column, key);
+        return;
+    }
+    AppendNaturalKey(key, Text(row, column).toStdString());
+}
+
+void AppendNumberKey(std::string& key, uint64_t value) {
+    for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>(value >> shift));
+}
+
+void AppendNumberKey(std::string& key, int64_t value) {
+    // Negative numbers before the others: the sign bit flipped.
+    AppendNumberKey(key, static_cast<uint64_t>(value) ^ (uint64_t{1} << 63));
 }
 
 QVariant TListViewModel::data(const QModelIndex& index, int role) const {
@@ -42,12 +61,11 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         return Text(index.row(), column);
     } else if (role == Qt::DecorationRole && column == 0) {
-        const QPixmap& image = owner.RowImage(index.row());
+        const QPixmap image = owner.RowImage(index.row());
         if (!image.isNull()) return image;
     } else if (role == Qt::ToolTipRole && column == 0) {
-        if (source && static_cast<size_t>(index.row()) >= texts.size()) {
-            return source->ToolTip(rows[static_cast<size_t>(index.row())].data);
-        }
+        const Row& r = rows[static_cast<size_t>(index.row())];
+        if (source && r.item < 0) return source->ToolTip(r.data);
         return Text(index.row(), 0);
     } else if (role == Qt::TextAlignmentRole && column < static_cast<int>(alignments.size())) {
         // The icon view centres its captions whatever the columns say.
@@ -96,29 +114,26 @@ QMimeData* TListViewModel::mimeData(const QModelIndexList& indexes) const {
 
 // ---- Proxy -------------------------------------------------------------------------------
 
-bool TListSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+bool TListFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     if (!filter) return true;
     return filter(rows.rows[static_cast<size_t>(sourceRow)].data);
 }
 
-bool TListSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const int column = left.column();
-    const size_t a = static_cast<size_t>(left.row());
-    const size_t b = static_cast<size_t>(right.row());
-    int order;
-    if (rows.source && a >= rows.texts.size() && b >= rows.texts.size()) {
-        order = rows.source->Compare(rows.rows[a].data, rows.rows[b].data, column);
-    } else {
-        const std::string x = rows.Text(left.row(), column).toStdString();
-        const std::string y = rows.Text(right.row(), column).toStdString();
-        order = NaturalCompare(x, y);
-    }
-    // Equal rows keep the model's order, whichever way the column sorts.
-    if (order == 0) return sortOrder() == Qt::AscendingOrder ? a < b : a > b;
-    return order < 0;
-}
-
 // ---- View --------------------------------------------------------------------------------
+
+namespace {
+
+// The report's table: Home and End go to the first and last row (Shift selecting up to it) as
+// Ctrl+Home and Ctrl+End do, not to the first and last column of the row.
+class TReportTable : public QTableView {
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
+}  // namespace
 
 void KeepSelectionVisible(QWidget* view) {
     QPalette palette = view->palette();
@@ -132,7 +147,7 @@ void KeepSelectionVisible(QWidget* view) {
 TListView::TListView(QWidget* parent) : QWidget(parent) {
     model = new TListViewModel(*this);
     model->setParent(this);
-    proxy = new TListSortProxy(*model);
+    proxy = new TListFilterProxy(*model);
     proxy->setParent(this);
     proxy->setDynamicSortFilter(false);
     proxy->setSourceModel(model);
@@ -141,7 +156,7 @@ TListView::TListView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack);
 
-    reportView = new QTableView;
+    reportView = new TReportTable;
     reportView->setModel(proxy);
     reportView->setSelectionBehavior(QAbstractItemView::SelectRows);
     reportView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -177,6 +192,8 @@ TListView::TListView(QWidget* parent) : QWidget(parent) {
     iconView->setWordWrap(true);
     iconView->setTextElideMode(Qt::ElideMiddle);
     iconView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A thumbnail picked is its whole row picked, as in the report: one selection for both.
+    iconView->setSelectionBehavior(QAbstractItemView::SelectRows);
     iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     iconView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     iconView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -273,11 +290,17 @@ QAbstractItemView* TListView::ActiveView() const {
     return reportView;
 }
 
-const QPixmap& TListView::RowImage(int modelRow) const {
-    const TImageList* images = viewStyle == TViewStyle::vsIcon ? largeImages : smallImages;
-    static const QPixmap noImage;
-    if (!images || modelRow < 0 || modelRow >= ModelCount()) return noImage;
-    return images->Image(model->rows[static_cast<size_t>(modelRow)].imageIndex);
+QPixmap TListView::RowImage(int modelRow) const {
+    if (modelRow < 0 || modelRow >= ModelCount()) return QPixmap();
+    const TListViewModel::Row& row = model->rows[static_cast<size_t>(modelRow)];
+    const bool large = viewStyle == TViewStyle::vsIcon;
+    if (model->source && row.item < 0) {
+        QPixmap own = model->source->Picture(row.data, large);
+        if (!own.isNull()) return own;
+    }
+    const TImageList* images = large ? largeImages : smallImages;
+    if (!images) return QPixmap();
+    return images->Image(row.imageIndex);
 }
 
 void TListView::BeginUpdate() {
@@ -288,6 +311,7 @@ void TListView::BeginUpdate() {
 void TListView::EndUpdate() {
     if (updateCount == 0) return;
     if (--updateCount == 0) {
+        if (sortColumn >= 0) SortRows();
         model->endResetModel();
         if (clearedInUpdate) ScrollToTop();
         clearedInUpdate = false;
@@ -324,14 +348,22 @@ void TListView::ScrollToTop() {
 
 int TListView::AddItem(const TListItem& item) {
     const int row = ModelCount();
-    // Rows with texts come first; a list mixes them with source rows only after them.
     const auto add = [&] {
-        model->rows.push_back({item.data, item.imageIndex, item.overlayIndex});
-        if (model->texts.size() + 1 == model->rows.size()) model->texts.push_back(item);
+        model->rows.push_back({item.data, item.imageIndex, item.overlayIndex,
+                               static_cast<int>(model->texts.size()),
+                               static_cast<uint32_t>(model->rows.size())});
+        model->texts.push_back(item);
     };
     if (updateCount > 0) {
         add();
         return row;
+    }
+    if (sortColumn >= 0) {
+        // Into its sorted place: the rows are sorted again.
+        BeginUpdate();
+        add();
+        EndUpdate();
+        return RowOfData(item.data);
     }
     model->beginInsertRows(QModelIndex(), row, row);
     add();
@@ -340,26 +372,12 @@ int TListView::AddItem(const TListItem& item) {
 }
 
 void TListView::AddRow(intptr_t rowData, int imageIndex, int overlayIndex) {
-    model->rows.push_back({rowData, imageIndex, overlayIndex});
+    model->rows.push_back(
+        {rowData, imageIndex, overlayIndex, -1, static_cast<uint32_t>(model->rows.size())});
 }
 
-void TListView::SetRowImage(int modelRow, int imageIndex, int overlayIndex) {
-    if (modelRow < 0 || modelRow >= ModelCount()) return;
-    TListViewModel::Row& row = model->rows[static_cast<size_t>(modelRow)];
-    row.imageIndex = imageIndex;
-    row.overlayIndex = overlayIndex;
-    if (static_cast<size_t>(modelRow) < model->texts.size()) {
-        model->texts[static_cast<size_t>(modelRow)].imageIndex = imageIndex;
-        model->texts[static_cast<size_t>(modelRow)].overlayIndex = overlayIndex;
-    }
-    if (updateCount > 0) return;
-    const QModelIndex index = model->index(modelRow, 0);
-    emit model->dataChanged(index, index, {Qt::DecorationRole});
-}
-
-int TListView::RowImageIndex(int modelRow) const {
-    if (modelRow < 0 || modelRow >= ModelCount()) return -1;
-    return model->rows[static_cast<size_t>(modelRow)].imageIndex;
+void TListView::PicturesChanged() {
+    ActiveView()->viewport()->update();
 }
 
 int TListView::Count() const {
@@ -376,10 +394,8 @@ const TListItem& TListView::Item(int index) const {
         none = TListItem();
         return none;
     }
-    if (static_cast<size_t>(row) < model->texts.size()) {
-        return model->texts[static_cast<size_t>(row)];
-    }
     const TListViewModel::Row& r = model->rows[static_cast<size_t>(row)];
+    if (r.item >= 0) return model->texts[static_cast<size_t>(r.item)];
     TListItem& scratch = materialized[row];
     scratch.caption = model->Text(row, 0);
     for (int c = 0; c < kListSubItems; ++c) scratch.subItems[c] = model->Text(row, c + 1);
@@ -505,7 +521,75 @@ void TListView::SortBy(int column, Qt::SortOrder order) {
     QHeaderView* header = reportView->horizontalHeader();
     header->setSortIndicatorShown(column >= 0);
     if (column >= 0) header->setSortIndicator(column, order);
-    proxy->sort(column, order);
+    if (updateCount > 0) return;  // EndUpdate sorts the rows filled meanwhile
+    if (model->rows.size() < 2) return;
+    // The proxy keeps persistent indexes (the selection, the current row) into the model:
+    // they follow their rows.
+    emit model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<uint32_t> was(model->rows.size());
+    for (size_t i = 0; i < was.size(); ++i) was[i] = model->rows[i].added;
+    SortRows();
+    std::vector<int> now(was.size());  // by the place added: the row's new place
+    for (size_t i = 0; i < model->rows.size(); ++i) now[model->rows[i].added] = static_cast<int>(i);
+    const QModelIndexList from = model->persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        to.push_back(model->index(now[was[static_cast<size_t>(index.row())]], index.column()));
+    }
+    model->changePersistentIndexList(from, to);
+    emit model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TListView::SortRows() {
+    materialized.clear();
+    std::vector<TListViewModel::Row>& rows = model->rows;
+    const size_t n = rows.size();
+    if (n < 2) return;
+    if (sortColumn < 0) {
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.added < b.added; });
+        return;
+    }
+    // Each row's key once, one after another in one block; sorted by their first 8 bytes
+    // (most significant first, zeros after a shorter key) and only on a tie by the whole key.
+    std::string keys;
+    std::vector<size_t> start(n + 1);
+    struct Sorted {
+        uint64_t head;
+        uint32_t row;  // the row's place before this sort
+    };
+    std::vector<Sorted> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        start[i] = keys.size();
+        model->AppendSortKey(static_cast<int>(i), sortColumn, keys);
+    }
+    start[n] = keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t head = 0;
+        const size_t length = start[i + 1] - start[i];
+        for (size_t b = 0; b < 8; ++b) {
+            const uint64_t byte = b < length ? static_cast<unsigned char>(keys[start[i] + b]) : 0u;
+            head |= byte << (56 - 8 * b);
+        }
+        order[i] = {head, static_cast<uint32_t>(i)};
+    }
+    const std::string_view all(keys);
+    const auto key = [&](uint32_t row) {
+        return all.substr(start[row], start[row + 1] - start[row]);
+    };
+    const bool up = sortOrder == Qt::AscendingOrder;
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        int by = a.head == b.head ? key(a.row).compare(key(b.row)) : (a.head < b.head ? -1 : 1);
+        if (!up) by = -by;
+        // Equal rows keep the order they were added in, whichever way the column sorts.
+        if (by == 0) return rows[a.row].added < rows[b.row].added;
+        return by < 0;
+    });
+    std::vector<TListViewModel::Row> sorted;
+    sorted.reserve(n);
+    for (const Sorted& s : order) sorted.push_back(rows[s.row]);
+    rows = std::move(sorted);
 }
 
 void TListView::SetFilter(std::function<bool(intptr_t data)> filter) {

@@ -7,11 +7,13 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -37,18 +39,30 @@ struct TListItem {
     intptr_t data = 0;
 };
 
-// Texts and order of rows known by their data alone, made only when a row is drawn or
-// compared: a list of a million rows costs a million small records, not a million texts.
+// Texts, order and pictures of rows known by their data alone, made only when a row is drawn
+// or sorted: a list of a million rows costs a million small records, not a million texts.
 class TListRowSource {
   public:
     virtual ~TListRowSource() = default;
     // Column 0 is the caption, column c the sub-item c - 1.
     virtual QString Text(intptr_t data, int column) const = 0;
-    // <0, 0 or >0 as row a sorts before, with or after row b by the column.
-    virtual int Compare(intptr_t a, intptr_t b, int column) const = 0;
+    // Appends the row's sort key for the column: rows sort by their keys compared as bytes
+    // (memcmp, the shorter first). Made once per row for each sort, never per comparison.
+    virtual void AppendSortKey(intptr_t data, int column, std::string& key) const = 0;
     // The row's tooltip: its caption unless the source knows more.
     virtual QString ToolTip(intptr_t data) const { return Text(data, 0); }
+    // The row's own picture in the large-icon (large) or report look, drawn in place of its
+    // image; null when it has none (yet).
+    virtual QPixmap Picture(intptr_t data, bool large) const {
+        (void)data;
+        (void)large;
+        return QPixmap();
+    }
 };
+
+// Sort keys of numbers, for AppendSortKey: 8 bytes, most significant first.
+void AppendNumberKey(std::string& key, uint64_t value);
+void AppendNumberKey(std::string& key, int64_t value);
 
 class TListViewModel : public QAbstractTableModel {
     Q_OBJECT
@@ -64,14 +78,18 @@ class TListViewModel : public QAbstractTableModel {
 
   private:
     friend class TListView;
-    friend class TListSortProxy;
+    friend class TListFilterProxy;
     struct Row {
         intptr_t data = 0;
         int imageIndex = -1;
         int overlayIndex = -1;
+        int item = -1;       // the row's texts in texts; -1 for a row of the source
+        uint32_t added = 0;  // the row's place in the order rows were added
     };
     QString Text(int row, int column) const;
+    void AppendSortKey(int row, int column, std::string& key) const;
     TListView& owner;
+    // In the order shown before filtering: the order added, or sorted.
     std::vector<Row> rows;
     std::vector<TListItem> texts;  // rows added with their texts; empty for a row source
     const TListRowSource* source = nullptr;
@@ -79,16 +97,16 @@ class TListViewModel : public QAbstractTableModel {
     std::vector<Qt::Alignment> alignments;
 };
 
-class TListSortProxy : public QSortFilterProxyModel {
+// Hides the rows a filter rejects; the order is the model's own (the model sorts its rows).
+class TListFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
   public:
-    explicit TListSortProxy(TListViewModel& source) : rows(source) {}
+    explicit TListFilterProxy(TListViewModel& source) : rows(source) {}
     // Rows the filter rejects are hidden; an empty filter shows every row.
     std::function<bool(intptr_t data)> filter;
 
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
   private:
     TListViewModel& rows;
@@ -122,11 +140,8 @@ class TListView : public QWidget {
     int AddItem(const TListItem& item);
     // Adds a row whose texts the row source gives; only inside BeginUpdate/EndUpdate.
     void AddRow(intptr_t data, int imageIndex, int overlayIndex);
-    // Gives a row of the model (in the order added) another image; it is drawn again at once,
-    // or with the rest at EndUpdate. Out of range: nothing happens.
-    void SetRowImage(int modelRow, int imageIndex, int overlayIndex);
-    // The image index of a row of the model, -1 when out of range.
-    int RowImageIndex(int modelRow) const;
+    // The row source's pictures changed: the rows on screen are drawn again.
+    void PicturesChanged();
     // Rows as shown.
     int Count() const;
     // The shown row's texts and data. The reference holds until the rows change.
@@ -135,7 +150,7 @@ class TListView : public QWidget {
     // Calls each with the data of every shown row, in the model's order (not the shown one):
     // for totals over a long list, without mapping each row through the sort.
     void ForEachShownData(const std::function<void(intptr_t data)>& each) const;
-    // Rows of the model, in the order they were added, whatever is shown.
+    // Rows of the model, whatever the filter shows.
     int ModelCount() const { return static_cast<int>(model->rows.size()); }
 
     // Index of the first selected row, -1 when none.
@@ -156,7 +171,8 @@ class TListView : public QWidget {
     // The shown row whose data is given, -1 when none.
     int RowOfData(intptr_t data) const;
 
-    // Sorting: column -1 is the model's own order.
+    // Sorting: column -1 is the order the rows were added in. Each row's key is made once,
+    // then the keys are sorted; rows added later (a fill) take the same order.
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const { return sortColumn; }
     Qt::SortOrder SortOrder() const { return sortOrder; }
@@ -185,8 +201,8 @@ class TListView : public QWidget {
     QTableView* ReportView() const { return reportView; }
     QListView* IconView() const { return iconView; }
     QAbstractItemView* ActiveView() const;
-    // The image of a model row in the current look.
-    const QPixmap& RowImage(int modelRow) const;
+    // The picture of a model row in the current look: the source's own, else its image.
+    QPixmap RowImage(int modelRow) const;
     // Column widths of the report view, in column order: those the user set, not those that
     // ShowColumnBeside set for a while.
     std::vector<int> ColumnWidths() const;
@@ -208,9 +224,12 @@ class TListView : public QWidget {
     friend class TListViewModel;
     void ScrollToTop();
     void HeaderClicked(int column);
+    // Puts the model's rows in the order of sortColumn; inside an update without telling
+    // the views, which are reset at its end.
+    void SortRows();
     int SourceRow(int shownRow) const;
     TListViewModel* model;
-    TListSortProxy* proxy;
+    TListFilterProxy* proxy;
     QStackedWidget* stack;
     QTableView* reportView;
     // What ShowColumnBeside changed: the shown column's visual place before, and each width

@@ -1,7 +1,10 @@
 #include "tests/ui/Commandtesthelpers.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -15,6 +18,7 @@
 
 #include "support/Filesystem.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -107,17 +111,63 @@ bool SelectFolder(TForm_Main& form, const std::string& path) {
 }
 
 int RowOf(const TForm_Main& form, const std::string& name) {
-    for (int row = 0; row < form.ListView_Files->Count(); ++row) {
-        if (form.ListView_Files->Item(row).caption.toStdString() == name) return row;
+    for (int row = 0; row < form.Files().List()->Count(); ++row) {
+        if (form.Files().List()->Item(row).caption.toStdString() == name) return row;
     }
     return -1;
+}
+
+namespace {
+
+// The middle of a shown row in the current look, laid out and scrolled into view.
+QPoint RowMiddle(TForm_Main& form, int row) {
+    TListView* list = form.Files().List();
+    list->MakeVisible(row);
+    return list->ItemRect(row).center();
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton, buttons,
+                      modifiers);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+void DoubleClickRow(TForm_Main& form) {
+    TListView* list = form.Files().List();
+    const int row = list->ItemIndex();
+    ASSERT_GE(row, 0) << "no row to double-click";
+    const QPoint at = RowMiddle(form, row);
+    QWidget* viewport = list->ActiveView()->viewport();
+    SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::NoModifier);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoModifier);
+    SendMouse(viewport, QEvent::MouseButtonDblClick, at, Qt::NoModifier);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoModifier);
+}
+
+void ClickRow(TForm_Main& form, int row, Qt::KeyboardModifiers modifiers) {
+    const QPoint at = RowMiddle(form, row);
+    QWidget* viewport = form.Files().List()->ActiveView()->viewport();
+    SendMouse(viewport, QEvent::MouseButtonPress, at, modifiers);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at, modifiers);
+}
+
+void PressKey(TForm_Main& form, int key, Qt::KeyboardModifiers modifiers) {
+    QWidget* view = form.Files().List()->ActiveView();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(view, &release);
 }
 
 void SelectFile(TForm_Main& form, const std::string& folder, const std::string& name) {
     ASSERT_TRUE(SelectFolder(form, folder)) << folder;
     const int row = RowOf(form, name);
     ASSERT_GE(row, 0) << name;
-    form.ListView_Files->SetItemIndex(row);
+    form.Files().List()->SetItemIndex(row);
 }
 
 void FinishEntryRead(const TForm_Main& form) {

@@ -2,6 +2,7 @@
 // program writes to, archives made with the writer, and readers of the log pane.
 #pragma once
 
+#include <Qt>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,13 @@ bool SelectFolder(TForm_Main& form, const std::string& path);
 void FinishEntryRead(const TForm_Main& form);
 // Row of the list whose caption is name, -1 when none.
 int RowOf(const TForm_Main& form, const std::string& name);
+// Double-clicks the focused row of the list in its current look, as the user does (press,
+// release, double-click, release on the row's middle).
+void DoubleClickRow(TForm_Main& form);
+// Clicks the shown row in the list's current look with the modifiers (Ctrl, Shift).
+void ClickRow(TForm_Main& form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key press and release sent to the list's current look.
+void PressKey(TForm_Main& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Selects the folder in the tree and the row captioned name in its list; a test assertion
 // fails when either is missing.
 void SelectFile(TForm_Main& form, const std::string& folder, const std::string& name);

@@ -25,6 +25,7 @@
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Jobrunner.h"
@@ -132,7 +133,7 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
 
     // The single-file check of an entry that cannot be read.
     ASSERT_TRUE(SelectFolder(*form, "data/"));
-    form->ListView_Files->SetItemIndex(RowOf(*form, "long.bin"));
+    form->Files().List()->SetItemIndex(RowOf(*form, "long.bin"));
     form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_FALSE(services.messages.empty());
@@ -197,14 +198,14 @@ TEST_F(CoreTexts, GalleryFailuresAndDescriptionsAreGerman) {
     ASSERT_TRUE(SelectFolder(*form, "pics/"));
     QElapsedTimer clock;
     clock.start();
-    while (form->Gallery().Pending() && clock.elapsed() < 20000)
+    while (form->Files().Gallery().Thumbnails().Pending() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    ASSERT_FALSE(form->Gallery().Pending());
+    ASSERT_FALSE(form->Files().Gallery().Thumbnails().Pending());
     EXPECT_TRUE(
         Logged("DDS-Bild des Eintrags pics/bad (1).dds kann nicht dekodiert werden "
                "(Keine gültige DDS-Datei)"))
         << Dump();
-    QAbstractItemView* view = form->ListView_Files->IconView();
+    QAbstractItemView* view = form->Files().List()->IconView();
     const QModelIndex good = view->model()->index(RowOf(*form, "good.dds"), 0);
     EXPECT_EQ(view->model()->data(good, Qt::ToolTipRole).toString().toStdString(),
               "good.dds\n16 x 16, DXT1, 3 Mip-Stufen");

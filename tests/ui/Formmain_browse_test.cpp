@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "tests/fixtures/Namefiltercases.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
@@ -58,8 +61,8 @@ class Browse : public ::testing::Test {
     void Open(const std::string& archive) { form = OpenWindow(services, archive); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
-        for (int i = 0; i < form->ListView_Files->Count(); ++i) {
-            rows.push_back(form->ListView_Files->Item(i).caption.toStdString());
+        for (int i = 0; i < form->Files().List()->Count(); ++i) {
+            rows.push_back(form->Files().List()->Item(i).caption.toStdString());
         }
         return rows;
     }
@@ -70,7 +73,7 @@ class Browse : public ::testing::Test {
         form->findChild<QCheckBox*>("CheckBox_WholeArchive")->setChecked(on);
     }
     void ClickHeader(int column) {
-        emit form->ListView_Files->ReportView()->horizontalHeader()->sectionClicked(column);
+        emit form->Files().List()->ReportView()->horizontalHeader()->sectionClicked(column);
     }
     void Select(const std::string& folder, const std::string& name) {
         SelectFile(*form, folder, name);
@@ -112,7 +115,7 @@ TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
     EXPECT_EQ(Rows().size(), 3u);
     Type("ui_??.png");
     EXPECT_EQ(Rows(), std::vector<std::string>{"ui_01.png"});
-    EXPECT_EQ(form->ListView_Files->ItemIndex(), 0);
+    EXPECT_EQ(form->Files().List()->ItemIndex(), 0);
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "ui_01.png");
 
     QLineEdit* edit = form->findChild<QLineEdit*>("Edit_Filter");
@@ -130,8 +133,8 @@ TEST_F(Browse, FilterAgreesWithTheSharedFilterTable) {
     Open(WritePak(sandbox.Work(), "table.pak", files, false));
     const auto picks = [&] {
         std::vector<int> rows;
-        for (int i = 0; i < form->ListView_Files->Count(); ++i) {
-            rows.push_back(static_cast<int>(form->ListView_Files->Data(i)));
+        for (int i = 0; i < form->Files().List()->Count(); ++i) {
+            rows.push_back(static_cast<int>(form->Files().List()->Data(i)));
         }
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -161,23 +164,23 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     WholeArchive(true);
     Type("ui_0");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "ui_02.png"}));
-    EXPECT_FALSE(form->ListView_Files->ReportView()->isColumnHidden(4));
-    EXPECT_EQ(form->ListView_Files->Item(1).subItems[3].toStdString(), "levels/one/");
+    EXPECT_FALSE(form->Files().List()->ReportView()->isColumnHidden(4));
+    EXPECT_EQ(form->Files().List()->Item(1).subItems[3].toStdString(), "levels/one/");
 
     // A hit acts as a row of its folder does.
-    form->ListView_Files->SetItemIndex(1);
+    form->Files().List()->SetItemIndex(1);
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "levels/one/ui_02.png");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
               std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
 
-    const int entry = form->SelectedEntries().front();
+    const int entry = form->Files().SelectedEntries().front();
     ASSERT_TRUE(form->ShowEntryInFolder(entry));
     EXPECT_EQ(form->GetSelectedFolderPath(), "levels/one/");
     EXPECT_EQ(Rows(), std::vector<std::string>{"ui_02.png"});
-    EXPECT_EQ(form->ListView_Files->ItemIndex(), 0);
-    EXPECT_TRUE(form->ListView_Files->ReportView()->isColumnHidden(4));
+    EXPECT_EQ(form->Files().List()->ItemIndex(), 0);
+    EXPECT_TRUE(form->Files().List()->ReportView()->isColumnHidden(4));
 }
 
 // The hits' Folder column shows right after Name, both within the list's view of the usual
@@ -186,7 +189,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
 // the user sets while the hits show stays.
 TEST_F(Browse, WholeArchiveHitsShowTheirFolderBesideTheNameThenTheLayoutReturns) {
     Open(Sample(sandbox.Work()));
-    QTableView* table = form->ListView_Files->ReportView();
+    QTableView* table = form->Files().List()->ReportView();
     QHeaderView* header = table->horizontalHeader();
     const int room = table->viewport()->width();
     struct Case {
@@ -199,7 +202,7 @@ TEST_F(Browse, WholeArchiveHitsShowTheirFolderBesideTheNameThenTheLayoutReturns)
         SCOPED_TRACE(c.name);
         header->resizeSection(kColumnName, c.nameWidth);
         header->resizeSection(kColumnFolder, c.folderWidth);
-        const std::vector<int> widths = form->ListView_Files->ColumnWidths();
+        const std::vector<int> widths = form->Files().List()->ColumnWidths();
 
         WholeArchive(true);
         Type("ui_0");
@@ -217,14 +220,14 @@ TEST_F(Browse, WholeArchiveHitsShowTheirFolderBesideTheNameThenTheLayoutReturns)
         // The options keep the user's widths, not the fitted ones.
         std::vector<int> kept = widths;
         kept[kColumnFolder] = c.folderWidth;  // a hidden column counts 0
-        EXPECT_EQ(form->ListView_Files->ColumnWidths(), kept);
+        EXPECT_EQ(form->Files().List()->ColumnWidths(), kept);
         Type("ui_");  // more hits of the same search leave the columns as they are
         EXPECT_EQ(header->visualIndex(kColumnFolder), 1);
 
         WholeArchive(false);
         EXPECT_TRUE(table->isColumnHidden(kColumnFolder));
         EXPECT_EQ(header->visualIndex(kColumnFolder), kColumnFolder);
-        EXPECT_EQ(form->ListView_Files->ColumnWidths(), widths);
+        EXPECT_EQ(form->Files().List()->ColumnWidths(), widths);
         for (int column = 0; column <= kColumnFolder; ++column) {
             EXPECT_EQ(table->columnWidth(column), widths[static_cast<size_t>(column)]) << column;
         }
@@ -255,7 +258,9 @@ TEST_F(Browse, HeadersSortNaturallyReverseAndReturnToDirectoryOrder) {
     ClickHeader(2);  // size, as numbers: 1 < 2 < 10
     EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "tex2.dds", "Tex1.DDS", "ui_1.png",
                                                 "notes.txt", "tex10.dds"}));
-    EXPECT_EQ(form->ListView_Files->ReportView()
+    EXPECT_EQ(form->Files()
+                      .List()
+                      ->ReportView()
                       ->model()
                       ->index(0, 2)
                       .data(Qt::TextAlignmentRole)
@@ -264,16 +269,96 @@ TEST_F(Browse, HeadersSortNaturallyReverseAndReturnToDirectoryOrder) {
               Qt::AlignRight);
 }
 
+// Sorting puts the model's rows in order: the selected rows stay selected, a filter keeps the
+// order, and rows listed later (a search's hits) come sorted.
+TEST_F(Browse, ASortKeepsTheSelectionAndHoldsThroughFilterAndSearch) {
+    Open(Sample(sandbox.Work()));
+    Select("/", "tex2.dds");
+    form->Files().List()->SetSelected(RowOf(*form, "notes.txt"), true);
+    ClickHeader(2);  // size: ui_01 1, tex2 2, Tex1 3, ui_1 4, notes 6, tex10 10
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "tex2.dds", "Tex1.DDS", "ui_1.png",
+                                                "notes.txt", "tex10.dds"}));
+    EXPECT_EQ(form->Files().List()->SelectedRows(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(form->StatusTexts()[1], "Selected: 2 files, 8 bytes");
+    EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "tex2.dds");
+
+    Type("tex");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"tex2.dds", "Tex1.DDS", "tex10.dds"}));
+    ClickHeader(2);  // down
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"tex10.dds", "Tex1.DDS", "tex2.dds"}));
+    ClickHeader(0);
+    Type("ui_");
+    WholeArchive(true);  // hits of every folder, by name
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "ui_1.png", "ui_02.png"}));
+    ClickHeader(0);  // down
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_02.png", "ui_1.png", "ui_01.png"}));
+    ClickHeader(0);  // the order of the directory again
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "ui_1.png", "ui_02.png"}));
+}
+
+// Home and End move to the first and last row, Shift+End selects up to the last, and none of
+// them scrolls the list sideways.
+TEST_F(Browse, HomeEndAndShiftEndGoToTheFirstAndLastRow) {
+    Open(Sample(sandbox.Work()));
+    TListView* list = form->Files().List();
+    QTableView* table = list->ReportView();
+    table->setColumnWidth(kColumnName, 2000);  // room to scroll sideways
+    table->horizontalScrollBar()->setValue(0);
+    Select("/", "tex2.dds");
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        std::vector<int> selected;
+    } cases[] = {
+        {Qt::Key_End, Qt::NoModifier, 5, {5}},
+        {Qt::Key_Home, Qt::NoModifier, 0, {0}},
+        {Qt::Key_End, Qt::ShiftModifier, 5, {0, 1, 2, 3, 4, 5}},
+        {Qt::Key_Home, Qt::ShiftModifier, 0, {0}},
+    };
+    for (const auto& c : cases) {
+        PressKey(*form, c.key, c.modifiers);
+        EXPECT_EQ(table->currentIndex().row(), c.current) << c.key;
+        EXPECT_EQ(list->SelectedRows(), c.selected) << c.key;
+        EXPECT_EQ(table->horizontalScrollBar()->value(), 0) << c.key;
+    }
+    EXPECT_EQ(form->StatusTexts()[1], "Selected: 1 file, 10 bytes");
+}
+
+// A click on the tree's empty space keeps its folder and the list; a folder without files
+// empties the list and the file's path.
+TEST_F(Browse, EmptySpaceInTheTreeKeepsTheFolder) {
+    Open(Sample(sandbox.Work()));
+    ASSERT_TRUE(SelectFolder(*form, "levels/one/"));
+    const int node = form->SelectedNodeIndex();
+    QWidget* viewport = form->TreeView_Folders->viewport();
+    const QPoint empty(viewport->width() / 2, viewport->height() - 2);
+    ASSERT_FALSE(form->TreeView_Folders->indexAt(empty).isValid());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(
+            type, QPointF(empty), QPointF(viewport->mapToGlobal(empty)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &click);
+    }
+    EXPECT_EQ(form->SelectedNodeIndex(), node);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui_02.png"});
+
+    ASSERT_TRUE(SelectFolder(*form, "levels/"));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(form->Label_CurrentFilePath->text().isEmpty());
+    EXPECT_EQ(form->StatusTexts()[0], "Folder: 0 files, 0 bytes");
+}
+
 TEST_F(Browse, ExtendedSelectionAndTheStatusBar) {
     Open(Sample(sandbox.Work()));
     form->findChild<QAction*>("SelectAll1")->trigger();
-    EXPECT_EQ(form->SelectedEntries().size(), 6u);
+    EXPECT_EQ(form->Files().SelectedEntries().size(), 6u);
     EXPECT_EQ(form->StatusTexts(),
               (std::vector<std::string>{"Folder: 6 files, 26 bytes", "Selected: 6 files, 26 bytes",
                                         "Archive: 8 files, 29 bytes"}));
-    form->ListView_Files->SetItemIndex(1);
-    form->ListView_Files->SetSelected(3, true);
-    EXPECT_EQ(form->SelectedEntries(), (std::vector<int>{1, 3}));
+    form->Files().List()->SetItemIndex(1);
+    form->Files().List()->SetSelected(3, true);
+    EXPECT_EQ(form->Files().SelectedEntries(), (std::vector<int>{1, 3}));
     EXPECT_EQ(form->StatusTexts()[1], "Selected: 2 files, 3 bytes");
 }
 
@@ -317,7 +402,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "x/\\u202Egnp.exe");
 
     Select("/", "bad\\xFF.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     const std::string written = sandbox.CacheFolder() + "data.pak/bad\\xFF.txt";
     EXPECT_EQ(ReadFile(written), "c");
@@ -344,7 +429,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
         SCOPED_TRACE(name);
         services.confirmations.clear();
         Select("/", name);
-        form->ListView_FilesDblClick();
+        DoubleClickRow(*form);
         FinishEntryRead(*form);
         EXPECT_TRUE(services.openedPaths.empty());
         EXPECT_EQ(services.confirmations.size(), 1u);
@@ -355,7 +440,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.confirmAnswer = true;
     services.nextSaveFile = sandbox.Work().File("saved.exe");
     Select("/", "setup.exe");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.Work().File("saved.exe")), "MZ");
     EXPECT_TRUE(services.openedPaths.empty());
@@ -363,7 +448,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     // A failed open by the desktop is a failure, not "opened".
     services.desktopOpens = false;
     Select("/", "notes.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths.size(), 1u);
     EXPECT_TRUE(Log().back().red);

@@ -20,6 +20,7 @@
 #include "support/Options.h"
 #include "tests/ui/Commandtesthelpers.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -55,7 +56,7 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
     Open(WritePak(sandbox.Work(), "data.pak", {{"textures/ui/button.dds", Bytes("abc")}}));
     Select("textures/ui/", "button.dds");
     const mode_t oldMask = umask(0);  // even so, nothing comes out executable
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     umask(oldMask);
 
@@ -74,7 +75,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
     Open(WritePak(sandbox.Work(), "data.pak",
                   {{"textures/a.txt", Bytes("first")}, {"models/a.txt", Bytes("second")}}));
     Select("textures/", "a.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/a.txt";
     ASSERT_EQ(ReadFile(target), "first");
@@ -82,7 +83,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
     fs::permissions(target, fs::perms::owner_all);
 
     Select("models/", "a.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(target), "second");
     EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
@@ -92,7 +93,7 @@ TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermissio
 TEST_F(EntryCommands, EmptyEntryExtractsToAnEmptyFile) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"empty.txt", {}}}));
     Select("/", "empty.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/empty.txt";
     EXPECT_TRUE(fs::is_regular_file(target));
@@ -109,7 +110,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
         std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "bad.bin");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
 
     ASSERT_EQ(services.messages.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
 
     // The archive stays usable.
     Select("/", "good.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.CacheFolder() + "data.pak/good.txt"), "fine");
 }
@@ -134,7 +135,7 @@ TEST_F(EntryCommands, CacheBesideAnInstalledProgramFallsBackToTheUsersCache) {
     sandbox.Program().Write("cache", "a file where the folder would go");
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
     Select("/", "a.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     const std::string target = sandbox.UserCacheFolder() + "data.pak/a.txt";
     EXPECT_EQ(ReadFile(target), "abc");
@@ -147,7 +148,7 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
     fs::create_directories(sandbox.CacheFolder());
     std::ofstream(sandbox.CacheFolder() + "data.pak") << "in the way";
     Select("/", "a.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
 
     const std::string expected = "Unable to create " + sandbox.CacheFolder() + "data.pak/a.txt";
@@ -163,7 +164,7 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
     // "a/.." lists as ".." under a/; its cache target is the archive's cache folder itself.
     Open(WritePak(sandbox.Work(), "data.pak", {{"a/..", Bytes("escape")}}));
     Select("a/", "..");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
@@ -178,9 +179,9 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
 
 TEST_F(EntryCommands, WithoutASelectedRowExtractAndSaveDoNothing) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
-    form->ListView_Files->SetItemIndex(-1);
+    form->Files().List()->SetItemIndex(-1);
     const size_t lines = LineCount();
-    form->ListView_FilesDblClick();
+    PressKey(*form, Qt::Key_Return);  // Enter on a list with nothing selected
     FinishEntryRead(*form);
     form->SaveFile1->trigger();
     FinishEntryRead(*form);
@@ -331,7 +332,7 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
 
 TEST_F(EntryCommands, ValidateWithoutASelectedRowComplainsInTheLog) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
-    form->ListView_Files->SetItemIndex(-1);
+    form->Files().List()->SetItemIndex(-1);
     form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     EXPECT_TRUE(services.messages.empty());
@@ -363,14 +364,14 @@ TEST_F(EntryCommands, CopyPathInACaseMergedFolderFollowsTheNodesSpelling) {
     Open(WritePak(sandbox.Work(), "data.pak",
                   {{"textures/ui/b.dds", Bytes("b")}, {"Textures/UI/a.dds", Bytes("a")}}));
     ASSERT_TRUE(SelectFolder(*form, "Textures/UI/"));
-    form->ListView_Files->SetItemIndex(RowOf(*form, "b.dds"));
+    form->Files().List()->SetItemIndex(RowOf(*form, "b.dds"));
     form->Button_CopyPath->click();
     EXPECT_EQ(services.clipboard, "Textures/UI/b.dds");
 }
 
 TEST_F(EntryCommands, CopyPathWithoutASelectedRowComplainsInTheLog) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
-    form->ListView_Files->SetItemIndex(-1);
+    form->Files().List()->SetItemIndex(-1);
     EXPECT_TRUE(form->Label_CurrentFilePath->text().isEmpty());
     EXPECT_TRUE(form->Button_CopyPath->isHidden());
     form->Button_CopyPath->click();
@@ -412,7 +413,7 @@ void RunCommand(TForm_Main& form, EntryCommand command) {
             form.SaveFile1->trigger();
             break;
         case EntryCommand::ExtractAndOpen:
-            form.ListView_FilesDblClick();
+            DoubleClickRow(form);
             break;
     }
 }

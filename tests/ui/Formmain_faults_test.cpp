@@ -14,6 +14,7 @@
 
 #include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -31,7 +32,7 @@ class WindowFaults : public ::testing::Test {
     // What a drag of the selected rows hands over: the list's own mime data, as a drag asks
     // for it.
     std::vector<std::string> DragSelected() {
-        QAbstractItemView* view = form->ListView_Files->ReportView();
+        QAbstractItemView* view = form->Files().List()->ReportView();
         const std::unique_ptr<QMimeData> mime(
             view->model()->mimeData(view->selectionModel()->selectedIndexes()));
         std::vector<std::string> paths;
@@ -65,7 +66,7 @@ TEST_F(WindowFaults, Fault2DoubleClickReplacesPlantedLinksInsteadOfWritingThroug
 
     for (const char* name : {"soft.txt", "hard.txt"}) {
         Select("/", name);
-        form->ListView_FilesDblClick();
+        DoubleClickRow(*form);
         FinishEntryRead(*form);
         EXPECT_TRUE(services.messages.empty()) << services.messages[0].text;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(cache + name)));
@@ -83,7 +84,7 @@ TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
     for (const char* name : {"bell\x07.txt", "del\x7F"}) {
         services.messages.clear();
         Select("/", DisplayText(name));
-        form->ListView_FilesDblClick();
+        DoubleClickRow(*form);
         FinishEntryRead(*form);
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
@@ -119,7 +120,7 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     writer.Add("sum.txt", Bytes("data")).checksum = 42;
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "sum.txt");
-    form->ListView_FilesDblClick();
+    DoubleClickRow(*form);
     FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/sum.txt";
     EXPECT_EQ(ReadFile(target), "data");
@@ -150,9 +151,9 @@ TEST_F(WindowFaults, DragReplacesPlantedLinksAndKeepsSameNamedHitsApart) {
     EXPECT_EQ(ReadFile(cache + "soft.txt"), "new");
     EXPECT_EQ(ReadFile(victim), "keep");
 
-    form->SetFilter("x.txt", true);
-    ASSERT_EQ(form->ListView_Files->Count(), 2);
-    form->ListView_Files->SelectAll();
+    form->Files().SetFilter("x.txt", true);
+    ASSERT_EQ(form->Files().List()->Count(), 2);
+    form->Files().List()->SelectAll();
     std::vector<std::string> dragged = DragSelected();
     std::sort(dragged.begin(), dragged.end());
     ASSERT_EQ(dragged, (std::vector<std::string>{cache + "a/x.txt", cache + "b/x.txt"}));
@@ -168,7 +169,7 @@ TEST_F(WindowFaults, DragOfTooManyFilesStartsNoDragAndPointsToExtractTo) {
     for (int i = 0; i < 1001; ++i) files.push_back({"f" + std::to_string(i), Bytes("x")});
     Open(WritePak(sandbox.Work(), "data.pak", files));
     ASSERT_TRUE(SelectFolder(*form, "/"));
-    form->ListView_Files->SelectAll();
+    form->Files().List()->SelectAll();
     EXPECT_TRUE(DragSelected().empty());
     EXPECT_TRUE(LastLine().red);
     EXPECT_NE(LastLine().text.find("Extract To..."), std::string::npos) << LastLine().text;

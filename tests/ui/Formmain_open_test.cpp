@@ -21,6 +21,7 @@
 #include "tests/ui/Commandtesthelpers.h"
 #include "tests/ui/Uitesthelpers.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
 
@@ -165,8 +166,8 @@ TEST_F(SlowOpen, EndsWithTheSameWindowAsTheArchiveReadInPlace) {
         EXPECT_EQ(form->NodeData(node).path, folder);
         ASSERT_TRUE(SelectFolder(*form, folder));
         std::vector<int> shown;
-        for (int row = 0; row < form->ListView_Files->Count(); ++row) {
-            shown.push_back(static_cast<int>(form->ListView_Files->Data(row)));
+        for (int row = 0; row < form->Files().List()->Count(); ++row) {
+            shown.push_back(static_cast<int>(form->Files().List()->Data(row)));
         }
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, index.FilesOf(folder)) << folder;

@@ -1,4 +1,5 @@
 #include "ui/Formmain.h"
+#include "ui/Filelistpanel.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -90,7 +91,7 @@ void ExpectNoArchiveShown(TForm_Main& f) {
     EXPECT_FALSE(f.ReloadPAK1->isEnabled());
     EXPECT_FALSE(f.ClosePAK1->isEnabled());
     EXPECT_EQ(f.TreeView_Folders->model()->rowCount(), 0);
-    EXPECT_EQ(f.ListView_Files->Count(), 0);
+    EXPECT_EQ(f.Files().List()->Count(), 0);
     EXPECT_TRUE(f.Label_CurrentPath->text().isEmpty());
 }
 
@@ -135,7 +136,7 @@ TEST_F(FormMainTest, OpenFromTheDialogShowsTheArchiveAndLogsItsSummary) {
     EXPECT_TRUE(f.ToolButton_ClosePAK->isEnabled());
     EXPECT_EQ(f.SelectedNodeIndex(), 0);
     EXPECT_EQ(RowCaptions(f), (Lines{"readme.txt", "data.bin"}));
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 0);
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "readme.txt");
     EXPECT_TRUE(f.Button_CopyPath->isVisibleTo(&f));
 }
@@ -207,7 +208,7 @@ TEST_F(FormMainTest, FailedOpenKeepsTheOpenArchiveAndItsViews) {
 TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
     TForm_Main& f = Show({Sample()});
     f.TreeView_Folders->setCurrentIndex(FolderAt(f, 3));  // textures: b.dds, a.dds
-    f.ListView_Files->SetItemIndex(1);
+    f.Files().List()->SetItemIndex(1);
     ASSERT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
 
     f.ToolButton_ReloadPAK->click();
@@ -215,7 +216,7 @@ TEST_F(FormMainTest, ReloadKeepsTheSelectedNodeAndRow) {
     EXPECT_EQ(f.SelectedNodeIndex(), 3);
     EXPECT_EQ(f.GetSelectedFolderPath(), "textures/");
     EXPECT_EQ(RowCaptions(f), (Lines{"b.dds", "a.dds"}));
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 1);
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 1);
     EXPECT_EQ(f.Label_CurrentFilePath->text(), "textures/a.dds");
 }
 
@@ -226,8 +227,8 @@ TEST_F(FormMainTest, FailedReloadLeavesTheListWhereItWas) {
     TForm_Main& f = Show({path});
     f.resize(900, 600);
     QCoreApplication::processEvents();
-    f.ListView_Files->SetItemIndex(50);
-    QScrollBar* bar = f.ListView_Files->ReportView()->verticalScrollBar();
+    f.Files().List()->SetItemIndex(50);
+    QScrollBar* bar = f.Files().List()->ReportView()->verticalScrollBar();
     bar->setValue(400);
     QCoreApplication::processEvents();
     const int before = bar->value();
@@ -240,7 +241,7 @@ TEST_F(FormMainTest, FailedReloadLeavesTheListWhereItWas) {
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Open PAK Failed");
     EXPECT_EQ(bar->value(), before);
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 50);
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 50);
 }
 
 // Reload and Close need an archive: the action, its tool button and its menu item agree, and
@@ -493,14 +494,14 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     EXPECT_EQ(f.Label_CurrentPath->text(), "Textures/");
     // The entry "textures/" lists in the folder the tree made for it, with an empty name.
     ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds", ""}));
-    const TListItem& first = f.ListView_Files->Item(0);
+    const TListItem& first = f.Files().List()->Item(0);
     EXPECT_EQ(first.subItems[0], "-2147483648");
     EXPECT_EQ(first.subItems[1], "-2");
     EXPECT_EQ(first.subItems[2], "4294967295");
     EXPECT_EQ(first.data, 0);
-    EXPECT_EQ(f.ListView_Files->Item(1).subItems[0], "7");
-    EXPECT_EQ(f.ListView_Files->Item(1).data, 3);
-    EXPECT_EQ(f.ListView_Files->Item(2).data, 4);
+    EXPECT_EQ(f.Files().List()->Item(1).subItems[0], "7");
+    EXPECT_EQ(f.Files().List()->Item(1).data, 3);
+    EXPECT_EQ(f.Files().List()->Item(2).data, 4);
     EXPECT_EQ(first.imageIndex, 0);  // useSystemIcons is off
 }
 
@@ -510,44 +511,44 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     entries.push_back({"other/o.txt"});
     TForm_Main& f = Show({WriteArchive(dir, "many.pak", entries)});
     f.TreeView_Folders->setCurrentIndex(FolderAt(f, 1));  // many
-    f.ListView_Files->SetItemIndex(150);
-    f.ListView_Files->MakeVisible(150);
-    const int top = f.ListView_Files->TopItem();
+    f.Files().List()->SetItemIndex(150);
+    f.Files().List()->MakeVisible(150);
+    const int top = f.Files().List()->TopItem();
     ASSERT_GT(top, 100);
 
     f.ToolButton_GalleryView->click();
     EXPECT_TRUE(localOptions.galleryView);
     EXPECT_TRUE(f.ToolButton_GalleryView->isChecked());
     EXPECT_TRUE(f.GalleryView1->isChecked());
-    EXPECT_EQ(f.ListView_Files->ViewStyle(), TViewStyle::vsIcon);
-    EXPECT_EQ(f.ListView_Files->IconView()->palette().color(QPalette::Base), QColor(171, 171, 171));
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
+    EXPECT_EQ(f.Files().List()->ViewStyle(), TViewStyle::vsIcon);
+    EXPECT_EQ(f.Files().List()->IconView()->palette().color(QPalette::Base), QColor(171, 171, 171));
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 150);
     EXPECT_TRUE(
-        f.ListView_Files->IconView()->viewport()->rect().contains(f.ListView_Files->ItemRect(150)));
+        f.Files().List()->IconView()->viewport()->rect().contains(f.Files().List()->ItemRect(150)));
 
     f.GalleryView1->trigger();
     EXPECT_FALSE(localOptions.galleryView);
-    EXPECT_EQ(f.ListView_Files->ViewStyle(), TViewStyle::vsReport);
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
-    EXPECT_EQ(f.ListView_Files->TopItem(), top);
+    EXPECT_EQ(f.Files().List()->ViewStyle(), TViewStyle::vsReport);
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 150);
+    EXPECT_EQ(f.Files().List()->TopItem(), top);
 
     f.TreeView_Folders->setCurrentIndex(FolderAt(f, 2));  // other
-    EXPECT_EQ(f.ListView_Files->ItemIndex(), 0);
+    EXPECT_EQ(f.Files().List()->ItemIndex(), 0);
 }
 
 TEST_F(FormMainTest, SystemIconsGiveRowsTheIconOfTheirFileType) {
     StoreOptions([](localOptions_t& o) { o.useSystemIcons = true; });
     TForm_Main& f = Show({WriteArchive(dir, "icons.pak", {{"a.txt"}, {"b.TXT"}, {"c.png"}})});
-    ASSERT_GT(f.BaseIconCount(), 0);
-    EXPECT_EQ(f.ImageList_LargeIcons.Count(), f.BaseIconCount() + 1);
-    EXPECT_EQ(f.ImageList_SmallIcons.Count(), f.BaseIconCount() + 1);
+    ASSERT_GT(f.Files().BaseIconCount(), 0);
+    EXPECT_EQ(f.Files().LargeIcons().Count(), f.Files().BaseIconCount() + 1);
+    EXPECT_EQ(f.Files().SmallIcons().Count(), f.Files().BaseIconCount() + 1);
     EXPECT_EQ(Log().front(), "Loaded system icons");
-    const TListItem& txt = f.ListView_Files->Item(0);
+    const TListItem& txt = f.Files().List()->Item(0);
     EXPECT_GE(txt.imageIndex, 1);
-    EXPECT_LE(txt.imageIndex, f.BaseIconCount());
+    EXPECT_LE(txt.imageIndex, f.Files().BaseIconCount());
     EXPECT_EQ(txt.overlayIndex, 0);
-    EXPECT_EQ(f.ListView_Files->Item(1).imageIndex, txt.imageIndex);
-    EXPECT_NE(f.ListView_Files->Item(2).imageIndex, txt.imageIndex);
+    EXPECT_EQ(f.Files().List()->Item(1).imageIndex, txt.imageIndex);
+    EXPECT_NE(f.Files().List()->Item(2).imageIndex, txt.imageIndex);
 }
 
 TEST_F(FormMainTest, SavedPlacementIsAppliedAndStoredAgainAtClose) {

@@ -13,9 +13,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "images/Assetimage.h"
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Hexview.h"
 #include "ui/Listview.h"
@@ -59,7 +61,7 @@ class PreviewPane : public ::testing::Test {
     void Select(const std::string& name) {
         const int row = RowOf(*form, name);
         ASSERT_GE(row, 0) << name;
-        form->ListView_Files->SetItemIndex(row);
+        form->Files().List()->SetItemIndex(row);
         Settle();
     }
     void Settle() {
@@ -250,8 +252,8 @@ TEST_F(PreviewPane, LatestSelectionWins) {
     writer.Add("big.dds", fixtures::MakeDds(fixtures::DxtSpec(TextureKind::Dxt5, 1024, 1024)));
     writer.Add("small.png", fixtures::MakePng(8, 8));
     Open(writer);
-    form->ListView_Files->SetItemIndex(RowOf(*form, "big.dds"));
-    form->ListView_Files->SetItemIndex(RowOf(*form, "small.png"));
+    form->Files().List()->SetItemIndex(RowOf(*form, "big.dds"));
+    form->Files().List()->SetItemIndex(RowOf(*form, "small.png"));
     Settle();
     EXPECT_EQ(Pane().InfoText(), "8 x 8, PNG");
     EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(8, 8));
@@ -457,6 +459,28 @@ TEST(HexView, LinesAndOffsets) {
             EXPECT_EQ(value, c.value) << c.text;
         }
     }
+}
+
+// The report look unscrambles asset images with the same key as the gallery; a folder without
+// files leaves nothing previewed.
+TEST_F(PreviewPane, DecodesAScrambledAssetImageInTheListAndClearsInAFolderWithoutFiles) {
+    uint8_t key[kAssetKeySize];
+    MakeAssetKey("", key);  // the built-in phrase
+    twVX9::PakWriter writer(1);
+    writer.Add("assets/ui/scrambled.img",
+               fixtures::MakeAssetImage(fixtures::MakePng(16, 16), 1, true, key));
+    writer.Add("assets/ui/sub/notes.txt", Bytes("x"));
+    Open(writer);
+    ASSERT_FALSE(localOptions.galleryView);
+    ASSERT_TRUE(SelectFolder(*form, "assets/ui/"));
+    Select("scrambled.img");
+    EXPECT_EQ(Pane().CurrentPage(), Page::Picture) << Pane().MessageText().toStdString();
+    EXPECT_EQ(Pane().Picture()->Picture().size(), QSize(16, 16));
+
+    ASSERT_TRUE(SelectFolder(*form, "assets/"));
+    Settle();
+    EXPECT_EQ(Pane().CurrentPage(), Page::Message);
+    EXPECT_EQ(Pane().MessageText(), "Select a file to preview it.");
 }
 
 }  // namespace

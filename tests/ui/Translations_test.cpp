@@ -32,6 +32,7 @@
 #include <string>
 
 #include "tests/ui/Commandtesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formabout.h"
 #include "ui/Formmain.h"
 #include "ui/Listview.h"
@@ -278,8 +279,8 @@ TEST_F(TranslationsTest, TabReachesTheTreeTheFilterTheListAndTheLog) {
     EXPECT_TRUE(reaches(form.RichEdit_Log));
     // The list takes the focus in whichever look it shows, report or gallery.
     for (bool gallery : {false, true}) {
-        form.ApplyViewStyle(gallery);
-        QWidget* list = form.ListView_Files->focusProxy();
+        form.Files().SetGallery(gallery);
+        QWidget* list = form.Files().List()->focusProxy();
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(reaches(list)) << (gallery ? "gallery" : "report");
     }

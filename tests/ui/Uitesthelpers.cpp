@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "archive/Pakwriter.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
@@ -83,8 +84,8 @@ void FinishJobs(TForm_Main& form) {
 
 std::vector<std::string> RowCaptions(const TForm_Main& form) {
     std::vector<std::string> captions;
-    for (int i = 0; i < form.ListView_Files->Count(); ++i) {
-        captions.push_back(form.ListView_Files->Item(i).caption.toStdString());
+    for (int i = 0; i < form.Files().List()->Count(); ++i) {
+        captions.push_back(form.Files().List()->Item(i).caption.toStdString());
     }
     return captions;
 }

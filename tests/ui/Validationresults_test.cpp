@@ -14,6 +14,7 @@
 
 #include "tests/ui/Commandtesthelpers.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -96,9 +97,9 @@ class ValidationResults : public ::testing::Test {
     }
     // Where the main window stands: the folder and the current row's caption.
     std::string MainSelection() const {
-        const int row = form->ListView_Files->ItemIndex();
+        const int row = form->Files().List()->ItemIndex();
         return form->GetSelectedFolderPath() + " | " +
-               (row < 0 ? std::string() : form->ListView_Files->Item(row).caption.toStdString());
+               (row < 0 ? std::string() : form->Files().List()->Item(row).caption.toStdString());
     }
 
     Sandbox sandbox;
@@ -181,7 +182,7 @@ TEST_F(ValidationResults, DoubleClickOrEnterSelectsTheEntryInTheMainWindow) {
     PressEnterOn(1);
     EXPECT_EQ(MainSelection(), "levels/two/ | broken\\x1B.bin");
     // A filtered main list is cleared so that the entry shows.
-    form->SetFilter("good", false);
+    form->Files().SetFilter("good", false);
     DoubleClick(0);
     EXPECT_EQ(MainSelection(), "levels/one/ | bad.bin");
     EXPECT_EQ(LogLines(form->RichEdit_Log).size(), logLines);
