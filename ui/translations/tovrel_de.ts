@@ -556,6 +556,13 @@
     </message>
 </context>
 <context>
+    <name>TFileListPanel</name>
+    <message>
+        <source>Loaded system icons</source>
+        <translation>Systemsymbole geladen</translation>
+    </message>
+</context>
+<context>
     <name>TForm_About</name>
     <message>
         <source>About</source>
@@ -647,10 +654,6 @@
     <message>
         <source>%1 - %2 v%3 (build: %4)</source>
         <translation>%1 - %2 v%3 (Build: %4)</translation>
-    </message>
-    <message>
-        <source>Loaded system icons</source>
-        <translation>Systemsymbole geladen</translation>
     </message>
     <message>
         <source>1 file</source>
