@@ -435,6 +435,8 @@ void TForm_Main::showEvent(QShowEvent* event) {
     if (!shown) {
         shown = true;
         FormShow();
+        // The frame is known once the window is on the screen: its title bar is kept there.
+        QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
     }
     QMainWindow::showEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/Formmain.h"
+#include "ui/Previewpane.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -564,6 +565,43 @@ TEST_F(FormMainTest, SavedPlacementIsAppliedAndStoredAgainAtClose) {
     EXPECT_EQ(localOptions.mainForm.left, f.geometry().left());
 }
 
+// A window left partly above or beside the screen is stored fitted into it; one left on no
+// screen at all is not stored, so the next run opens at the place stored before.
+TEST_F(FormMainTest, PlacementOffTheScreenIsNotStored) {
+    struct Case {
+        QPoint left;    // where the window is left
+        QPoint stored;  // where its frame is stored: -1 for the frame's edge at the screen's
+        bool kept;      // the place stored before is kept
+    } cases[] = {
+        {QPoint(100, -40), QPoint(100, -1), false},
+        {QPoint(-300, 200), QPoint(-1, 200), false},
+        {QPoint(-5000, -5000), QPoint(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left.x());
+        StoreOptions([](localOptions_t& o) { o.mainForm = {40, 30, 900, 600, 0}; });
+        TForm_Main& f = Show();
+        ASSERT_EQ(f.geometry(), QRect(30, 40, 900, 600));
+        f.move(c.left);
+        QCoreApplication::processEvents();
+        const QRect frame = f.frameGeometry(), client = f.geometry();
+        f.close();
+        localOptions = localOptions_t{};
+        LoadOptions();
+        const auto& place = localOptions.mainForm;
+        const QRect stored(place.left, place.top, place.width, place.height);
+        if (c.kept) {
+            EXPECT_EQ(stored, QRect(30, 40, 900, 600));
+        } else {
+            EXPECT_EQ(stored.size(), client.size());
+            EXPECT_EQ(stored.left(),
+                      c.stored.x() < 0 ? client.left() - frame.left() : client.left());
+            EXPECT_EQ(stored.top(), c.stored.y() < 0 ? client.top() - frame.top() : client.top());
+        }
+        form.reset();
+    }
+}
+
 TEST_F(FormMainTest, PlacementAppliesTheStateBeforeTheBounds) {
     StoreOptions([](localOptions_t& o) { o.mainForm = {10, 10, 600, 400, 2}; });
     TForm_Main& f = Show();
@@ -654,14 +692,22 @@ TEST_F(FormMainTest, NarrowStatusBarElidesTheTotalsAndKeepsTheJobWhole) {
 }
 
 // Run on a small screen by the ctest entry ui_first_start_small_screen.
+// ui_first_start_small_screen and ui_first_start_scale_2 run it on a screen smaller than the
+// designed window: it opens maximised, with the preview pane too, and no larger than the screen.
 TEST_F(FormMainTest, FirstStartFitsTheScreen) {
+    StoreOptions([](localOptions_t& o) { o.previewPane = true; });
     TForm_Main& f = Show();
     const QRect area = f.screen()->availableGeometry();
     if (area.width() > 1000 && area.height() > 800) {
         GTEST_SKIP() << "the screen holds the designed window; ui_first_start_small_screen "
                         "runs this on a small one";
     }
+    QCoreApplication::processEvents();
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(area.contains(f.frameGeometry()))
+        << f.frameGeometry().width() << "x" << f.frameGeometry().height() << " on " << area.width()
+        << "x" << area.height();
+    EXPECT_TRUE(f.Preview().isVisible());
 }
 
 }  // namespace
