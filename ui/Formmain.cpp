@@ -60,6 +60,7 @@
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
 #include "ui/Logpane.h"
+#include "ui/Palettecolours.h"
 #include "ui/Placement.h"
 #include "ui/Previewpane.h"
 #include "ui/Recentarchives.h"
@@ -170,7 +171,6 @@ class ListUpdate {
     TListView* list;
 };
 
-constexpr QRgb kGalleryBackground = 0xABABAB;
 // The most a drag writes before it starts.
 constexpr size_t kDragMaxEntries = 1000;
 constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
@@ -439,6 +439,20 @@ void TForm_Main::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm_Main::ApplyPaletteColours() {
+    if (localOptions.galleryView) {
+        ListView_Files->SetBackgroundColour(GalleryBackground(palette()));
+    } else {
+        ListView_Files->ResetBackgroundColour();
+    }
+    FollowPalette(ui.filter);
+}
+
+void TForm_Main::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) ApplyPaletteColours();
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
@@ -906,12 +920,11 @@ void TForm_Main::LoadSystemIcons() {
 void TForm_Main::ApplyViewStyle(bool gallery) {
     if (gallery) {
         ListView_Files->SetViewStyle(TViewStyle::vsIcon);
-        ListView_Files->SetBackgroundColour(QColor(kGalleryBackground));
     } else {
         ListView_Files->SetViewStyle(TViewStyle::vsReport);
-        ListView_Files->ResetBackgroundColour();
     }
     localOptions.galleryView = gallery;
+    ApplyPaletteColours();
     FillFileList(true);
 }
 

@@ -69,6 +69,8 @@ class TForm_Main : public QMainWindow {
     std::string GetSelectedFolderPath() const;
     void LoadSystemIcons();
     void ApplyViewStyle(bool gallery);
+    // The list's background and the filter's placeholder in the palette's colours.
+    void ApplyPaletteColours();
 
     // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
     // file the user picks (saveAs true), then open it with its application when asked.
@@ -199,6 +201,7 @@ class TForm_Main : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -29,6 +29,7 @@
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
 #include "ui/Hexview.h"
+#include "ui/Palettecolours.h"
 #include "ui/Pictureview.h"
 #include "ui/Previewfeed.h"
 #include "ui/Previewtools.h"
@@ -127,7 +128,13 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
         watched->installEventFilter(this);
     }
     t.findTools->hide();
+    FollowPalette(t.findField);
     Clear();
+}
+
+void TPreviewPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) FollowPalette(tools->findField);
 }
 
 TPreviewPane::~TPreviewPane() = default;

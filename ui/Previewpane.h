@@ -82,6 +82,7 @@ class TPreviewPane : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void Deliver(const std::shared_ptr<TPreviewResult>& result);

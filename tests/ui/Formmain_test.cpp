@@ -1,12 +1,16 @@
 #include "ui/Formmain.h"
 #include "ui/Previewpane.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -692,6 +696,83 @@ TEST_F(FormMainTest, NarrowStatusBarElidesTheTotalsAndKeepsTheJobWhole) {
 }
 
 // Run on a small screen by the ctest entry ui_first_start_small_screen.
+// On a light and on a dark palette, and when the palette changes while the window is open:
+// the gallery's background is a grey of the palette's own kind, the filter's placeholder is
+// readable, and the toolbar's symbolic icons (Close, Exit) are drawn in the palette's text
+// colour.
+TEST_F(FormMainTest, ColoursFollowTheLightOrDarkPalette) {
+    const QPalette original = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    // As a theme that sets no placeholder colour of its own leaves it: dark grey.
+    dark.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    QPalette light(QColor(0xEF, 0xEF, 0xEF), QColor(0xEF, 0xEF, 0xEF));
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::WindowText, Qt::black);
+    // The lightness of the icon's visible pixels, on average.
+    const auto iconLightness = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        long long sum = 0, count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 128) continue;
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+        return count ? static_cast<int>(sum / count) : -1;
+    };
+    struct Case {
+        const char* name;
+        const QPalette* palette;
+        bool dark;
+        bool whileOpen;
+    } cases[] = {
+        {"light", &light, false, false},
+        {"dark", &dark, true, false},
+        {"dark once open", &dark, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.whileOpen ? light : *c.palette);
+        StoreOptions([](localOptions_t& o) { o.galleryView = true; });
+        TForm_Main& f = Show({Sample()});
+        if (c.whileOpen) QApplication::setPalette(*c.palette);
+        QCoreApplication::processEvents();
+        const QColor base = c.palette->color(QPalette::Base);
+
+        const QListView* gallery = f.ListView_Files->findChild<QListView*>();
+        ASSERT_TRUE(gallery && gallery->isVisible());
+        const QColor background = gallery->palette().color(QPalette::Base);
+        EXPECT_EQ(background.lightness() < 128, c.dark) << background.name().toStdString();
+        EXPECT_GT(std::abs(background.lightness() - base.lightness()), 40);
+
+        const auto* filter = f.findChild<QLineEdit*>("Edit_Filter");
+        ASSERT_TRUE(filter);
+        const QColor placeholder = filter->palette().color(QPalette::PlaceholderText);
+        EXPECT_GT(std::abs(placeholder.lightness() - base.lightness()), 80)
+            << placeholder.name().toStdString();
+
+        for (const char* name : {"ClosePAK1", "Close1"}) {
+            const auto* action = f.findChild<QAction*>(name);
+            ASSERT_TRUE(action) << name;
+            const int lightness = iconLightness(action->icon());
+            ASSERT_GE(lightness, 0) << name;
+            if (c.dark) {
+                EXPECT_GT(lightness, 160) << name;
+            } else {
+                EXPECT_LT(lightness, 100) << name;
+            }
+        }
+        form.reset();
+    }
+    QApplication::setPalette(original);
+}
+
 // ui_first_start_small_screen and ui_first_start_scale_2 run it on a screen smaller than the
 // designed window: it opens maximised, with the preview pane too, and no larger than the screen.
 TEST_F(FormMainTest, FirstStartFitsTheScreen) {
