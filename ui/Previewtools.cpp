@@ -1,5 +1,6 @@
 #include "ui/Previewtools.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -125,7 +126,10 @@ TPreviewTools::TPreviewTools(QWidget* pane, QVBoxLayout* layout) {
         planeRow->addWidget(w);
     }
     planeRow->addStretch(1);
-    // The spin boxes' own fields carry their names too.
+    // The combo boxes' lists and the spin boxes' own fields carry their names too.
+    for (QComboBox* box : {background, channel, image}) {
+        box->view()->setAccessibleName(box->accessibleName());
+    }
     for (QSpinBox* box : {mip, slice}) {
         box->setRange(0, 99);  // the hint's width holds two digits
         if (auto* field = box->findChild<QLineEdit*>())

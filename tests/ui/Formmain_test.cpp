@@ -1,4 +1,5 @@
 #include "ui/Formmain.h"
+#include "ui/Palettecolours.h"
 #include "ui/Previewpane.h"
 
 #include <QApplication>
@@ -525,7 +526,8 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     EXPECT_TRUE(f.ToolButton_GalleryView->isChecked());
     EXPECT_TRUE(f.GalleryView1->isChecked());
     EXPECT_EQ(f.ListView_Files->ViewStyle(), TViewStyle::vsIcon);
-    EXPECT_EQ(f.ListView_Files->IconView()->palette().color(QPalette::Base), QColor(171, 171, 171));
+    EXPECT_EQ(f.ListView_Files->IconView()->palette().color(QPalette::Base),
+              GalleryBackground(f.palette()));
     EXPECT_EQ(f.ListView_Files->ItemIndex(), 150);
     EXPECT_TRUE(
         f.ListView_Files->IconView()->viewport()->rect().contains(f.ListView_Files->ItemRect(150)));
