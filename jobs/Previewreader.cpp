@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kSniffBytes = 4096;
 constexpr size_t kRecentChunks = 4;
+// How much of an entry a search reads at a time.
+constexpr size_t kFindWindow = size_t{1} << 20;
 
 std::string UpperExtension(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -162,6 +164,28 @@ bool LooksLikeText(const uint8_t* data, size_t size) {
     return high * 100 <= size * 30;
 }
 
+int64_t FindPattern(const uint8_t* data, size_t size, std::string_view pattern, size_t from,
+                    bool forward, bool ignoreCase) {
+    const size_t length = pattern.size();
+    if (length == 0 || length > size) return -1;
+    const auto same = [ignoreCase](uint8_t a, char b) {
+        const auto c = static_cast<uint8_t>(b);
+        if (!ignoreCase) return a == c;
+        return std::tolower(a) == std::tolower(c);
+    };
+    const uint8_t* end = data + size;
+    if (forward) {
+        if (from > size - length) return -1;
+        const uint8_t* at = std::search(data + from, end, pattern.begin(), pattern.end(), same);
+        return at == end ? -1 : at - data;
+    }
+    // The last match that starts before from ends before from + length.
+    const size_t limit = std::min(size, from + length - 1);
+    const uint8_t* last = data + limit;
+    const uint8_t* at = std::find_end(data, last, pattern.begin(), pattern.end(), same);
+    return at == last ? -1 : at - data;
+}
+
 PreviewReader::PreviewReader() = default;
 PreviewReader::~PreviewReader() = default;
 
@@ -245,6 +269,40 @@ bool PreviewReader::ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>
         out->clear();
         *reason = "Unable to read entry " + path + " (" + why + ")";
         return false;
+    }
+    return true;
+}
+
+bool PreviewReader::Find(std::string_view pattern, uint64_t from, bool forward, bool ignoreCase,
+                         int64_t* found, std::string* reason) {
+    *found = -1;
+    const uint64_t total = Size();
+    const size_t length = pattern.size();
+    if (length == 0) return true;
+    // Each window reaches length - 1 bytes into the next, so a match across them is found.
+    std::vector<uint8_t> window;
+    const auto search = [&](uint64_t start, uint64_t end, size_t at) {
+        if (Cancelled()) {
+            *reason = "cancelled";
+            return false;
+        }
+        const uint64_t stop = std::min(total, end + length - 1);
+        if (!ReadBytes(start, static_cast<size_t>(stop - start), &window, reason)) return false;
+        const int64_t hit =
+            FindPattern(window.data(), window.size(), pattern, at, forward, ignoreCase);
+        if (hit >= 0) *found = static_cast<int64_t>(start) + hit;
+        return true;
+    };
+    if (forward) {
+        for (uint64_t start = from; start < total && *found < 0; start += kFindWindow) {
+            if (!search(start, std::min(total, start + kFindWindow), 0)) return false;
+        }
+        return true;
+    }
+    for (uint64_t end = std::min(from, total); end > 0 && *found < 0;) {
+        const uint64_t start = end > kFindWindow ? end - kFindWindow : 0;
+        if (!search(start, end, static_cast<size_t>(end - start))) return false;
+        end = start;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/Chunkindex.h"
@@ -65,6 +66,12 @@ bool LooksLikeText(const uint8_t* data, size_t size);
 bool IsValidUtf8(const uint8_t* data, size_t size, bool cutEnd);
 std::string Latin1ToUtf8(const uint8_t* data, size_t size);
 
+// Where pattern occurs in data: forward, the first match that starts at or after from; else
+// the last one that starts before from. Letter case of ASCII is ignored when asked. -1 when
+// there is none or the pattern is empty.
+int64_t FindPattern(const uint8_t* data, size_t size, std::string_view pattern, size_t from,
+                    bool forward, bool ignoreCase);
+
 class PreviewReader {
   public:
     PreviewReader();
@@ -103,6 +110,11 @@ class PreviewReader {
     // The whole entry when it holds at most limit bytes (for decoders the caller has). False
     // with *reason.
     bool ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::string* reason);
+    // FindPattern over the whole entry, read a window at a time (a match across two windows
+    // is found; memory stays a window's): *found is the match's offset, -1 when there is none.
+    // False with *reason when the entry cannot be read or the search is cancelled.
+    bool Find(std::string_view pattern, uint64_t from, bool forward, bool ignoreCase,
+              int64_t* found, std::string* reason);
 
   private:
     bool Cancelled() const { return cancel && cancel->load(); }

@@ -28,14 +28,13 @@
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
+#include "ui/Palettecolours.h"
 #include "ui/Texts.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
 
 namespace {
-
-constexpr QRgb kGalleryBackground = 0xABABAB;
 
 // Begin/end update of the list's rows as a scope, so that a fill cut short by an exception
 // (the application shows it and goes on) does not leave the list frozen.
@@ -406,14 +405,18 @@ void TFileListPanel::Announce() {
 
 void TFileListPanel::SetGallery(bool on) {
     galleryOn = on;
-    if (on) {
-        list->SetViewStyle(TViewStyle::vsIcon);
-        list->SetBackgroundColour(QColor(kGalleryBackground));
+    list->SetViewStyle(on ? TViewStyle::vsIcon : TViewStyle::vsReport);
+    ApplyPaletteColours();
+    Refill(true);
+}
+
+void TFileListPanel::ApplyPaletteColours() {
+    if (galleryOn) {
+        list->SetBackgroundColour(GalleryBackground(list->palette()));
     } else {
-        list->SetViewStyle(TViewStyle::vsReport);
         list->ResetBackgroundColour();
     }
-    Refill(true);
+    FollowPalette(filterEdit);
 }
 
 void TFileListPanel::LoadFileTypeIcons() {

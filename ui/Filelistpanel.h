@@ -94,6 +94,9 @@ class TFileListPanel : public QObject {
 
     // The gallery (large icons with thumbnails) or the report; the rows are listed again.
     void SetGallery(bool on);
+    // The gallery's background and the filter's placeholder in the palette's colours; again
+    // when the palette changes.
+    void ApplyPaletteColours();
     // The file-type icons of the desktop, drawn into both image lists (once).
     void LoadFileTypeIcons();
     int BaseIconCount() const { return baseIconCount; }

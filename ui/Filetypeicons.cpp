@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 #include <cctype>
+
+#include "ui/Palettecolours.h"
 
 void SetUpIconTheme() {
     // Platforms without a desktop theme (offscreen) search no system folder at all.
@@ -29,8 +32,45 @@ void SetUpIconTheme() {
     QIcon::setFallbackThemeName("Adwaita");
 }
 
+namespace {
+
+// A one-colour glyph of the icon theme, "NAME-symbolic": themes keep them as
+// NAME-symbolic.symbolic.png files, which Qt's theme loader does not look for. Null when the
+// theme has none.
+QIcon SymbolicThemeIcon(const QString& name) {
+    QIcon icon;
+    const QString file = name + QStringLiteral(".symbolic.png");
+    for (const QString& base : QIcon::themeSearchPaths()) {
+        for (const QString& theme : {QIcon::themeName(), QIcon::fallbackThemeName()}) {
+            const QDir folder(base + "/" + theme);
+            if (theme.isEmpty() || !folder.exists()) continue;
+            // SIZE/CONTEXT/file, as the theme lays its pictures out.
+            for (const QString& size : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QDir sized(folder.filePath(size));
+                for (const QString& context : sized.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const QString path = sized.filePath(context + "/" + file);
+                    if (QFileInfo::exists(path)) icon.addFile(path);
+                }
+            }
+            if (!icon.isNull()) return icon;
+        }
+    }
+    return icon;
+}
+
+}  // namespace
+
 QIcon ThemeIcon(const char* name, int standardPixmap) {
-    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    const QString wanted = QString::fromLatin1(name);
+    if (wanted.endsWith(QStringLiteral("-symbolic"))) {
+        const QIcon glyph = SymbolicThemeIcon(wanted);
+        if (!glyph.isNull()) return PaletteIcon(glyph);
+        // No glyph: the theme's coloured icon of that name.
+        const QString plain = wanted.chopped(9);
+        if (QIcon::hasThemeIcon(plain)) return PaletteIcon(QIcon::fromTheme(plain));
+    } else if (QIcon::hasThemeIcon(wanted)) {
+        return PaletteIcon(QIcon::fromTheme(wanted));
+    }
     return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap));
 }
 

@@ -292,8 +292,15 @@ void TForm_Main::showEvent(QShowEvent* event) {
     if (!shown) {
         shown = true;
         FormShow();
+        // The frame is known once the window is on the screen: its title bar is kept there.
+        QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm_Main::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) files->ApplyPaletteColours();
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
@@ -554,17 +561,29 @@ void TForm_Main::SetPreviewShown(bool on) {
         preview->Clear();
         return;
     }
-    // The pane takes its width from the list: as stored, else a third of the list, or what its
-    // picture tools need when that is more (the list keeps 120 pixels at least).
+    // The pane takes the width stored, else what its tools need. The list keeps its room
+    // first: the pane takes what the list has beyond its name, offset, size and checksum
+    // columns, then from the tree down to kTreeLeast, and from the list only after that (down
+    // to kListLeast).
+    constexpr int kTreeLeast = 120;
+    constexpr int kListLeast = 120;
     QList<int> sizes = ui.horizontal->sizes();
-    const int list = sizes.value(1);
     const int stored = localOptions.previewWidth;
-    const int first = std::max(list / 3, preview->RoomForTools());
-    const int width = std::clamp(stored > 0 ? stored : first, 120, std::max(120, list - 120));
+    int want = std::max(stored > 0 ? stored : 0, preview->RoomForTools());
     preview->show();
-    sizes = ui.horizontal->sizes();
-    if (sizes.size() == 3) {
-        sizes[1] = std::max(1, list - width);
+    if (sizes.size() == 3 && sizes[2] == 0) {
+        const std::vector<int> columns = ui.files->ColumnWidths();
+        int listNeed = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+        for (size_t c = 0; c < columns.size() && c < 4; ++c) listNeed += columns[c];
+        const auto take = [&want](int& from, int least) {
+            const int given = std::clamp(from - least, 0, want);
+            from -= given;
+            want -= given;
+            return given;
+        };
+        int width = take(sizes[1], listNeed);
+        width += take(sizes[0], std::min(sizes[0], kTreeLeast));
+        width += take(sizes[1], std::min(sizes[1], kListLeast));
         sizes[2] = width;
         ui.horizontal->setSizes(sizes);
     }

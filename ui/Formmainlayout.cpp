@@ -33,6 +33,7 @@
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
 #include "ui/Listview.h"
+#include "ui/Palettecolours.h"
 
 namespace {
 
@@ -136,7 +137,8 @@ QToolButton* AddToolButton(QToolBar* bar, QAction* action, const char* name, boo
 
 void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
                                   TFormMainActions& a) {
-    const auto icon = [&images](int index) { return QIcon(images.Image(index)); };
+    // Drawn in the palette's text colour, light or dark, as it is when shown.
+    const auto icon = [&images](int index) { return PaletteIcon(QIcon(images.Image(index))); };
     a.openPAK = MakeAction(window, "OpenPAK1", tr("&Open PAK"), QKeySequence::Open);
     a.openPAK->setIcon(icon(0));
     a.reloadPAK = MakeAction(window, "ReloadPAK1", tr("&Reload PAK"), Qt::Key_F5);
@@ -209,15 +211,16 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
         QStyle::StandardPixmap standard;
     };
     const ToolImage images[] = {
-        {"document-open", QStyle::SP_DialogOpenButton},        // 0 open
-        {"window-close", QStyle::SP_DialogCloseButton},        // 1 close
-        {"view-refresh", QStyle::SP_BrowserReload},            // 2 reload
-        {"folder-open", QStyle::SP_DirOpenIcon},               // 3 cache folder
-        {"view-list-tree", QStyle::SP_FileDialogListView},     // 4 expand tree
-        {"view-grid", QStyle::SP_FileDialogContentsView},      // 5 gallery
-        {"application-exit", QStyle::SP_TitleBarCloseButton},  // 6 exit
-        {"emblem-ok", QStyle::SP_DialogApplyButton},           // 7 validate
-        {"document-save", QStyle::SP_DialogSaveButton},        // 8 save
+        {"document-open", QStyle::SP_DialogOpenButton},  // 0 open
+        // Close and Exit as the theme's one-colour glyphs, which take the palette's colour.
+        {"window-close-symbolic", QStyle::SP_DialogCloseButton},        // 1 close
+        {"view-refresh", QStyle::SP_BrowserReload},                     // 2 reload
+        {"folder-open", QStyle::SP_DirOpenIcon},                        // 3 cache folder
+        {"view-list-tree", QStyle::SP_FileDialogListView},              // 4 expand tree
+        {"view-grid", QStyle::SP_FileDialogContentsView},               // 5 gallery
+        {"application-exit-symbolic", QStyle::SP_TitleBarCloseButton},  // 6 exit
+        {"emblem-ok", QStyle::SP_DialogApplyButton},                    // 7 validate
+        {"document-save", QStyle::SP_DialogSaveButton},                 // 8 save
     };
     for (const ToolImage& image : images) {
         toolbarImages.AddIcon(ThemeIcon(image.theme, image.standard));

@@ -30,6 +30,28 @@ std::string FormatHexLine(uint64_t offset, const uint8_t* bytes, size_t count) {
     return line;
 }
 
+bool ParseHexBytes(const std::string& text, std::string* bytes) {
+    std::string parsed;
+    size_t pairs = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        const bool pair =
+            i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            (i + 2 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 2])));
+        if (!pair) return false;
+        parsed += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        ++pairs;
+        i += 2;
+    }
+    if (pairs < 2) return false;
+    *bytes = std::move(parsed);
+    return true;
+}
+
 bool ParseOffset(const std::string& typed, uint64_t* offset) {
     std::string text;
     for (char c : typed) {
@@ -126,9 +148,10 @@ void THexView::SetFailure(const QString& reason) {
     viewport()->update();
 }
 
-bool THexView::GoTo(uint64_t offset) {
+bool THexView::GoTo(uint64_t offset, uint64_t length) {
     if (offset >= size) return false;
     marked = static_cast<int64_t>(offset);
+    markedLength = std::clamp<uint64_t>(length, 1, size - offset);
     verticalScrollBar()->setValue(static_cast<int>(offset / kBytesPerLine));
     RequestShown();
     viewport()->update();
@@ -190,14 +213,22 @@ void THexView::paintEvent(QPaintEvent*) {
             std::snprintf(text, sizeof text, "%08llX ", static_cast<unsigned long long>(offset));
             line = text;
         }
-        if (marked >= 0 && static_cast<uint64_t>(marked) >= offset &&
-            static_cast<uint64_t>(marked) < offset + kBytesPerLine) {
-            // The marked byte's hex pair: after the offset, " XX" per byte, one more space
-            // in the middle.
-            const int at = static_cast<int>(marked - static_cast<int64_t>(offset));
-            const int column = 9 + 3 * at + (at >= 8 ? 1 : 0) + 1;
-            painter.fillRect(left + column * charWidth, y, 2 * charWidth, lineHeight,
-                             palette().highlight());
+        // The marked bytes' hex pairs (after the offset, " XX" per byte, one more space in the
+        // middle) and their characters.
+        const uint64_t markFrom = marked >= 0 ? static_cast<uint64_t>(marked) : size;
+        const uint64_t markTo = marked >= 0 ? markFrom + markedLength : size;
+        const uint64_t from = std::max(markFrom, offset);
+        const uint64_t to = std::min(markTo, offset + count);
+        if (from < to) {
+            for (uint64_t b = from; b < to; ++b) {
+                const int at = static_cast<int>(b - offset);
+                const int column = 9 + 3 * at + (at >= 8 ? 1 : 0) + 1;
+                painter.fillRect(left + column * charWidth, y, 2 * charWidth, lineHeight,
+                                 palette().highlight());
+                const int character = 9 + 3 * kBytesPerLine + 1 + 2 + at;
+                painter.fillRect(left + character * charWidth, y, charWidth, lineHeight,
+                                 palette().highlight());
+            }
         }
         painter.drawText(left, y + ascent, QString::fromLatin1(line.c_str()));
         y += lineHeight;

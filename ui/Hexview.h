@@ -13,6 +13,9 @@ std::string FormatHexLine(uint64_t offset, const uint8_t* bytes, size_t count);
 // An offset as typed: decimal ("4096"), or hexadecimal with "0x" or "$" in front or "h" after
 // ("0x1000", "1000h"). False for anything else or a value past 2^63.
 bool ParseOffset(const std::string& text, uint64_t* offset);
+// Bytes as typed in hexadecimal: two or more pairs of hex digits apart ("4D 5A 90"). False for
+// anything else (then the text is searched as itself).
+bool ParseHexBytes(const std::string& text, std::string* bytes);
 
 class THexView : public QAbstractScrollArea {
     Q_OBJECT
@@ -29,10 +32,12 @@ class THexView : public QAbstractScrollArea {
     void SetBytes(uint64_t offset, std::vector<uint8_t> bytes);
     // The bytes at offset could not be read: the view shows why instead of them.
     void SetFailure(const QString& reason);
-    // Scrolls so that offset's line is on top, and marks the byte (false when past the end).
-    bool GoTo(uint64_t offset);
-    // The marked byte, -1 when none.
+    // Scrolls so that offset's line is on top, and marks length bytes from it (at least one;
+    // false when offset is past the end).
+    bool GoTo(uint64_t offset, uint64_t length = 1);
+    // The first marked byte, -1 when none, and how many are marked.
     int64_t Marked() const { return marked; }
+    uint64_t MarkedLength() const { return marked >= 0 ? markedLength : 0; }
     // The first and the end offsets of the lines on screen.
     uint64_t FirstShown() const;
     uint64_t EndShown() const;
@@ -61,4 +66,5 @@ class THexView : public QAbstractScrollArea {
     bool asked = false;
     QString failure;
     int64_t marked = -1;
+    uint64_t markedLength = 1;
 };

@@ -1,6 +1,7 @@
 // Where a window saved in an earlier run goes now: the screens may have changed since.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <vector>
 
@@ -11,14 +12,21 @@ class QWidget;
 // The main window's placement as the options keep it.
 using WindowPlacement = decltype(localOptions_t::mainForm);
 
-// False when bounds touch none of the screens' available areas (a monitor that has gone):
-// the saved placement is then not used. Otherwise *fitted is bounds shrunk to fit the area
-// it overlaps most and moved inside it, so every edge of the window can be reached.
-bool FitPlacement(const QRect& bounds, const std::vector<QRect>& areas, QRect* fitted);
+// bounds: a window's client area; frame: the margins its frame (title bar, borders) adds.
+// False when the frame touches none of the screens' available areas (a monitor that has gone):
+// the saved placement is then not used. Otherwise *fitted is the client area of the frame
+// shrunk to fit the area it overlaps most and moved inside it, so that the title bar and every
+// edge of the window can be reached.
+bool FitPlacement(const QRect& bounds, const std::vector<QRect>& areas, QRect* fitted,
+                  const QMargins& frame = QMargins());
 
 // Puts window where placement says (fitted into today's screens, in its stored state); a
 // window never placed, or placed on no screen any more, keeps its designed size unless the
 // screen is smaller than that (a large scale factor): then it fills the screen.
 void RestoreWindowPlacement(QWidget& window, const WindowPlacement& placement);
-// The window's state and its bounds in the normal state, for the next run.
+// Once the window is shown and its frame known: moves a normal window whose frame is not
+// inside the screens (its title bar above the top) back into them.
+void KeepFrameOnScreen(QWidget& window);
+// The window's state and its bounds in the normal state, for the next run; bounds whose frame
+// is off the screens are stored fitted into them, and bounds on no screen are not stored.
 void StoreWindowPlacement(const QWidget& window, WindowPlacement& placement);

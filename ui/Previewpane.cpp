@@ -1,17 +1,17 @@
 #include "ui/Previewpane.h"
-#include "ui/Coretexts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMetaObject>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -19,21 +19,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "archive/Pakpaths.h"
-#include "images/Bitmaphelpers.h"
 #include "jobs/Previewjob.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "support/Tempfile.h"
+#include "support/Textrows.h"
 #include "ui/Coretexts.h"
+#include "ui/Elidedlabel.h"
 #include "ui/Hexview.h"
+#include "ui/Palettecolours.h"
 #include "ui/Pictureview.h"
+#include "ui/Previewfeed.h"
+#include "ui/Previewtools.h"
 #include "ui/Texts.h"
 #include "ui/Textview.h"
 #include "ui/Uiservices.h"
@@ -46,22 +45,6 @@ QString ImageName(bool cubeMap, int i) {
     return cubeMap && i >= 0 && i < 6 ? QString(faces[i]) : QString::number(i);
 }
 
-std::string LowerExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-// The bitmap as an image without copying its pixels: blue, green, red, alpha in memory is
-// ARGB32 on a little-endian machine. The image owns the bitmap.
-QImage ImageOf(std::unique_ptr<Bitmap> bitmap) {
-    Bitmap* owned = bitmap.release();
-    return QImage(
-        owned->Bits(), owned->Width(), owned->Height(), owned->Stride(), QImage::Format_ARGB32,
-        [](void* info) { delete static_cast<Bitmap*>(info); }, owned);
-}
-
 QString ZoomText(double zoom) {
     return QString("%1%").arg(qRound(zoom * 1000) / 10.0);
 }
@@ -71,80 +54,17 @@ QString SizeText(const QImage& image) {
     return QString("%1 x %2").arg(image.width()).arg(image.height());
 }
 
+std::string Suffix(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 }  // namespace
 
-// One thread that runs the latest task it was given; a task given while another runs asks that
-// one to stop (through the flag the readers watch) and replaces any task still waiting.
-struct TPreviewPane::Worker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::function<void()> pending;  // under mutex
-    bool stop = false;              // under mutex
-    std::atomic<bool> cancel{false};
-    std::thread thread;
-
-    Worker() : thread([this] { Run(); }) {}
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-            cancel = true;
-        }
-        wake.notify_all();
-        thread.join();
-    }
-    void Give(std::function<void()> task) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            pending = std::move(task);
-            cancel = true;
-        }
-        wake.notify_all();
-    }
-    void Run() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stop || pending; });
-                if (stop) return;
-                task = std::move(pending);
-                pending = nullptr;
-                cancel = false;
-            }
-            task();
-        }
-    }
-};
-
-// What a read brings back to the GUI thread.
-struct TPreviewPane::Result {
-    uint64_t generation = 0;
-    bool hex = false;
-    // Picture.
-    bool picture = false;
-    QImage image;
-    std::string info;
-    int mipCount = 1, imageCount = 1, sliceCount = 1;
-    bool cubeMap = false;
-    // Text.
-    bool text = false;
-    twJobs::PreviewText head;
-    std::shared_ptr<const TextRows> rows;  // the text cut into rows, off the GUI thread
-    // Bytes.
-    uint64_t offset = 0;
-    std::vector<uint8_t> bytes;
-    // A smaller level of the texture shown until the level asked for comes.
-    bool draft = false;
-    QSize fullSize;
-    // The suggested page, for the first read of an entry.
-    bool suggest = false;
-    twJobs::PreviewKind kind = twJobs::PreviewKind::Bytes;
-    QString reason;  // on failure, escaped
-};
-
 TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
-    : QWidget(parent), services(uiServices) {
+    : QWidget(parent), services(uiServices), feed(new TPreviewFeed(this)) {
     setObjectName("Panel_Preview");
     setAccessibleName(tr("Preview"));
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
@@ -153,123 +73,7 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-
-    tabs = new QTabBar(this);
-    tabs->setObjectName("TabBar_Preview");
-    tabs->setAccessibleName(tr("Preview kind"));
-    tabs->addTab(tr("Picture"));
-    tabs->addTab(tr("Text"));
-    tabs->addTab(tr("Bytes"));
-    tabs->setExpanding(false);
-    tabs->setDrawBase(false);
-    layout->addWidget(tabs);
-
-    auto* infoRow = new QHBoxLayout;
-    infoLabel = new QLabel(this);
-    infoLabel->setObjectName("Label_PreviewInfo");
-    infoLabel->setTextFormat(Qt::PlainText);
-    infoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    infoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    infoLabel->setAccessibleName(tr("Preview information"));
-    zoomLabel = new QLabel(this);
-    zoomLabel->setObjectName("Label_PreviewZoom");
-    infoRow->addWidget(infoLabel, 1);
-    infoRow->addWidget(zoomLabel);
-    layout->addLayout(infoRow);
-
-    const auto toolButton = [this](const QString& text, const char* name) {
-        auto* button = new QToolButton(this);
-        button->setText(text);
-        button->setObjectName(name);
-        button->setAccessibleName(text);
-        button->setAutoRaise(true);
-        return button;
-    };
-    pictureTools = new QWidget(this);
-    auto* pictureRow = new QHBoxLayout(pictureTools);
-    pictureRow->setContentsMargins(0, 0, 0, 0);
-    fitButton = toolButton(tr("Fit"), "Button_PreviewFit");
-    fitButton->setToolTip(tr("Fit the picture to the pane"));
-    actualButton = toolButton(tr("1:1"), "Button_PreviewActualSize");
-    actualButton->setToolTip(tr("Show the picture at its own size"));
-    backgroundBox = new QComboBox(pictureTools);
-    backgroundBox->setObjectName("ComboBox_PreviewBackground");
-    backgroundBox->setAccessibleName(tr("Background"));
-    backgroundBox->setToolTip(tr("Background"));
-    backgroundBox->addItems({tr("Checkerboard"), tr("Black"), tr("White")});
-    alphaBox = new QCheckBox(tr("Alpha"), pictureTools);
-    alphaBox->setObjectName("CheckBox_PreviewAlpha");
-    alphaBox->setChecked(true);
-    alphaBox->setAccessibleName(tr("Alpha"));
-    alphaBox->setToolTip(tr("Show the picture's transparency"));
-    channelBox = new QComboBox(pictureTools);
-    channelBox->setObjectName("ComboBox_PreviewChannel");
-    channelBox->setAccessibleName(tr("Channels"));
-    channelBox->setToolTip(tr("Channels"));
-    channelBox->addItems({tr("RGBA"), tr("Red"), tr("Green"), tr("Blue"), tr("Alpha")});
-    saveButton = toolButton(QString(), "Button_PreviewSave");
-    copyButton = toolButton(QString(), "Button_PreviewCopy");
-    pictureRow->addWidget(fitButton);
-    pictureRow->addWidget(actualButton);
-    pictureRow->addWidget(backgroundBox);
-    pictureRow->addWidget(alphaBox);
-    pictureRow->addWidget(channelBox);
-    pictureRow->addStretch(1);
-    pictureRow->addWidget(saveButton);
-    pictureRow->addWidget(copyButton);
-    layout->addWidget(pictureTools);
-
-    planeTools = new QWidget(this);
-    auto* planeRow = new QHBoxLayout(planeTools);
-    planeRow->setContentsMargins(0, 0, 0, 0);
-    mipLabel = new QLabel(tr("Mip"), planeTools);
-    mipBox = new QSpinBox(planeTools);
-    mipBox->setObjectName("SpinBox_PreviewMip");
-    mipBox->setAccessibleName(tr("Mip level"));
-    mipLabel->setBuddy(mipBox);
-    imageLabel = new QLabel(tr("Face"), planeTools);
-    imageBox = new QComboBox(planeTools);
-    imageBox->setObjectName("ComboBox_PreviewImage");
-    imageBox->setAccessibleName(tr("Cube face or array slice"));
-    imageLabel->setBuddy(imageBox);
-    sliceLabel = new QLabel(tr("Slice"), planeTools);
-    sliceBox = new QSpinBox(planeTools);
-    sliceBox->setObjectName("SpinBox_PreviewSlice");
-    sliceBox->setAccessibleName(tr("Volume slice"));
-    sliceLabel->setBuddy(sliceBox);
-    for (QWidget* w : std::initializer_list<QWidget*>{mipLabel, mipBox, imageLabel, imageBox,
-                                                      sliceLabel, sliceBox}) {
-        planeRow->addWidget(w);
-    }
-    planeRow->addStretch(1);
-    // The spin boxes' own fields carry their names too.
-    for (QSpinBox* box : {mipBox, sliceBox}) {
-        if (auto* field = box->findChild<QLineEdit*>())
-            field->setAccessibleName(box->accessibleName());
-    }
-    layout->addWidget(planeTools);
-
-    bytesTools = new QWidget(this);
-    auto* bytesRow = new QHBoxLayout(bytesTools);
-    bytesRow->setContentsMargins(0, 0, 0, 0);
-    goToButton = toolButton(QString(), "Button_PreviewGoTo");
-    bytesRow->addWidget(goToButton);
-    bytesRow->addStretch(1);
-    layout->addWidget(bytesTools);
-
-    noteLabel = new QLabel(this);
-    noteLabel->setObjectName("Label_PreviewNote");
-    noteLabel->setTextFormat(Qt::PlainText);
-    noteLabel->setWordWrap(true);
-    noteLabel->hide();
-    layout->addWidget(noteLabel);
-
-    // The rows of tools come and go with the page; they never set the pane's width, so that
-    // the list beside it does not move under the pointer when another kind of file is chosen.
-    for (QWidget* row : {pictureTools, planeTools, bytesTools}) {
-        row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->setMinimumWidth(1);
-    }
+    tools = std::make_unique<TPreviewTools>(this, layout);
 
     stack = new QStackedWidget(this);
     pictureView = new TPictureView(stack);
@@ -292,100 +96,82 @@ TPreviewPane::TPreviewPane(UiServices& uiServices, QWidget* parent)
     stack->addWidget(messageLabel);
     layout->addWidget(stack, 1);
 
-    mainWorker = std::make_unique<Worker>();
-    hexWorker = std::make_unique<Worker>();
-
-    connect(tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-        if (tab >= 0 && tabs->isTabEnabled(tab)) ShowPage(static_cast<Page>(tab));
+    const TPreviewTools& t = *tools;
+    connect(feed, &TPreviewFeed::Delivered, this, &TPreviewPane::Deliver);
+    connect(t.tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0 && tools->tabs->isTabEnabled(tab)) ShowPage(static_cast<Page>(tab));
     });
-    connect(fitButton, &QToolButton::clicked, pictureView, &TPictureView::Fit);
-    connect(actualButton, &QToolButton::clicked, this, [this] { pictureView->SetZoom(1); });
+    connect(t.fit, &QToolButton::clicked, pictureView, &TPictureView::Fit);
+    connect(t.actual, &QToolButton::clicked, this, [this] { pictureView->SetZoom(1); });
     connect(pictureView, &TPictureView::ZoomChanged, this, [this](double zoom) {
-        if (CurrentPage() == Page::Picture) zoomLabel->setText(ZoomText(zoom));
+        if (CurrentPage() == Page::Picture) tools->zoom->setText(ZoomText(zoom));
     });
-    connect(backgroundBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(t.background, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int i) { pictureView->SetBackground(static_cast<TPictureBackground>(i)); });
-    connect(alphaBox, &QCheckBox::toggled, pictureView, &TPictureView::SetAlpha);
-    connect(channelBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(t.alpha, &QCheckBox::toggled, pictureView, &TPictureView::SetAlpha);
+    connect(t.channel, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int i) { pictureView->SetChannel(static_cast<TPictureChannel>(i)); });
-    connect(mipBox, qOverload<int>(&QSpinBox::valueChanged), this,
+    connect(t.mip, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int mip) { ShowPlane(mip, plane.image, plane.slice); });
-    connect(imageBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int image) {
+    connect(t.image, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int image) {
         if (image >= 0) ShowPlane(plane.mip, image, plane.slice);
     });
-    connect(sliceBox, qOverload<int>(&QSpinBox::valueChanged), this,
+    connect(t.slice, qOverload<int>(&QSpinBox::valueChanged), this,
             [this](int slice) { ShowPlane(plane.mip, plane.image, slice); });
-    connect(hexView, &THexView::NeedBytes, this, [this](uint64_t offset, size_t size) {
-        if (!hexReader) return;
-        const uint64_t want = ++hexGeneration;
-        auto read = hexReader;
-        Post(*hexWorker, [this, read, want, offset, size] {
-            auto result = std::make_shared<Result>();
-            result->generation = want;
-            result->hex = true;
-            result->offset = offset;
-            std::string reason;
-            if (!read->ReadBytes(offset, size, &result->bytes, &reason)) {
-                result->reason = CoreText(reason);
-            }
-            QMetaObject::invokeMethod(
-                this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
-        });
-    });
+    connect(hexView, &THexView::NeedBytes, feed, &TPreviewFeed::ReadBytes);
+    connect(t.findNext, &QToolButton::clicked, this, [this] { Find(true); });
+    connect(t.findPrevious, &QToolButton::clicked, this, [this] { Find(false); });
+    connect(t.findClose, &QToolButton::clicked, this, &TPreviewPane::CloseFind);
+    connect(t.findField, &QLineEdit::textEdited, this, [this] { SetFindStatus(QString()); });
+    for (QObject* watched : {static_cast<QObject*>(textView), static_cast<QObject*>(hexView),
+                             static_cast<QObject*>(t.findField)}) {
+        watched->installEventFilter(this);
+    }
+    t.findTools->hide();
+    FollowPalette(t.findField);
     Clear();
 }
 
-TPreviewPane::~TPreviewPane() {
-    // The threads end before the views they report to.
-    mainWorker.reset();
-    hexWorker.reset();
+void TPreviewPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) FollowPalette(tools->findField);
 }
+
+TPreviewPane::~TPreviewPane() = default;
 
 void TPreviewPane::SetActions(QAction* savePng, QAction* copyImage, QAction* goToOffset) {
     saveAction = savePng;
     copyAction = copyImage;
     goToAction = goToOffset;
-    saveButton->setDefaultAction(savePng);
-    copyButton->setDefaultAction(copyImage);
-    goToButton->setDefaultAction(goToOffset);
-    for (QToolButton* button : {saveButton, copyButton, goToButton}) {
+    tools->save->setDefaultAction(savePng);
+    tools->copy->setDefaultAction(copyImage);
+    tools->goTo->setDefaultAction(goToOffset);
+    for (QToolButton* button : {tools->save, tools->copy, tools->goTo}) {
         button->setAccessibleName(button->defaultAction()->iconText());
     }
     UpdateCommands();
-}
-
-void TPreviewPane::Post(Worker& worker, std::function<void()> task) {
-    worker.Give(std::move(task));
+    updateGeometry();
 }
 
 bool TPreviewPane::IsPictureName(const std::string& name) const {
-    return twJobs::HasPreviewKind(name) || qtFormats.count(LowerExtension(name)) != 0;
+    return twJobs::HasPreviewKind(name) || qtFormats.count(Suffix(name)) != 0;
 }
 
 void TPreviewPane::Clear() {
-    ++generation;
-    ++hexGeneration;
-    reader.reset();
-    hexReader.reset();
+    feed->Close();
     archiveSerial = 0;
     entryIndex = -1;
     entryName.clear();
     entrySize = 0;
-    waiting = false;
     isPicture = pictureLoaded = textLoaded = hexLoaded = false;
     info.clear();
     pictureView->Clear();
     textView->SetRows(nullptr);
     hexView->SetSize(0);
-    for (int i = 0; i < tabs->count(); ++i) tabs->setTabEnabled(i, false);
-    infoLabel->clear();
-    zoomLabel->clear();
-    noteLabel->hide();
-    pictureTools->hide();
-    planeTools->hide();
-    bytesTools->hide();
+    for (int i = 0; i < tools->tabs->count(); ++i) tools->tabs->setTabEnabled(i, false);
+    tools->info->setText(QString());
+    SetFindStatus(QString());
     ShowMessage(tr("Select a file to preview it."));
-    UpdateCommands();
 }
 
 void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, int index,
@@ -403,22 +189,16 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     entrySize = entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
     isPicture = IsPictureName(entryName);
     plane = {};
-    infoLabel->setText(tr("Reading %1...").arg(Shown(entryName)));
+    tools->info->setText(tr("Reading %1...").arg(Shown(entryName)));
 
-    auto opened = std::make_shared<twJobs::PreviewReader>();
-    auto openedHex = std::make_shared<twJobs::PreviewReader>();
-    std::string reason;
-    if (!opened->Open(archive, index, key, &reason) ||
-        !openedHex->Open(archive, index, key, &reason)) {
-        infoLabel->clear();
-        ShowMessage(CoreText(reason));
+    QString reason;
+    if (!feed->Open(archive, index, key, &reason)) {
+        tools->info->setText(QString());
+        ShowMessage(reason);
         emit Updated();
         return;
     }
-    opened->SetCancel(&mainWorker->cancel);
-    openedHex->SetCancel(&hexWorker->cancel);
-    reader = opened;
-    hexReader = openedHex;
+    QTabBar* tabs = tools->tabs;
     tabs->setTabEnabled(static_cast<int>(Page::Picture), isPicture);
     tabs->setTabEnabled(static_cast<int>(Page::Text), true);
     tabs->setTabEnabled(static_cast<int>(Page::Bytes), true);
@@ -426,218 +206,136 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     tabs->setCurrentIndex(static_cast<int>(isPicture ? Page::Picture : Page::Text));
     if (isPicture) {
         ReadPicture();
-        return;
+    } else {
+        feed->Suggest();
     }
-    // Text or bytes: the reader looks at the entry's head to choose.
-    const uint64_t want = generation;
-    waiting = true;
-    Post(*mainWorker, [this, opened, want] {
-        auto result = std::make_shared<Result>();
-        result->generation = want;
-        result->suggest = true;
-        result->kind = opened->Suggest();
-        if (result->kind == twJobs::PreviewKind::Text) {
-            result->text = true;
-            result->head = opened->ReadText();
-            if (!result->head.ok) result->reason = CoreText(result->head.reason);
-            // Made here, off the GUI thread, as the view takes it.
-            result->rows = std::make_shared<const TextRows>(std::move(result->head.text));
-        }
-        QMetaObject::invokeMethod(
-            this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
-    });
 }
 
 void TPreviewPane::ReadPicture() {
-    const uint64_t want = ++generation;
-    waiting = true;
-    auto read = reader;
-    const twJobs::PicturePlane asked = plane;
-    const bool core = twJobs::HasPreviewKind(entryName);
-    const std::string name = entryName;
     // The first look at a large texture starts with a smaller level of its own, about the size
     // of the pane, while level 0 is decoded.
+    const bool first = !pictureLoaded && plane.mip == 0 && plane.image == 0 && plane.slice == 0;
     const int draftSide =
-        pictureLoaded || asked.mip != 0 || asked.image != 0 || asked.slice != 0
-            ? 0
-            : static_cast<int>(std::max(pictureView->width(), pictureView->height()) *
-                               devicePixelRatioF());
-    Post(*mainWorker, [this, read, want, asked, core, name, draftSide] {
-        auto result = std::make_shared<Result>();
-        result->generation = want;
-        result->picture = true;
-        const int draftLevel =
-            core && draftSide > 0 ? read->DraftLevel(std::max(draftSide, 256)) : 0;
-        if (draftLevel > 0) {
-            twJobs::PreviewPicture d = read->ReadPicture({draftLevel, 0, 0});
-            if (d.bitmap) {
-                auto draft = std::make_shared<Result>();
-                draft->generation = want;
-                draft->picture = true;
-                draft->draft = true;
-                draft->info = d.info;
-                draft->fullSize = QSize(d.fullWidth, d.fullHeight);
-                draft->image = ImageOf(std::move(d.bitmap));
-                QMetaObject::invokeMethod(
-                    this, [this, draft] { Deliver(draft); }, Qt::QueuedConnection);
-            }
-        }
-        if (core) {
-            twJobs::PreviewPicture p = read->ReadPicture(asked);
-            if (!p.bitmap) {
-                result->reason = CoreText(p.reason);
-            } else {
-                result->image = ImageOf(std::move(p.bitmap));
-                result->info = p.info;
-                result->mipCount = p.mipCount;
-                result->imageCount = p.imageCount;
-                result->sliceCount = p.sliceCount;
-                result->cubeMap = p.cubeMap;
-            }
-        } else {
-            // A format of Qt's image readers.
-            twMemory::LargeBuffer bytes;
-            std::string reason;
-            if (!read->ReadAll(twJobs::kMaxPreviewEntryBytes, &bytes, &reason)) {
-                result->reason = CoreText(reason);
-            } else {
-                QByteArray encoded =
-                    QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-                QBuffer buffer(&encoded);
-                buffer.open(QIODevice::ReadOnly);
-                QImageReader imageReader(&buffer, QByteArray::fromStdString(LowerExtension(name)));
-                imageReader.setDecideFormatFromContent(true);
-                QImage image = imageReader.read();
-                if (image.isNull()) {
-                    result->reason =
-                        tr("Unable to decode %1 image for entry %2 (%3)")
-                            .arg(QString::fromStdString(LowerExtension(name)).toUpper(),
-                                 Shown(read->Entry().GetPath()), imageReader.errorString());
-                } else {
-                    const QByteArray format = imageReader.format().toUpper();
-                    result->image = image.convertToFormat(QImage::Format_ARGB32);
-                    result->info = std::to_string(image.width()) + " x " +
-                                   std::to_string(image.height()) + ", " + format.toStdString();
-                }
-            }
-        }
-        QMetaObject::invokeMethod(
-            this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
-    });
+        first ? static_cast<int>(std::max(pictureView->width(), pictureView->height()) *
+                                 devicePixelRatioF())
+              : 0;
+    feed->ReadPicture(plane, draftSide);
 }
 
-void TPreviewPane::ReadText() {
-    const uint64_t want = ++generation;
-    waiting = true;
-    auto read = reader;
-    Post(*mainWorker, [this, read, want] {
-        auto result = std::make_shared<Result>();
-        result->generation = want;
-        result->text = true;
-        result->head = read->ReadText();
-        if (!result->head.ok) result->reason = CoreText(result->head.reason);
-        // Made here, off the GUI thread, as the view takes it.
-        result->rows = std::make_shared<const TextRows>(std::move(result->head.text));
-        QMetaObject::invokeMethod(
-            this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
-    });
+void TPreviewPane::Deliver(const std::shared_ptr<TPreviewResult>& result) {
+    using Kind = TPreviewResult::Kind;
+    switch (result->kind) {
+        case Kind::Bytes:
+            if (!result->reason.isEmpty()) {
+                hexView->SetFailure(result->reason);
+            } else {
+                hexView->SetBytes(result->offset, std::move(result->bytes));
+            }
+            break;
+        case Kind::Found:
+            ShowFound(*result);
+            break;
+        case Kind::Draft:
+            if (!pictureLoaded) {
+                // Laid out at level 0's size.
+                pictureView->SetDraft(result->image, result->fullSize);
+                stack->setCurrentWidget(pictureView);
+                tools->info->setText(CorePictureInfo(result->info));
+            }
+            return;
+        case Kind::Suggestion:
+            if (result->suggested != twJobs::PreviewKind::Text) {
+                ShowPage(Page::Bytes);
+                break;
+            }
+            ShowText(*result);
+            break;
+        case Kind::Picture:
+            ShowPicture(*result);
+            break;
+        case Kind::Text:
+            ShowText(*result);
+            break;
+    }
+    emit Updated();
 }
 
-void TPreviewPane::Deliver(const std::shared_ptr<Result>& result) {
-    if (result->hex) {
-        if (result->generation != hexGeneration) return;
-        if (!result->reason.isEmpty()) {
-            hexView->SetFailure(result->reason);
-        } else {
-            hexView->SetBytes(result->offset, std::move(result->bytes));
-        }
-        emit Updated();
+void TPreviewPane::ShowPicture(const TPreviewResult& result) {
+    if (!result.reason.isEmpty()) {
+        info.clear();
+        ShowMessage(result.reason);
+        UpdateInfo();
         return;
     }
-    if (result->generation != generation) return;
-    if (result->draft) {
-        if (!pictureLoaded) {
-            // Laid out at level 0's size.
-            pictureView->SetDraft(result->image, result->fullSize);
-            stack->setCurrentWidget(pictureView);
-            infoLabel->setText(CorePictureInfo(result->info));
-        }
-        return;
-    }
-    waiting = false;
-    if (result->suggest && result->kind != twJobs::PreviewKind::Text) {
-        ShowPage(Page::Bytes);
-        emit Updated();
-        return;
-    }
-    if (result->picture) {
-        if (!result->reason.isEmpty()) {
-            info.clear();
-            ShowMessage(result->reason);
-        } else {
-            pictureLoaded = true;
-            info = result->info;
-            mipCount = result->mipCount;
-            imageCount = result->imageCount;
-            sliceCount = result->sliceCount;
-            cubeMap = result->cubeMap;
-            const bool keepView =
-                pictureView->Picture().size() == result->image.size() && !pictureView->Fitted();
-            const double zoom = pictureView->Zoom();
-            const QPointF origin = pictureView->Origin();
-            pictureView->SetPicture(result->image);
-            // Another plane of the same size keeps the zoom and place.
-            if (keepView) pictureView->SetView(zoom, origin);
-            stack->setCurrentWidget(pictureView);
-            tabs->setCurrentIndex(static_cast<int>(Page::Picture));
-            pictureTools->show();
-            bytesTools->hide();
-            noteLabel->hide();
-            UpdatePlaneControls();
-        }
-    } else if (result->text) {
-        if (!result->reason.isEmpty()) {
-            ShowMessage(result->reason);
-        } else {
-            textLoaded = true;
-            textView->SetRows(std::move(result->rows));
-            QStringList notes;
-            if (result->head.cut) {
-                notes << tr("Showing the first %1 of %2 bytes.")
-                             .arg(QLocale().toString(static_cast<qulonglong>(
-                                      std::min<uint64_t>(entrySize, twJobs::kPreviewTextBytes))),
-                                  QLocale().toString(static_cast<qulonglong>(entrySize)));
-            }
-            if (result->head.latin1) notes << tr("Not valid UTF-8: shown as Latin-1.");
-            noteLabel->setText(notes.join(' '));
-            noteLabel->setVisible(!notes.isEmpty());
-            stack->setCurrentWidget(textView);
-            tabs->setCurrentIndex(static_cast<int>(Page::Text));
-            pictureTools->hide();
-            planeTools->hide();
-            bytesTools->hide();
-        }
-    }
+    pictureLoaded = true;
+    info = result.info;
+    mipCount = result.mipCount;
+    imageCount = result.imageCount;
+    sliceCount = result.sliceCount;
+    cubeMap = result.cubeMap;
+    const bool keepView =
+        pictureView->Picture().size() == result.image.size() && !pictureView->Fitted();
+    const double zoom = pictureView->Zoom();
+    const QPointF origin = pictureView->Origin();
+    pictureView->SetPicture(result.image);
+    // Another plane of the same size keeps the zoom and place.
+    if (keepView) pictureView->SetView(zoom, origin);
+    stack->setCurrentWidget(pictureView);
+    tools->tabs->setCurrentIndex(static_cast<int>(Page::Picture));
+    ShowTools(Page::Picture);
     UpdateInfo();
     UpdateCommands();
-    emit Updated();
+}
+
+void TPreviewPane::ShowText(TPreviewResult& result) {
+    if (!result.reason.isEmpty()) {
+        ShowMessage(result.reason);
+        UpdateInfo();
+        return;
+    }
+    textLoaded = true;
+    textView->SetRows(std::move(result.rows));
+    QStringList notes;
+    if (result.head.cut) {
+        notes << tr("Showing the first %1 of %2 bytes.")
+                     .arg(QLocale().toString(static_cast<qulonglong>(
+                              std::min<uint64_t>(entrySize, twJobs::kPreviewTextBytes))),
+                          QLocale().toString(static_cast<qulonglong>(entrySize)));
+    }
+    if (result.head.latin1) notes << tr("Not valid UTF-8: shown as Latin-1.");
+    tools->note->setText(notes.join(' '));
+    stack->setCurrentWidget(textView);
+    tools->tabs->setCurrentIndex(static_cast<int>(Page::Text));
+    ShowTools(Page::Text);
+    UpdateInfo();
+    UpdateCommands();
 }
 
 void TPreviewPane::ShowMessage(const QString& text) {
     messageLabel->setText(text);
     stack->setCurrentWidget(messageLabel);
-    pictureTools->hide();
-    planeTools->hide();
-    bytesTools->hide();
-    noteLabel->hide();
-    zoomLabel->clear();
+    ShowTools(Page::Message);
+    tools->zoom->clear();
     UpdateCommands();
 }
 
+void TPreviewPane::ShowTools(Page page) {
+    TPreviewTools& t = *tools;
+    t.pictureTools->setVisible(page == Page::Picture);
+    if (page == Page::Picture) {
+        UpdatePlaneControls();
+    } else {
+        t.planeTools->hide();
+    }
+    t.bytesTools->setVisible(page == Page::Bytes);
+    t.note->setVisible(page == Page::Text && !t.note->text().isEmpty());
+    // The find bar stays over a text or bytes, and goes with them.
+    if (page != Page::Text && page != Page::Bytes) CloseFind();
+}
+
 void TPreviewPane::ShowPage(Page page) {
-    if (!reader || page == Page::Message) return;
-    tabs->setCurrentIndex(static_cast<int>(page));
+    if (!feed->IsOpen() || page == Page::Message) return;
+    tools->tabs->setCurrentIndex(static_cast<int>(page));
     switch (page) {
         case Page::Picture:
             if (!isPicture) return;
@@ -646,21 +344,13 @@ void TPreviewPane::ShowPage(Page page) {
                 return;
             }
             stack->setCurrentWidget(pictureView);
-            pictureTools->show();
-            UpdatePlaneControls();
-            bytesTools->hide();
-            noteLabel->hide();
             break;
         case Page::Text:
             if (!textLoaded) {
-                ReadText();
+                feed->ReadText();
                 return;
             }
             stack->setCurrentWidget(textView);
-            pictureTools->hide();
-            planeTools->hide();
-            bytesTools->hide();
-            noteLabel->setVisible(!noteLabel->text().isEmpty());
             break;
         case Page::Bytes:
             if (!hexLoaded) {
@@ -668,20 +358,18 @@ void TPreviewPane::ShowPage(Page page) {
                 hexView->SetSize(entrySize);
             }
             stack->setCurrentWidget(hexView);
-            pictureTools->hide();
-            planeTools->hide();
-            bytesTools->show();
-            noteLabel->hide();
             break;
         case Page::Message:
             break;
     }
+    ShowTools(page);
+    SetFindStatus(QString());
     UpdateInfo();
     UpdateCommands();
 }
 
 void TPreviewPane::ShowPlane(int mip, int image, int slice) {
-    if (!reader || !pictureLoaded) return;
+    if (!feed->IsOpen() || !pictureLoaded) return;
     const twJobs::PicturePlane next{std::clamp(mip, 0, mipCount - 1),
                                     std::clamp(image, 0, imageCount - 1), std::max(0, slice)};
     if (next.mip == plane.mip && next.image == plane.image && next.slice == plane.slice) return;
@@ -690,25 +378,26 @@ void TPreviewPane::ShowPlane(int mip, int image, int slice) {
 }
 
 void TPreviewPane::UpdatePlaneControls() {
-    const QSignalBlocker a(mipBox), b(imageBox), c(sliceBox);
+    TPreviewTools& t = *tools;
+    const QSignalBlocker a(t.mip), b(t.image), c(t.slice);
     // Levels past 32 are all 1 x 1.
-    mipBox->setRange(0, std::min(mipCount, 32) - 1);
-    mipBox->setValue(plane.mip);
-    if (imageBox->count() != imageCount) {
-        imageBox->clear();
-        for (int i = 0; i < imageCount; ++i) imageBox->addItem(ImageName(cubeMap, i));
+    t.mip->setRange(0, std::min(mipCount, 32) - 1);
+    t.mip->setValue(plane.mip);
+    if (t.image->count() != imageCount) {
+        t.image->clear();
+        for (int i = 0; i < imageCount; ++i) t.image->addItem(ImageName(cubeMap, i));
     }
-    imageBox->setCurrentIndex(plane.image);
-    imageLabel->setText(cubeMap ? tr("Face") : tr("Slice"));
-    sliceBox->setRange(0, sliceCount - 1);
-    sliceBox->setValue(std::min(plane.slice, sliceCount - 1));
-    mipLabel->setVisible(mipCount > 1);
-    mipBox->setVisible(mipCount > 1);
-    imageLabel->setVisible(imageCount > 1);
-    imageBox->setVisible(imageCount > 1);
-    sliceLabel->setVisible(sliceCount > 1);
-    sliceBox->setVisible(sliceCount > 1);
-    planeTools->setVisible(mipCount > 1 || imageCount > 1 || sliceCount > 1);
+    t.image->setCurrentIndex(plane.image);
+    t.imageLabel->setText(cubeMap ? tr("Face") : tr("Slice"));
+    t.slice->setRange(0, sliceCount - 1);
+    t.slice->setValue(std::min(plane.slice, sliceCount - 1));
+    t.mipLabel->setVisible(mipCount > 1);
+    t.mip->setVisible(mipCount > 1);
+    t.imageLabel->setVisible(imageCount > 1);
+    t.image->setVisible(imageCount > 1);
+    t.sliceLabel->setVisible(sliceCount > 1);
+    t.slice->setVisible(sliceCount > 1);
+    t.planeTools->setVisible(mipCount > 1 || imageCount > 1 || sliceCount > 1);
 }
 
 void TPreviewPane::UpdateInfo() {
@@ -731,20 +420,19 @@ void TPreviewPane::UpdateInfo() {
     } else {
         text = tr("%1 bytes").arg(QLocale().toString(static_cast<qulonglong>(entrySize)));
     }
-    infoLabel->setText(text);
-    infoLabel->setToolTip(text);
-    zoomLabel->setText(page == Page::Picture ? ZoomText(pictureView->Zoom()) : QString());
+    tools->info->setText(text);
+    tools->zoom->setText(page == Page::Picture ? ZoomText(pictureView->Zoom()) : QString());
 }
 
 void TPreviewPane::UpdateCommands() {
     const bool picture = CurrentPage() == Page::Picture && !pictureView->Picture().isNull();
     if (saveAction) saveAction->setEnabled(picture);
     if (copyAction) copyAction->setEnabled(picture);
-    if (goToAction) goToAction->setEnabled(reader != nullptr);
+    if (goToAction) goToAction->setEnabled(feed->IsOpen());
 }
 
 bool TPreviewPane::Busy() const {
-    return waiting;
+    return feed->Busy() || feed->Finding();
 }
 
 TPreviewPane::Page TPreviewPane::CurrentPage() const {
@@ -757,20 +445,145 @@ TPreviewPane::Page TPreviewPane::CurrentPage() const {
 
 int TPreviewPane::RoomForTools() const {
     const QMargins margins = layout()->contentsMargins();
-    return pictureTools->sizeHint().width() + margins.left() + margins.right();
+    return tools->MinimumWidth() + margins.left() + margins.right();
+}
+
+QSize TPreviewPane::minimumSizeHint() const {
+    return QSize(RoomForTools(), QWidget::minimumSizeHint().height());
 }
 
 QString TPreviewPane::InfoText() const {
-    return infoLabel->text();
+    return tools->info->text();
 }
 
 QString TPreviewPane::NoteText() const {
-    return noteLabel->isHidden() ? QString() : noteLabel->text();
+    return tools->note->isHidden() ? QString() : tools->note->text();
 }
 
 QString TPreviewPane::MessageText() const {
     return CurrentPage() == Page::Message ? messageLabel->text() : QString();
 }
+
+// ---- Find in the text and the bytes --------------------------------------------------------
+
+void TPreviewPane::OpenFind() {
+    const Page page = CurrentPage();
+    if (page != Page::Text && page != Page::Bytes) return;
+    tools->findTools->show();
+    tools->findField->setFocus(Qt::ShortcutFocusReason);
+    tools->findField->selectAll();
+}
+
+void TPreviewPane::CloseFind() {
+    if (tools->findTools->isHidden()) return;
+    const bool hadFocus = tools->findTools->isAncestorOf(QApplication::focusWidget());
+    tools->findTools->hide();
+    SetFindStatus(QString());
+    if (hadFocus && stack->currentWidget()->isVisible()) stack->currentWidget()->setFocus();
+}
+
+QString TPreviewPane::FindStatus() const {
+    return tools->findStatus->text();
+}
+
+void TPreviewPane::SetFindStatus(const QString& text) {
+    tools->findStatus->setText(text);
+    tools->findStatus->setVisible(!text.isEmpty());
+}
+
+void TPreviewPane::Find(bool forward) {
+    const QString typed = tools->findField->text();
+    SetFindStatus(QString());
+    if (typed.isEmpty()) return;
+    if (CurrentPage() == Page::Text) {
+        const TextRows* rows = textView->Rows();
+        if (!rows) return;
+        const std::string pattern = typed.toStdString();
+        const std::string& text = rows->Text();
+        const auto* bytesOfText = reinterpret_cast<const uint8_t*>(text.data());
+        // From just after the selection's start, so that the next match is another one.
+        const size_t selected = textView->SelectionStart();
+        const size_t from =
+            forward && textView->SelectionEnd() > selected ? selected + 1 : selected;
+        int64_t at = twJobs::FindPattern(bytesOfText, text.size(), pattern, from, forward, true);
+        bool wrapped = false;
+        if (at < 0) {
+            at = twJobs::FindPattern(bytesOfText, text.size(), pattern, forward ? 0 : text.size(),
+                                     forward, true);
+            wrapped = at >= 0;
+        }
+        if (at < 0) {
+            SetFindStatus(tr("Not found"));
+            return;
+        }
+        textView->Reveal(static_cast<size_t>(at), static_cast<size_t>(at) + pattern.size());
+        if (wrapped)
+            SetFindStatus(forward ? tr("Went on from the start") : tr("Went on from the end"));
+        return;
+    }
+    if (CurrentPage() != Page::Bytes) return;
+    // Hexadecimal bytes ("4D 5A 90") are those bytes; anything else is its UTF-8 text, with
+    // the letter case of ASCII ignored.
+    std::string bytes;
+    const bool hex = ParseHexBytes(typed.toStdString(), &bytes);
+    byteSearch = {hex ? bytes : typed.toStdString(), forward, !hex, false};
+    const int64_t marked = hexView->Marked();
+    const uint64_t from =
+        marked < 0 ? hexView->FirstShown() : static_cast<uint64_t>(marked) + (forward ? 1 : 0);
+    feed->Find(byteSearch.pattern, from, forward, byteSearch.ignoreCase);
+}
+
+void TPreviewPane::ShowFound(const TPreviewResult& result) {
+    if (!result.reason.isEmpty()) {
+        SetFindStatus(result.reason);
+        return;
+    }
+    if (result.found < 0) {
+        if (byteSearch.wrapped) {
+            SetFindStatus(tr("Not found"));
+            return;
+        }
+        // Once more from the other end.
+        byteSearch.wrapped = true;
+        feed->Find(byteSearch.pattern, byteSearch.forward ? 0 : entrySize, byteSearch.forward,
+                   byteSearch.ignoreCase);
+        return;
+    }
+    hexView->GoTo(static_cast<uint64_t>(result.found), result.foundSize);
+    if (byteSearch.wrapped) {
+        SetFindStatus(byteSearch.forward ? tr("Went on from the start")
+                                         : tr("Went on from the end"));
+    }
+}
+
+bool TPreviewPane::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool inField = watched == tools->findField;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Ctrl+F over the text or the bytes is theirs, not the window's filter's; in the field
+    // Enter, Shift+Enter and Escape are the bar's.
+    const bool ours =
+        key->matches(QKeySequence::Find) || (inField && (enter || key->key() == Qt::Key_Escape));
+    if (!ours) return QWidget::eventFilter(watched, event);
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (key->matches(QKeySequence::Find)) {
+        OpenFind();
+    } else if (enter) {
+        Find(!(key->modifiers() & Qt::ShiftModifier));
+    } else {
+        CloseFind();
+    }
+    return true;
+}
+
+// ---- Commands ------------------------------------------------------------------------------
 
 void TPreviewPane::SavePicture(QWidget* owner) {
     const QImage image = pictureView->Shown();
@@ -835,7 +648,7 @@ void TPreviewPane::CopyPicture() {
 }
 
 void TPreviewPane::GoToOffset(QWidget* owner) {
-    if (!reader) return;
+    if (!feed->IsOpen()) return;
     ShowPage(Page::Bytes);
     const int64_t marked = hexView->Marked();
     std::string text =

@@ -1,29 +1,25 @@
 // The pane beside the file list that shows the selected entry: a picture, a text or its bytes,
-// or why it cannot. The core reads and decodes (jobs/Previewreader) on the pane's own threads,
-// each with its own stream on the archive, so the window never waits; a newer entry or plane
-// supersedes an older one still being read, whose result is dropped.
+// or why it cannot. Its feed (ui/Previewfeed) reads and decodes on threads of its own, so the
+// window never waits; its controls are laid out by TPreviewTools. Ctrl+F in the text or the
+// bytes opens a find bar over them.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "jobs/Previewreader.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QSpinBox;
 class QStackedWidget;
-class QTabBar;
-class QToolButton;
 class THexView;
 class TPictureView;
+class TPreviewFeed;
+struct TPreviewResult;
+struct TPreviewTools;
 class TTextView;
 class UiServices;
 namespace twVX9 {
@@ -53,17 +49,22 @@ class TPreviewPane : public QWidget {
     void SavePicture(QWidget* owner);
     void CopyPicture();
     void GoToOffset(QWidget* owner);
+    // Opens the find bar over the text or the bytes shown (Ctrl+F there), its field focused.
+    void OpenFind();
 
     // State, for the window and the tests.
     Page CurrentPage() const;
     int Entry() const { return entryIndex; }
-    // A read is under way whose result the pane still waits for.
+    // A read or a search is under way whose result the pane still waits for.
     bool Busy() const;
     QString InfoText() const;
-    // The width the pane needs to show its row of picture tools in full.
+    // The narrowest width at which every control of the pane shows whole.
     int RoomForTools() const;
+    QSize minimumSizeHint() const override;
     QString NoteText() const;
     QString MessageText() const;
+    // What the find bar says of the last search ("Not found"), empty when it found a match.
+    QString FindStatus() const;
     TPictureView* Picture() const { return pictureView; }
     TTextView* Text() const { return textView; }
     THexView* Hex() const { return hexView; }
@@ -79,31 +80,35 @@ class TPreviewPane : public QWidget {
     // A result was shown (or a read failed and its reason is shown).
     void Updated();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
-    struct Worker;
-    struct Result;
-    void Post(Worker& worker, std::function<void()> task);
-    void Deliver(const std::shared_ptr<Result>& result);
+    void Deliver(const std::shared_ptr<TPreviewResult>& result);
+    void ShowPicture(const TPreviewResult& result);
+    void ShowText(TPreviewResult& result);
+    void ShowFound(const TPreviewResult& result);
     void ReadPicture();
-    void ReadText();
     void ShowMessage(const QString& text);
+    // Shows the tools of the page (none for a message).
+    void ShowTools(Page page);
     void UpdateInfo();
     void UpdatePlaneControls();
     void UpdateCommands();
+    void Find(bool forward);
+    void CloseFind();
+    void SetFindStatus(const QString& text);
 
     UiServices& services;
     std::set<std::string> qtFormats;  // lower-case suffixes Qt's image readers know
+    TPreviewFeed* feed;
 
     // The entry shown and what has been read of it.
-    std::shared_ptr<twJobs::PreviewReader> reader;     // used by the main worker only
-    std::shared_ptr<twJobs::PreviewReader> hexReader;  // used by the hex worker only
     uint64_t archiveSerial = 0;
     int entryIndex = -1;
     std::string entryName;
     uint64_t entrySize = 0;
-    uint64_t generation = 0;  // counts entries and requests: older results are dropped
-    uint64_t hexGeneration = 0;
-    bool waiting = false;
     bool isPicture = false;
     bool pictureLoaded = false;
     bool textLoaded = false;
@@ -113,31 +118,15 @@ class TPreviewPane : public QWidget {
     bool cubeMap = false;
     twJobs::PicturePlane plane;
     std::string lastSaveFolder;
+    // A search in the bytes under way: after a miss it goes on once from the other end.
+    struct ByteSearch {
+        std::string pattern;
+        bool forward = true;
+        bool ignoreCase = true;
+        bool wrapped = false;
+    } byteSearch;
 
-    std::unique_ptr<Worker> mainWorker;
-    std::unique_ptr<Worker> hexWorker;
-
-    QTabBar* tabs;
-    QLabel* infoLabel;
-    QLabel* zoomLabel;
-    QLabel* noteLabel;
-    QWidget* pictureTools;
-    QWidget* planeTools;
-    QWidget* bytesTools;
-    QToolButton* fitButton;
-    QToolButton* actualButton;
-    QComboBox* backgroundBox;
-    QCheckBox* alphaBox;
-    QComboBox* channelBox;
-    QSpinBox* mipBox;
-    QComboBox* imageBox;
-    QSpinBox* sliceBox;
-    QLabel* mipLabel;
-    QLabel* imageLabel;
-    QLabel* sliceLabel;
-    QToolButton* saveButton;
-    QToolButton* copyButton;
-    QToolButton* goToButton;
+    std::unique_ptr<TPreviewTools> tools;
     QStackedWidget* stack;
     TPictureView* pictureView;
     TTextView* textView;

@@ -53,6 +53,28 @@ void TTextView::Select(size_t from, size_t to) {
     viewport()->update();
 }
 
+void TTextView::Reveal(size_t from, size_t to) {
+    Select(from, to);
+    if (!rows || rows->RowCount() == 0) return;
+    const size_t row = rows->RowAt(std::min(from, rows->Text().size()));
+    const size_t first = FirstShownRow();
+    const size_t shown = static_cast<size_t>(RowsOnScreen());
+    if (row < first || row >= first + shown) {
+        // A third of the screen above it, as a find in a text shows its hit.
+        const size_t top = row > shown / 3 ? row - shown / 3 : 0;
+        verticalScrollBar()->setValue(static_cast<int>(std::min<size_t>(top, INT_MAX)));
+    }
+    // The hit's column within the row, as far left as it goes.
+    const std::string_view text = rows->Text();
+    const size_t start = rows->RowStart(row);
+    const QString before = ShownRow(text.substr(start, std::min(from, text.size()) - start));
+    const int x = fontMetrics().horizontalAdvance(before);
+    QScrollBar* bar = horizontalScrollBar();
+    if (x < bar->value() || x > bar->value() + viewport()->width() - NumberWidth() - 40) {
+        bar->setValue(std::max(0, x - viewport()->width() / 3));
+    }
+}
+
 void TTextView::SelectAll() {
     Select(0, rows ? rows->Text().size() : 0);
 }

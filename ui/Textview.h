@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <algorithm>
 #include <memory>
 
 #include "support/Textrows.h"
@@ -25,6 +26,11 @@ class TTextView : public QAbstractScrollArea {
     // Selects the bytes [from, to) of the text (clamped); SelectAll selects everything.
     void Select(size_t from, size_t to);
     void SelectAll();
+    // Selects [from, to) and scrolls so that its start is on screen.
+    void Reveal(size_t from, size_t to);
+    // The selection as bytes of the text: where it starts and ends.
+    size_t SelectionStart() const { return std::min(anchor, caret); }
+    size_t SelectionEnd() const { return std::max(anchor, caret); }
     // Puts the selection on the clipboard.
     void Copy() const;
     // The first row on screen.

@@ -257,3 +257,73 @@ TEST(Previewreader, Utf8Rules) {
         EXPECT_EQ(IsValidUtf8(data, std::strlen(c.bytes), c.cutEnd), c.valid) << c.bytes;
     }
 }
+
+// A search finds the first match at or after its start, or the last one before it, within a
+// window of the entry and across two (a match over the 1 MiB boundary), stored or in chunks,
+// letter case ignored only when asked.
+TEST(Previewreader, FindsPatternsForwardAndBackward) {
+    const size_t window = size_t{1} << 20;
+    std::vector<uint8_t> data(3 * window, 0);
+    const auto put = [&data](size_t at, const std::string& text) {
+        std::copy(text.begin(), text.end(), data.begin() + static_cast<ptrdiff_t>(at));
+    };
+    put(100, "Needle");
+    put(window - 3, "needle");  // over the first window's end
+    put(2 * window + 5, "NEEDLE");
+    struct Case {
+        const char* pattern;
+        uint64_t from;
+        bool forward;
+        bool ignoreCase;
+        int64_t found;
+    } cases[] = {
+        {"needle", 0, true, true, 100},
+        {"needle", 101, true, true, static_cast<int64_t>(window - 3)},
+        {"needle", window - 2, true, true, static_cast<int64_t>(2 * window + 5)},
+        {"needle", 0, true, false, static_cast<int64_t>(window - 3)},
+        {"NEEDLE", 0, true, false, static_cast<int64_t>(2 * window + 5)},
+        {"needle", 2 * window + 6, true, true, -1},
+        {"needle", 3 * window, false, true, static_cast<int64_t>(2 * window + 5)},
+        {"needle", 2 * window + 5, false, true, static_cast<int64_t>(window - 3)},
+        {"needle", window - 3, false, true, 100},
+        {"needle", 100, false, true, -1},
+        {"Needle", 5 * window, false, false, 100},
+        {"absent", 0, true, true, -1},
+        {"", 0, true, true, -1},
+    };
+    for (uint8_t compression : {uint8_t{0}, uint8_t{1}}) {
+        twVX9::PakWriter writer(compression);
+        writer.Add("big.bin", data);
+        Opened o(writer);
+        auto reader = o.Reader("big.bin");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pattern) + " from " + std::to_string(c.from) +
+                         (c.forward ? " forward" : " backward") + " compression " +
+                         std::to_string(compression));
+            int64_t found = -2;
+            std::string reason;
+            ASSERT_TRUE(reader->Find(c.pattern, c.from, c.forward, c.ignoreCase, &found, &reason))
+                << reason;
+            EXPECT_EQ(found, c.found);
+        }
+    }
+}
+
+// A search that is cancelled stops and says so; one in a damaged entry gives its reason.
+TEST(Previewreader, FindStopsWhenCancelledOrDamaged) {
+    twVX9::PakWriter writer(1);
+    writer.Add("big.bin", std::vector<uint8_t>(size_t{3} << 20, 1));
+    writer.Add("cut.bin", std::vector<uint8_t>(100000, 2)).size = 500000;
+    Opened o(writer);
+    int64_t found = 0;
+    std::string reason;
+    auto reader = o.Reader("big.bin");
+    std::atomic<bool> cancel{true};
+    reader->SetCancel(&cancel);
+    EXPECT_FALSE(reader->Find("x", 0, true, false, &found, &reason));
+    EXPECT_EQ(reason, "cancelled");
+    reason.clear();
+    auto cut = o.Reader("cut.bin");
+    EXPECT_FALSE(cut->Find("x", 0, true, false, &found, &reason));
+    EXPECT_NE(reason.find("cut.bin"), std::string::npos) << reason;
+}

@@ -504,22 +504,39 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
     EXPECT_NE(Log().back().text.find("cancelled"), std::string::npos);
 }
 
+// Saved bounds are the window's client area; its frame (title bar 30, borders 4 here) is what
+// is fitted, so that the title bar is never above the screen's top: a place saved at scale 1
+// and used at scale 2 (a screen of half the size) comes back whole.
 TEST(PlacementTest, SavedBoundsAreFittedIntoTheScreen) {
     const std::vector<QRect> screen = {QRect(0, 0, 1400, 950)};
+    const QMargins frame(4, 30, 4, 4);
     struct Case {
         QRect saved;
+        QMargins frame;
         bool used;
         QRect fitted;
-    };
-    const Case cases[] = {
-        {QRect(10, 20, 800, 600), true, QRect(10, 20, 800, 600)},
-        {QRect(0, 0, 2560, 1400), true, QRect(0, 0, 1400, 950)},
-        {QRect(1000, 700, 800, 600), true, QRect(600, 350, 800, 600)},
-        {QRect(3000, 3000, 800, 600), false, QRect()},
+    } cases[] = {
+        {QRect(10, 20, 800, 600), {}, true, QRect(10, 20, 800, 600)},
+        {QRect(0, 0, 2560, 1400), {}, true, QRect(0, 0, 1400, 950)},
+        {QRect(1000, 700, 800, 600), {}, true, QRect(600, 350, 800, 600)},
+        {QRect(3000, 3000, 800, 600), {}, false, QRect()},
+        {QRect(10, 40, 800, 600), frame, true, QRect(10, 40, 800, 600)},
+        // The title bar above the top comes down; the borders stay inside.
+        {QRect(10, 0, 800, 600), frame, true, QRect(10, 30, 800, 600)},
+        {QRect(0, 10, 800, 600), frame, true, QRect(4, 30, 800, 600)},
+        // Larger than the screen: the frame fills it.
+        {QRect(0, 0, 1400, 950), frame, true, QRect(4, 30, 1392, 916)},
+        {QRect(1000, 700, 800, 600), frame, true, QRect(596, 346, 800, 600)},
+        // Only the frame touches the screen: still used.
+        {QRect(10, -32, 800, 30), frame, true, QRect(10, 30, 800, 30)},
+        {QRect(10, -2000, 800, 600), frame, false, QRect()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.saved.x() << "," << c.saved.y() << " " << c.saved.width() << "x"
+                     << c.saved.height() << " frame top " << c.frame.top());
         QRect fitted;
-        EXPECT_EQ(FitPlacement(c.saved, screen, &fitted), c.used);
+        EXPECT_EQ(FitPlacement(c.saved, screen, &fitted, c.frame), c.used);
         if (c.used) {
             EXPECT_EQ(fitted, c.fitted);
         }

@@ -1,12 +1,18 @@
 #include "ui/Formmain.h"
 #include "ui/Filelistpanel.h"
+#include "ui/Palettecolours.h"
+#include "ui/Previewpane.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -521,7 +527,8 @@ TEST_F(FormMainTest, SwitchingTheViewKeepsTheSelectedRowAndChangingFolderSelects
     EXPECT_TRUE(f.ToolButton_GalleryView->isChecked());
     EXPECT_TRUE(f.GalleryView1->isChecked());
     EXPECT_EQ(f.Files().List()->ViewStyle(), TViewStyle::vsIcon);
-    EXPECT_EQ(f.Files().List()->IconView()->palette().color(QPalette::Base), QColor(171, 171, 171));
+    EXPECT_EQ(f.Files().List()->IconView()->palette().color(QPalette::Base),
+              GalleryBackground(f.palette()));
     EXPECT_EQ(f.Files().List()->ItemIndex(), 150);
     EXPECT_TRUE(
         f.Files().List()->IconView()->viewport()->rect().contains(f.Files().List()->ItemRect(150)));
@@ -563,6 +570,43 @@ TEST_F(FormMainTest, SavedPlacementIsAppliedAndStoredAgainAtClose) {
     EXPECT_EQ(localOptions.mainForm.width, 720);
     EXPECT_EQ(localOptions.mainForm.height, 510);
     EXPECT_EQ(localOptions.mainForm.left, f.geometry().left());
+}
+
+// A window left partly above or beside the screen is stored fitted into it; one left on no
+// screen at all is not stored, so the next run opens at the place stored before.
+TEST_F(FormMainTest, PlacementOffTheScreenIsNotStored) {
+    struct Case {
+        QPoint left;    // where the window is left
+        QPoint stored;  // where its frame is stored: -1 for the frame's edge at the screen's
+        bool kept;      // the place stored before is kept
+    } cases[] = {
+        {QPoint(100, -40), QPoint(100, -1), false},
+        {QPoint(-300, 200), QPoint(-1, 200), false},
+        {QPoint(-5000, -5000), QPoint(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left.x());
+        StoreOptions([](localOptions_t& o) { o.mainForm = {40, 30, 900, 600, 0}; });
+        TForm_Main& f = Show();
+        ASSERT_EQ(f.geometry(), QRect(30, 40, 900, 600));
+        f.move(c.left);
+        QCoreApplication::processEvents();
+        const QRect frame = f.frameGeometry(), client = f.geometry();
+        f.close();
+        localOptions = localOptions_t{};
+        LoadOptions();
+        const auto& place = localOptions.mainForm;
+        const QRect stored(place.left, place.top, place.width, place.height);
+        if (c.kept) {
+            EXPECT_EQ(stored, QRect(30, 40, 900, 600));
+        } else {
+            EXPECT_EQ(stored.size(), client.size());
+            EXPECT_EQ(stored.left(),
+                      c.stored.x() < 0 ? client.left() - frame.left() : client.left());
+            EXPECT_EQ(stored.top(), c.stored.y() < 0 ? client.top() - frame.top() : client.top());
+        }
+        form.reset();
+    }
 }
 
 TEST_F(FormMainTest, PlacementAppliesTheStateBeforeTheBounds) {
@@ -655,14 +699,99 @@ TEST_F(FormMainTest, NarrowStatusBarElidesTheTotalsAndKeepsTheJobWhole) {
 }
 
 // Run on a small screen by the ctest entry ui_first_start_small_screen.
+// On a light and on a dark palette, and when the palette changes while the window is open:
+// the gallery's background is a grey of the palette's own kind, the filter's placeholder is
+// readable, and the toolbar's symbolic icons (Close, Exit) are drawn in the palette's text
+// colour.
+TEST_F(FormMainTest, ColoursFollowTheLightOrDarkPalette) {
+    const QPalette original = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    // As a theme that sets no placeholder colour of its own leaves it: dark grey.
+    dark.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    QPalette light(QColor(0xEF, 0xEF, 0xEF), QColor(0xEF, 0xEF, 0xEF));
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::WindowText, Qt::black);
+    // The lightness of the icon's visible pixels, on average.
+    const auto iconLightness = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        long long sum = 0, count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 128) continue;
+                sum += pixel.lightness();
+                ++count;
+            }
+        }
+        return count ? static_cast<int>(sum / count) : -1;
+    };
+    struct Case {
+        const char* name;
+        const QPalette* palette;
+        bool dark;
+        bool whileOpen;
+    } cases[] = {
+        {"light", &light, false, false},
+        {"dark", &dark, true, false},
+        {"dark once open", &dark, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.whileOpen ? light : *c.palette);
+        StoreOptions([](localOptions_t& o) { o.galleryView = true; });
+        TForm_Main& f = Show({Sample()});
+        if (c.whileOpen) QApplication::setPalette(*c.palette);
+        QCoreApplication::processEvents();
+        const QColor base = c.palette->color(QPalette::Base);
+
+        const QListView* gallery = f.Files().List()->findChild<QListView*>();
+        ASSERT_TRUE(gallery && gallery->isVisible());
+        const QColor background = gallery->palette().color(QPalette::Base);
+        EXPECT_EQ(background.lightness() < 128, c.dark) << background.name().toStdString();
+        EXPECT_GT(std::abs(background.lightness() - base.lightness()), 40);
+
+        const auto* filter = f.findChild<QLineEdit*>("Edit_Filter");
+        ASSERT_TRUE(filter);
+        const QColor placeholder = filter->palette().color(QPalette::PlaceholderText);
+        EXPECT_GT(std::abs(placeholder.lightness() - base.lightness()), 80)
+            << placeholder.name().toStdString();
+
+        for (const char* name : {"ClosePAK1", "Close1"}) {
+            const auto* action = f.findChild<QAction*>(name);
+            ASSERT_TRUE(action) << name;
+            const int lightness = iconLightness(action->icon());
+            ASSERT_GE(lightness, 0) << name;
+            if (c.dark) {
+                EXPECT_GT(lightness, 160) << name;
+            } else {
+                EXPECT_LT(lightness, 100) << name;
+            }
+        }
+        form.reset();
+    }
+    QApplication::setPalette(original);
+}
+
+// ui_first_start_small_screen and ui_first_start_scale_2 run it on a screen smaller than the
+// designed window: it opens maximised, with the preview pane too, and no larger than the screen.
 TEST_F(FormMainTest, FirstStartFitsTheScreen) {
+    StoreOptions([](localOptions_t& o) { o.previewPane = true; });
     TForm_Main& f = Show();
     const QRect area = f.screen()->availableGeometry();
     if (area.width() > 1000 && area.height() > 800) {
         GTEST_SKIP() << "the screen holds the designed window; ui_first_start_small_screen "
                         "runs this on a small one";
     }
+    QCoreApplication::processEvents();
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(area.contains(f.frameGeometry()))
+        << f.frameGeometry().width() << "x" << f.frameGeometry().height() << " on " << area.width()
+        << "x" << area.height();
+    EXPECT_TRUE(f.Preview().isVisible());
 }
 
 }  // namespace

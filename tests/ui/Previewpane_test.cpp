@@ -5,11 +5,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -24,6 +35,7 @@
 #include "ui/Pictureview.h"
 #include "ui/Previewpane.h"
 #include "ui/Textview.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -376,6 +388,172 @@ TEST_F(PreviewPane, GoToOffset) {
     EXPECT_EQ(Pane().Hex()->Marked(), 16);
 }
 
+// Ctrl+F over the text or the bytes opens the pane's find bar (the window's filter keeps
+// Ctrl+F elsewhere); Enter finds the next match, Shift+Enter the previous, going on from the
+// other end once; Escape closes the bar. In the bytes, "41 42" are bytes and other text is
+// itself, letter case ignored.
+TEST_F(PreviewPane, CtrlFFindsInTheTextAndTheBytes) {
+    std::string text;
+    for (int line = 0; line < 3000; ++line) {
+        text += line == 2500   ? "a Needle here\n"
+                : line == 2900 ? "another needle\n"
+                               : "line " + std::to_string(line) + "\n";
+    }
+    twVX9::PakWriter writer(1);
+    writer.Add("long.txt", Bytes(text));
+    writer.Add("data.bin", Counting(100000));
+    Open(writer);
+    form->activateWindow();
+    auto* field = Pane().findChild<QLineEdit*>("Edit_PreviewFind");
+    auto* filter = form->findChild<QLineEdit*>("Edit_Filter");
+    ASSERT_TRUE(field && filter);
+
+    // In the list, Ctrl+F is the window's filter.
+    form->ListView_Files->ReportView()->setFocus();
+    QTest::keyClick(form->ListView_Files->ReportView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(filter->hasFocus());
+    EXPECT_FALSE(field->isVisible());
+
+    Select("long.txt");
+    TTextView* view = Pane().Text();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(filter->hasFocus());
+    const auto find = [&](const char* typed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (typed) {
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+        }
+        QTest::keyClick(field, Qt::Key_Return, modifiers);
+        Settle();
+    };
+    const auto rowShown = [view](size_t offset) {
+        const size_t row = view->Rows()->RowAt(offset);
+        return row >= view->FirstShownRow() && row < view->FirstShownRow() + 10;
+    };
+    const size_t first = text.find("Needle"), second = text.find("needle");
+    find("needle");
+    EXPECT_EQ(view->SelectedText(), "Needle");
+    EXPECT_EQ(view->SelectionStart(), first);
+    EXPECT_TRUE(rowShown(first)) << view->FirstShownRow();
+    EXPECT_EQ(Pane().FindStatus(), "");
+    find(nullptr);
+    EXPECT_EQ(view->SelectionStart(), second);
+    EXPECT_TRUE(rowShown(second)) << view->FirstShownRow();
+    find(nullptr);
+    EXPECT_EQ(view->SelectionStart(), first);
+    EXPECT_EQ(Pane().FindStatus(), "Went on from the start");
+    find(nullptr, Qt::ShiftModifier);
+    EXPECT_EQ(view->SelectionStart(), second);
+    EXPECT_EQ(Pane().FindStatus(), "Went on from the end");
+    find("absent");
+    EXPECT_EQ(Pane().FindStatus(), "Not found");
+    EXPECT_EQ(view->SelectionStart(), second);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(view->hasFocus());
+
+    // The bytes: read a window at a time on the pane's own thread.
+    Select("data.bin");
+    THexView* hex = Pane().Hex();
+    hex->setFocus();
+    QTest::keyClick(hex, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(field->hasFocus());
+    find("10 11 12");
+    EXPECT_EQ(hex->Marked(), 0x10);
+    EXPECT_EQ(hex->MarkedLength(), 3u);
+    find(nullptr);
+    EXPECT_EQ(hex->Marked(), 0x110);
+    EXPECT_LE(hex->FirstShown(), 0x110u);
+    EXPECT_GT(hex->EndShown(), 0x110u);
+    find(nullptr, Qt::ShiftModifier);
+    EXPECT_EQ(hex->Marked(), 0x10);
+    find("ab");  // text: "AB" is bytes 41 42
+    EXPECT_EQ(hex->Marked(), 0x41);
+    EXPECT_EQ(hex->MarkedLength(), 2u);
+    find("00 01 02 04");
+    EXPECT_EQ(Pane().FindStatus(), "Not found");
+
+    // A picture has no find bar.
+    QTest::keyClick(hex, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->isVisible());
+    Pane().ShowPage(Page::Text);
+    Settle();
+    EXPECT_TRUE(field->isVisible());
+}
+
+// The pane's controls are whole at its narrowest width, in English and in German ("+X" in the
+// Face box, "Schachbrett" in the background's), the line about the picture does not run into
+// the zoom figure, and a pane opened for the first time in the designed window leaves the
+// list its Offset, Size and Checksum columns. ui_preview_tools_scale_2 runs it at scale 2.
+TEST_F(PreviewPane, ToolsAreWholeAndTheListKeepsItsColumns) {
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        InstallTranslations(*QCoreApplication::instance(), QLocale(language));
+        localOptions.previewWidth = -1;
+        Open(MixedArchive(), false);
+        // The designed window, as a first start on a screen that holds it opens it.
+        const QRect area = form->screen()->availableGeometry();
+        form->showNormal();
+        form->resize(968, 673);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Action("PreviewPane1"));
+        Action("PreviewPane1")->trigger();
+        Select("sky.dds");
+        ASSERT_EQ(Pane().CurrentPage(), Page::Picture);
+
+        const QTableView* list = form->ListView_Files->ReportView();
+        if (area.width() >= 968) {
+            for (int column = 1; column <= 3; ++column) {
+                EXPECT_LE(list->horizontalHeader()->sectionViewportPosition(column) +
+                              list->horizontalHeader()->sectionSize(column),
+                          list->viewport()->width())
+                    << "column " << column << " of a list " << list->width() << " wide";
+            }
+        }
+        EXPECT_GE(Pane().width(), Pane().RoomForTools());
+
+        // At its narrowest every control keeps its own width.
+        auto* splitter = form->findChild<QSplitter*>("Splitter_Tree");
+        ASSERT_TRUE(splitter);
+        QList<int> sizes = splitter->sizes();
+        sizes[1] += sizes[2] - 1;
+        sizes[2] = 1;
+        splitter->setSizes(sizes);
+        QCoreApplication::processEvents();
+        EXPECT_GE(Pane().width(), Pane().RoomForTools());
+        EXPECT_LE(Pane().width(), Pane().RoomForTools() + 2);
+        for (const char* row :
+             {"ComboBox_PreviewBackground", "CheckBox_PreviewAlpha", "ComboBox_PreviewChannel",
+              "ComboBox_PreviewImage", "Button_PreviewFit", "Button_PreviewActualSize",
+              "Button_PreviewSave", "Button_PreviewCopy"}) {
+            const QWidget* control = Pane().findChild<QWidget*>(row);
+            ASSERT_TRUE(control) << row;
+            EXPECT_TRUE(control->isVisible()) << row;
+            EXPECT_GE(control->width(), control->sizeHint().width()) << row;
+            EXPECT_LE(control->mapTo(&Pane(), QPoint(control->width(), 0)).x(), Pane().width())
+                << row;
+        }
+        const auto* background = Pane().findChild<QComboBox*>("ComboBox_PreviewBackground");
+        EXPECT_EQ(background->itemText(0),
+                  QString(language) == "de" ? "Schachbrett" : "Checkerboard");
+        const auto* face = Pane().findChild<QComboBox*>("ComboBox_PreviewImage");
+        EXPECT_EQ(face->currentText(), "+X");
+        EXPECT_GE(face->width(), face->fontMetrics().horizontalAdvance("+X") * 2);
+        const QWidget* info = Pane().findChild<QWidget*>("Label_PreviewInfo");
+        const QWidget* zoom = Pane().findChild<QWidget*>("Label_PreviewZoom");
+        ASSERT_TRUE(info && zoom);
+        const QRect infoBox(info->mapTo(&Pane(), QPoint()), info->size());
+        const QRect zoomBox(zoom->mapTo(&Pane(), QPoint()), zoom->size());
+        EXPECT_FALSE(infoBox.intersects(zoomBox));
+        EXPECT_GE(zoom->width(), zoom->fontMetrics().horizontalAdvance("1600%"));
+        form.reset();
+    }
+    RemoveTranslations(*QCoreApplication::instance());
+}
+
 TEST(PictureView, FitZoomAroundCursorAndPan) {
     TPictureView view;
     view.resize(200, 200);
@@ -458,6 +636,28 @@ TEST(HexView, LinesAndOffsets) {
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }
+    }
+
+    // What the find bar takes as bytes; anything else is searched as text.
+    struct Typed {
+        const char* text;
+        bool bytes;
+        std::string parsed;
+    } typed[] = {
+        {"4D 5A 90", true, "\x4D\x5A\x90"},
+        {" ff  00 0a ", true, std::string("\xFF\x00\x0A", 3)},
+        {"ab cd", true, "\xAB\xCD"},
+        {"4D", false, ""},
+        {"4D5A", false, ""},
+        {"4D 5", false, ""},
+        {"ab cx", false, ""},
+        {"needle", false, ""},
+        {"", false, ""},
+    };
+    for (const Typed& t : typed) {
+        std::string parsed;
+        EXPECT_EQ(ParseHexBytes(t.text, &parsed), t.bytes) << t.text;
+        EXPECT_EQ(parsed, t.parsed) << t.text;
     }
 }
 

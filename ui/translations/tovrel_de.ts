@@ -1419,6 +1419,54 @@ Stattdessen als Datei speichern?</translation>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Went on from the start</source>
+        <translation>Vom Anfang an weitergesucht</translation>
+    </message>
+    <message>
+        <source>Went on from the end</source>
+        <translation>Vom Ende an weitergesucht</translation>
+    </message>
+    <message>
+        <source>Find in the preview</source>
+        <translation>In der Vorschau suchen</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Text to find; in the bytes also hexadecimal bytes as 4D 5A 90. Enter finds the next, Shift+Enter the previous.</source>
+        <translation>Zu suchender Text; in den Bytes auch hexadezimale Bytes wie 4D 5A 90. Eingabe sucht den nächsten Treffer, Umschalt+Eingabe den vorigen.</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Voriger</translation>
+    </message>
+    <message>
+        <source>Find the previous match (Shift+Enter)</source>
+        <translation>Vorigen Treffer suchen (Umschalt+Eingabe)</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Nächster</translation>
+    </message>
+    <message>
+        <source>Find the next match (Enter)</source>
+        <translation>Nächsten Treffer suchen (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close the find bar (Escape)</source>
+        <translation>Suchleiste schließen (Esc)</translation>
+    </message>
 </context>
 <context>
     <name>TRecentArchivesMenu</name>
