@@ -412,7 +412,8 @@ void TFileListPanel::SetGallery(bool on) {
 
 void TFileListPanel::ApplyPaletteColours() {
     if (galleryOn) {
-        list->SetBackgroundColour(GalleryBackground(list->palette()));
+        // The window's palette: the list's own holds the background set here.
+        list->SetBackgroundColour(GalleryBackground(list->window()->palette()));
     } else {
         list->ResetBackgroundColour();
     }

@@ -409,8 +409,8 @@ TEST_F(PreviewPane, CtrlFFindsInTheTextAndTheBytes) {
     ASSERT_TRUE(field && filter);
 
     // In the list, Ctrl+F is the window's filter.
-    form->ListView_Files->ReportView()->setFocus();
-    QTest::keyClick(form->ListView_Files->ReportView(), Qt::Key_F, Qt::ControlModifier);
+    form->Files().List()->ReportView()->setFocus();
+    QTest::keyClick(form->Files().List()->ReportView(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(filter->hasFocus());
     EXPECT_FALSE(field->isVisible());
 
@@ -504,7 +504,7 @@ TEST_F(PreviewPane, ToolsAreWholeAndTheListKeepsItsColumns) {
         Select("sky.dds");
         ASSERT_EQ(Pane().CurrentPage(), Page::Picture);
 
-        const QTableView* list = form->ListView_Files->ReportView();
+        const QTableView* list = form->Files().List()->ReportView();
         if (area.width() >= 968) {
             for (int column = 1; column <= 3; ++column) {
                 EXPECT_LE(list->horizontalHeader()->sectionViewportPosition(column) +
