@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QStyle>
-#include <cctype>
+
+#include "support/Namematch.h"
 
 void SetUpIconTheme() {
     // Platforms without a desktop theme (offscreen) search no system folder at all.
@@ -76,10 +77,7 @@ void TFileTypeIcons::Load() {
 
 int TFileTypeIcons::IconIndexOf(const std::string& fileName) {
     Load();
-    std::string suffix;
-    const size_t dot = fileName.find_last_of('.');
-    if (dot != std::string::npos) suffix = fileName.substr(dot);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string suffix = LowerExtension(fileName);
     const auto cached = indexBySuffix.find(suffix);
     if (cached != indexBySuffix.end()) return cached->second;
 

@@ -30,6 +30,7 @@
 #include "jobs/Previewjob.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"
+#include "support/Namematch.h"
 #include "support/Tempfile.h"
 #include "ui/Coretexts.h"
 #include "ui/Hexview.h"
@@ -46,11 +47,10 @@ QString ImageName(bool cubeMap, int i) {
     return cubeMap && i >= 0 && i < 6 ? QString(faces[i]) : QString::number(i);
 }
 
-std::string LowerExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+// The name's extension as Qt names an image format ("png"), empty without one.
+std::string FormatOfName(const std::string& name) {
+    const std::string extension = LowerExtension(name);
+    return extension.empty() ? extension : extension.substr(1);
 }
 
 // The bitmap as an image without copying its pixels: blue, green, red, alpha in memory is
@@ -359,7 +359,7 @@ void TPreviewPane::Post(Worker& worker, std::function<void()> task) {
 }
 
 bool TPreviewPane::IsPictureName(const std::string& name) const {
-    return twJobs::HasPreviewKind(name) || qtFormats.count(LowerExtension(name)) != 0;
+    return twJobs::HasPreviewKind(name) || qtFormats.count(FormatOfName(name)) != 0;
 }
 
 void TPreviewPane::Clear() {
@@ -400,7 +400,7 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     entryIndex = index;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     entryName = entry.GetFileName();
-    entrySize = entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+    entrySize = entry.DeclaredBytes();
     isPicture = IsPictureName(entryName);
     plane = {};
     infoLabel->setText(tr("Reading %1...").arg(Shown(entryName)));
@@ -506,13 +506,13 @@ void TPreviewPane::ReadPicture() {
                                             static_cast<qsizetype>(bytes.size()));
                 QBuffer buffer(&encoded);
                 buffer.open(QIODevice::ReadOnly);
-                QImageReader imageReader(&buffer, QByteArray::fromStdString(LowerExtension(name)));
+                QImageReader imageReader(&buffer, QByteArray::fromStdString(FormatOfName(name)));
                 imageReader.setDecideFormatFromContent(true);
                 QImage image = imageReader.read();
                 if (image.isNull()) {
                     result->reason =
                         tr("Unable to decode %1 image for entry %2 (%3)")
-                            .arg(QString::fromStdString(LowerExtension(name)).toUpper(),
+                            .arg(QString::fromStdString(FormatOfName(name)).toUpper(),
                                  Shown(read->Entry().GetPath()), imageReader.errorString());
                 } else {
                     const QByteArray format = imageReader.format().toUpper();
