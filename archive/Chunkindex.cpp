@@ -7,25 +7,12 @@
 
 #include "archive/Pakformat.h"
 #include "archive/Vx9pakentry.h"
+#include "support/Bytes.h"
+#include "support/Inflate.h"
 
 namespace twVX9 {
 
 namespace {
-
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-libdeflate_decompressor* Decompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
-        libdeflate_alloc_decompressor());
-    return d.get();
-}
-
-uint32_t LittleEndian32(const uint8_t* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
 
 // A chunk length read at `at`, checked against what a chunk may hold and what the file has.
 bool CheckLength(uint32_t length, uint64_t at, int64_t fileSize, std::string* reason) {
@@ -45,7 +32,7 @@ bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* l
         *reason = "cut short at byte " + std::to_string(at);
         return false;
     }
-    *length = LittleEndian32(b);
+    *length = twBytes::LoadLE32(b);
     return CheckLength(*length, at, fileSize, reason);
 }
 
@@ -94,7 +81,7 @@ bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* o
         *reason = "cut short at byte " + std::to_string(at);
         return false;
     }
-    const uint32_t length = LittleEndian32(field);
+    const uint32_t length = twBytes::LoadLE32(field);
     if (!CheckLength(length, at, fileSize, reason)) return false;
     const uint8_t* input = window.Bytes(at + 4, length);
     if (!input) {
@@ -102,7 +89,7 @@ bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* o
         return false;
     }
     *actual = 0;
-    libdeflate_decompressor* d = Decompressor();
+    libdeflate_decompressor* d = twDeflate::ThreadDecompressor();
     if (!d ||
         libdeflate_zlib_decompress(d, input, length, out, capacity, actual) != LIBDEFLATE_SUCCESS ||
         *actual == 0) {
@@ -149,7 +136,7 @@ bool ChunkIndex::Rebuild(const ReadAt& readAt, std::string* reason) {
         const size_t capacity =
             static_cast<size_t>(std::min<uint64_t>(kChunkMaxOutput, entrySize - produced));
         const uint8_t* field = window.Bytes(at, 4);
-        const uint32_t length = field ? LittleEndian32(field) : 0;
+        const uint32_t length = field ? twBytes::LoadLE32(field) : 0;
         size_t actual = 0;
         if (!Inflate(window, at, fileSize, chunk.get(), capacity, &actual, reason)) return false;
         offsets.push_back(at);

@@ -161,7 +161,7 @@ namespace {
 void Count(const vxPakEntry& entry, EntryTotals& totals) {
     if (entry.IsEmpty()) return;
     ++totals.files;
-    if (entry.GetSize() > 0) totals.bytes += static_cast<uint64_t>(entry.GetSize());
+    totals.bytes += entry.DeclaredBytes();
 }
 
 }  // namespace

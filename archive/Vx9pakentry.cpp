@@ -9,23 +9,11 @@
 #include "archive/Binaryfile.h"
 #include "archive/Pakformat.h"
 #include "support/Filesystem.h"
+#include "support/Inflate.h"
 
 namespace twVX9 {
 
-namespace {
-
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-// One decompressor per thread, kept between reads: the gallery reads many small entries.
-libdeflate_decompressor* Decompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
-    return decompressor.get();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 vxPakEntry::vxPakEntry(const vxPakEntry& other)
     : offset(other.offset), size(other.size), checksum(other.checksum) {
@@ -148,7 +136,7 @@ bool CheckBounds(const twFiles::BinaryFile& file, uint8_t compression, int32_t o
 template <class Target, class Deliver>
 bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliver deliver,
                    std::string* reason) {
-    libdeflate_decompressor* decompressor = Decompressor();
+    libdeflate_decompressor* decompressor = twDeflate::ThreadDecompressor();
     if (!decompressor) {
         *reason = "not enough memory";
         return false;

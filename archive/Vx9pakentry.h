@@ -83,6 +83,9 @@ class vxPakEntry {
     std::string GetFileName() const;
     int32_t GetOffset() const { return offset; }
     int32_t GetSize() const { return size; }
+    // The size as a count of bytes to read, write or show: 0 for a negative size (2^31 or
+    // more as stored, which no entry can hold).
+    uint64_t DeclaredBytes() const { return size > 0 ? static_cast<uint64_t>(size) : 0; }
     uint32_t GetChecksum() const { return checksum; }
 
     // The entry's uncompressed bytes, exactly GetSize() of them, in a buffer from pool when one

@@ -263,46 +263,6 @@ bool vxPakFile::ReadFileBytes(uint64_t offset, uint8_t* buffer, size_t size) {
     return true;
 }
 
-bool vxPakFile::ExtractEntry(const vxPakEntry* entry, const std::string& destPath) {
-    if (!entry) return Fail("No entry specified");
-    twMemory::LargeBuffer block;
-    if (entry->GetSize() >= 1) {
-        block = entry->ReadData(file, compression, &lastReason);
-        if (!block) {
-            lastError = "Unable to read entry data";
-            return false;
-        }
-    }
-    // Creating the destination empties it: never when it is the archive being read.
-    if (twPlatform::IsSameFile(destPath, filePath)) {
-        lastError = "Unable to create " + destPath + " (it is the open PAK file)";
-        lastReason = "it is the open PAK file";
-        return false;
-    }
-    twFiles::BinaryFile dest;
-    if (!dest.Create(destPath)) {
-        lastError = dest.GetLastError();
-        lastReason = "unable to create " + destPath;
-        return false;
-    }
-    bool written = true;
-    if (entry->GetSize() > 0) written = dest.WriteBytes(block.data(), entry->GetSize()) == 1;
-    written = dest.Flush() && written;
-    dest.Close();
-    if (!written) {
-        // A half-written file is worse than none: remove it, unless the destination is no
-        // plain file of ours (a device, say), and say why.
-        twPlatform::RemoveRegularFile(destPath);
-        lastError = "Unable to write " + destPath;
-        lastReason = "unable to write " + destPath;
-        return false;
-    }
-    // Whatever its name says, nothing taken from an archive may be run by a double-click: a
-    // file it replaced may have had execute permission.
-    twPlatform::RemoveExecutePermission(destPath);
-    return true;
-}
-
 uint32_t ComputeChecksum(const uint8_t* data, int length) {
     if (length <= 0) return 0xFFFFFFFFu;
     const size_t n = static_cast<size_t>(length);

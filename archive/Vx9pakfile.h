@@ -70,9 +70,6 @@ class vxPakFile {
     // to read entry data") and the reason in GetLastReason().
     twMemory::LargeBuffer ReadEntryData(const vxPakEntry* entry,
                                         twMemory::BufferPool* pool = nullptr);
-    // Writes the entry's data to destPath (an empty file for size 0). The destination is
-    // created only after the data was read. False with lastError set.
-    bool ExtractEntry(const vxPakEntry* entry, const std::string& destPath);
     // Hands the entry's bytes to sink in order, in pieces of at most 32768 bytes, with memory
     // for about one chunk whatever the entry's size. sink returning false stops the read.
     // An entry of size 0 or below hands out nothing and succeeds. False with lastError set

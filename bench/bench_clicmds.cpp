@@ -43,7 +43,7 @@
 #include "bench/Entrydata.h"
 #include "bench/Writearchive.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Grep.h"
 #include "jobs/Diffjob.h"
 #include "tests/fixtures/Craftedpaths.h"
 #include "tests/fixtures/Mountedarchive.h"

@@ -7,8 +7,11 @@
 #include <new>
 
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Diff.h"
+#include "cli/Grep.h"
+#include "cli/Manifest.h"
 #include "cli/Messages.h"
+#include "cli/Mount.h"
 #include "support/Appinfo.h"
 
 namespace twCli {

@@ -50,8 +50,7 @@ std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& no
 int RunInfo(const std::string& path, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, path, io)) return kExitUnusable;
-    int64_t total = 0;
-    for (const twVX9::vxPakEntry& e : archive.GetEntries()) total += std::max(0, e.GetSize());
+    const uint64_t total = twVX9::TotalsOf(archive).bytes;
     size_t leftOut = 0;
     const size_t folders = twVX9::BuildFolderTree(archive, &leftOut).size() - 1;  // not the root
     if (leftOut) io.err << twVX9::FolderTreeLimitText(leftOut) << "\n";
@@ -91,7 +90,7 @@ int RunList(const ListOptions& options, CommandIo& io) {
                             {"checksum", e.GetChecksum()}});
         }
         // Paths that are not UTF-8 cannot be JSON text: their bad bytes become U+FFFD.
-        io.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        io.out << JsonText(list, 2) << "\n";
         return kExitOk;
     }
     if (options.names) {

@@ -2,9 +2,10 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Diff.h"
 #include "cli/Selection.h"
 #include "jobs/Diffjob.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -76,7 +77,7 @@ int RunDiff(const DiffOptions& options, CommandIo& io) {
         const nlohmann::json document = {
             {"differences", std::move(rows)}, {"added", diff.added}, {"removed", diff.removed},
             {"changed", diff.changed},        {"moved", diff.moved}, {"unchanged", diff.unchanged}};
-        io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        io.out << JsonText(document, 2) << "\n";
     } else {
         for (const twJobs::DiffRow& row : diff.rows) {
             const twVX9::vxPakEntry& a = older.GetEntry(row.oldIndex);

@@ -2,10 +2,11 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Grep.h"
 #include "cli/Progress.h"
 #include "cli/Selection.h"
 #include "jobs/Grepjob.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -42,8 +43,7 @@ int RunGrep(const GrepOptions& options, CommandIo& io) {
                 item = {{"path", path(h)}, {"line", h.line}, {"text", h.text}};
                 if (h.cut) item["lineLength"] = h.lineLength;
             }
-            io.out << (first ? "[\n  " : ",\n  ")
-                   << item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            io.out << (first ? "[\n  " : ",\n  ") << JsonText(item, -1);
         } else if (options.namesOnly) {
             io.out << TextField(path(h)) << '\n';
         } else if (h.binary) {

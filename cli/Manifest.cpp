@@ -2,10 +2,11 @@
 
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Manifest.h"
 #include "cli/Progress.h"
 #include "cli/Selection.h"
 #include "jobs/Manifestjob.h"
+#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -102,7 +103,7 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
                                          {"different", different},
                                          {"unreadable", unreadable},
                                          {"extra", extra}};
-        io.out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        io.out << JsonText(document, 2) << "\n";
     } else {
         for (size_t i : check.missing) {
             io.out << "missing\t" << TextField(twVX9::JoinComponents(plan.files[i].components))

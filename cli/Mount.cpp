@@ -23,7 +23,7 @@
 #include "archive/Pakformat.h"
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Mount.h"
 #include "cli/Mounttree.h"
 #include "cli/Selection.h"
 
@@ -69,7 +69,7 @@ Mounted& State(fuse_req_t request) {
 }
 
 uint64_t SizeOf(const Mounted& m, uint32_t node) {
-    return static_cast<uint64_t>(std::max(0, m.archive.GetEntry(m.tree.EntryOf(node)).GetSize()));
+    return m.archive.GetEntry(m.tree.EntryOf(node)).DeclaredBytes();
 }
 
 // Node n is inode n + 1 (1 is the root, as FUSE wants).

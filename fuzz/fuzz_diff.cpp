@@ -2,6 +2,7 @@
 // size of the older archive image, the rest is the newer one. Every entry of either side must
 // land in exactly one row or the unchanged count, and for small directories the pairing by
 // path must agree with a plain quadratic search.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,12 @@ std::vector<int> All(const twVX9::vxPakFile& archive) {
     std::vector<int> all(static_cast<size_t>(archive.GetEntryCount()));
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     return all;
+}
+
+// The key the diff pairs entries by, stated plainly: the path with each backslash read as "/".
+std::string PathKey(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 }  // namespace
@@ -60,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t unchanged = 0;
     std::vector<std::pair<int, int>> changedPairs;
     for (int q : newAll) {
-        const std::string key = twJobs::DiffKey(newer.GetEntry(q).GetPath());
+        const std::string key = PathKey(newer.GetEntry(q).GetPath());
         for (int p : oldAll) {
-            if (paired[static_cast<size_t>(p)] ||
-                twJobs::DiffKey(older.GetEntry(p).GetPath()) != key) {
+            if (paired[static_cast<size_t>(p)] || PathKey(older.GetEntry(p).GetPath()) != key) {
                 continue;
             }
             paired[static_cast<size_t>(p)] = true;

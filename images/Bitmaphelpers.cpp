@@ -10,6 +10,7 @@
 #include <new>
 
 #include "support/Bytes.h"
+#include "support/Inflate.h"
 #include "support/Inflatebound.h"
 
 namespace {
@@ -76,11 +77,7 @@ struct InflateContext {
 // (an ICC profile, say) grow theirs up to LodePNG's limit for them.
 unsigned InflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsigned char* in,
                                size_t inSize, const LodePNGDecompressSettings* settings) {
-    struct Free {
-        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-    };
-    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
-        libdeflate_alloc_decompressor());
+    libdeflate_decompressor* decompressor = twDeflate::ThreadDecompressor();
     if (!decompressor) return 1;
     const auto* context = static_cast<const InflateContext*>(settings->custom_context);
     const bool imageData = settings->max_output_size == 0;
@@ -91,8 +88,8 @@ unsigned InflateWithLibdeflate(unsigned char** out, size_t* outSize, const unsig
         auto* buffer = static_cast<unsigned char*>(std::malloc(capacity + 1));
         if (!buffer) return 1;
         size_t produced = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress(
-            decompressor.get(), in, inSize, buffer, capacity + 1, &produced);
+        const libdeflate_result result =
+            libdeflate_zlib_decompress(decompressor, in, inSize, buffer, capacity + 1, &produced);
         if (result == LIBDEFLATE_SUCCESS && produced <= capacity) {
             *out = buffer;
             *outSize = produced;

@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
+// Pixels are 32-bit words whose memory order is red, green, blue, alpha: on the little-endian
+// targets the decoders are built for, R | G << 8 | B << 16 | A << 24.
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian");
+#endif
+
+inline uint32_t PackRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
 // Calls decode(out, pitch, block) for every block of every slice, in storage order: whole
 // interior blocks are decoded straight into the picture (dst, width * 4 bytes a row), the
 // blocks on the right and bottom edges into a scratch block of which only the pixels inside

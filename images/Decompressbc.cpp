@@ -6,18 +6,13 @@
 #endif
 
 #include "images/Blockwalk.h"
+#include "support/Bytes.h"
 
-// Pixels are written as 32-bit words whose memory order is red, green, blue, alpha: on this
-// little-endian target R | G << 8 | B << 16 | A << 24.
-#if defined(__BYTE_ORDER__)
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian");
-#endif
+// Pixels are written as 32-bit words (PackRgba, images/Blockwalk.h).
 
 namespace {
 
-inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
+using twBytes::LoadLE64;
 
 // Pixel by pixel: the row's words are made one at a time, and a 16-byte copy of them would
 // wait for all four stores to reach memory before it could load them (no store forwarding).
@@ -29,9 +24,7 @@ inline void StoreRow(uint8_t* dst, const uint32_t row[4]) {
 class BlockBits {
   public:
     explicit BlockBits(const uint8_t* src) {
-        uint64_t lo, hi;  // little-endian words (see the check above)
-        std::memcpy(&lo, src, 8);
-        std::memcpy(&hi, src + 8, 8);
+        const uint64_t lo = LoadLE64(src), hi = LoadLE64(src + 8);
         bits = (static_cast<unsigned __int128>(hi) << 64) | lo;
     }
     // The next n bits (0 <= n <= 31) as a number.
@@ -84,8 +77,7 @@ inline void ChannelValues(const uint8_t* src, bool isSigned, uint8_t out[16]) {
         palette[6] = 0;
         palette[7] = 255;
     }
-    uint64_t indices = 0;
-    for (int i = 7; i >= 2; --i) indices = (indices << 8) | src[i];
+    uint64_t indices = LoadLE64(src) >> 16;
     for (int k = 0; k < 16; ++k, indices >>= 3) out[k] = palette[indices & 7];
 }
 
@@ -105,7 +97,7 @@ void Bc5(uint8_t* dst, size_t pitch, const uint8_t* src, bool isSigned) {
     ChannelValues(src + 8, isSigned, green);
     for (int r = 0; r < 4; ++r, dst += pitch) {
         uint32_t row[4];
-        for (int c = 0; c < 4; ++c) row[c] = Pack(red[4 * r + c], green[4 * r + c], 0, 255);
+        for (int c = 0; c < 4; ++c) row[c] = PackRgba(red[4 * r + c], green[4 * r + c], 0, 255);
         StoreRow(dst, row);
     }
 }
@@ -646,7 +638,7 @@ void Bc6h(uint8_t* dst, size_t pitch, const uint8_t* src, bool isSigned) {
                 const int32_t x = ((64 - w) * a + w * b) >> 6;
                 v[k] = HalfToUnorm8(FinishHalf(x, isSigned));
             }
-            row[c] = Pack(v[0], v[1], v[2], 255);
+            row[c] = PackRgba(v[0], v[1], v[2], 255);
         }
         StoreRow(dst, row);
     }

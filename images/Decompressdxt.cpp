@@ -1,6 +1,7 @@
 #include "images/Decompressdxt.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "images/Blockwalk.h"
 #include "images/Decompressbc.h"
@@ -11,26 +12,18 @@
 #define TOVREL_DXT_SSSE3 1
 #endif
 
-// Pixels are handled as 32-bit words whose memory order is red, green, blue, alpha:
-// on this little-endian target that is R | G << 8 | B << 16 | A << 24.
+// Pixels are handled as 32-bit words (PackRgba, images/Blockwalk.h).
 //
 // The public per-block functions write the 64-byte scratch layout (pixel 4r + c at byte
 // 16r + 4c). DecompressBlocks uses the same inner code but with the destination's own row
 // pitch, so whole interior blocks land straight in the picture and only the blocks on the
 // right and bottom edges go through a scratch block.
 
-#if defined(__BYTE_ORDER__)
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian");
-#endif
-
 namespace {
-
-inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
 
 using twBytes::LoadLE16;
 using twBytes::LoadLE32;
+using twBytes::LoadLE64;
 
 inline void Store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
@@ -70,12 +63,12 @@ inline Rgb Expand565(uint32_t v) {
 inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pal[4]) {
     const uint16_t raw0 = LoadLE16(src), raw1 = LoadLE16(src + 2);
     const Rgb c0 = Expand565(raw0), c1 = Expand565(raw1);
-    pal[0] = Pack(c0.r, c0.g, c0.b, 255);
-    pal[1] = Pack(c1.r, c1.g, c1.b, 255);
+    pal[0] = PackRgba(c0.r, c0.g, c0.b, 255);
+    pal[1] = PackRgba(c1.r, c1.g, c1.b, 255);
     const uint32_t third2 =
-        Pack(Div3(2 * c0.r + c1.r), Div3(2 * c0.g + c1.g), Div3(2 * c0.b + c1.b), 255);
+        PackRgba(Div3(2 * c0.r + c1.r), Div3(2 * c0.g + c1.g), Div3(2 * c0.b + c1.b), 255);
     const uint32_t third3 =
-        Pack(Div3(c0.r + 2 * c1.r), Div3(c0.g + 2 * c1.g), Div3(c0.b + 2 * c1.b), 255);
+        PackRgba(Div3(c0.r + 2 * c1.r), Div3(c0.g + 2 * c1.g), Div3(c0.b + 2 * c1.b), 255);
     if (!allowTransparent) {
         pal[2] = third2;
         pal[3] = third3;
@@ -83,7 +76,7 @@ inline void ColourPalette(const uint8_t* src, bool allowTransparent, uint32_t pa
     }
     // Selected without a branch, as the mode changes from block to block.
     const bool three = raw0 <= raw1;
-    const uint32_t half = Pack((c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255);
+    const uint32_t half = PackRgba((c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255);
     pal[2] = three ? half : third2;
     pal[3] = three ? 0 : third3;
 }
@@ -110,9 +103,7 @@ inline void AlphaPalette(const uint8_t* src, uint32_t pal[8]) {
 // The 16 3-bit indices of an interpolated alpha block: two 24-bit little-endian groups,
 // pixel k at bits 3k..3k+2 of the 48-bit number they form together.
 inline uint64_t AlphaIndices(const uint8_t* src) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 2; --i) bits = (bits << 8) | src[i];
-    return bits;
+    return LoadLE64(src) >> 16;
 }
 
 enum class AlphaMode { Palette, Explicit, Interpolated };
@@ -136,8 +127,7 @@ inline void DecodeBlockRows(const uint8_t* block, uint8_t* dst, size_t pitch) {
         // 4-bit alpha n becomes n * 17 (0x8 -> 136, 0xF -> 255); colours are opaque here,
         // so the alpha byte is replaced by masking.
         for (int i = 0; i < 4; ++i) pal[i] &= 0x00FFFFFFu;
-        uint64_t alpha = 0;
-        for (int i = 7; i >= 0; --i) alpha = (alpha << 8) | block[i];
+        uint64_t alpha = LoadLE64(block);
         for (int r = 0; r < 4; ++r, indices >>= 8, alpha >>= 16, dst += pitch) {
             uint32_t row[4];
             for (int c = 0; c < 4; ++c) {
@@ -244,8 +234,7 @@ __attribute__((target("ssse3"))) inline void DecodeBlockRowsSsse3(const uint8_t*
                              _mm_shuffle_epi8(palette, control));
         }
     } else if (Mode == AlphaMode::Explicit) {
-        uint64_t alpha = 0;
-        for (int i = 7; i >= 0; --i) alpha = (alpha << 8) | block[i];
+        uint64_t alpha = LoadLE64(block);
         for (int r = 0; r < 4; ++r) {
             const __m128i control = _mm_load_si128(
                 reinterpret_cast<const __m128i*>(kColourControl.rows[(indices >> (8 * r)) & 0xFF]));
@@ -315,7 +304,7 @@ void Decompress(uint8_t* dst, const uint8_t* src, int width, int height, int dep
 uint16_t DecodeColor565(const uint8_t* src, uint8_t* dst) {
     const uint16_t v = LoadLE16(src);
     const Rgb c = Expand565(v);
-    Store32(dst, Pack(c.r, c.g, c.b, 255));
+    Store32(dst, PackRgba(c.r, c.g, c.b, 255));
     return v;
 }
 
@@ -342,65 +331,49 @@ void DecodeInterpolatedAlphaBlock(uint8_t* dst, const uint8_t* src) {
         dst[k * 4 + 3] = static_cast<uint8_t>(pal[bits & 7] >> 24);
 }
 
-void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind) {
-    switch (kind) {
-        case TextureKind::Dxt1:
-            DecodeBlockRows<AlphaMode::Palette, true>(src, dst, 16);
-            break;
-        case TextureKind::Dxt3:
-            DecodeBlockRows<AlphaMode::Explicit, false>(src, dst, 16);
-            break;
-        case TextureKind::Dxt5:
-            DecodeBlockRows<AlphaMode::Interpolated, false>(src, dst, 16);
-            break;
-        default:
-            DecodeBlockRows<AlphaMode::Palette, false>(src, dst, 16);
-            break;
-    }
-}
+namespace {
 
-void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
-                      TextureKind kind) {
+// Both entry points: the kind's walk, with the processor's fastest code or the portable one.
+template <bool Portable>
+void DecompressAnyKind(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                       TextureKind kind) {
     if (width <= 0 || height <= 0 || depth <= 0) return;
     if (TextureBlockBytes(kind) != 0 && kind >= TextureKind::Bc4) {
         DecompressBcBlocks(dst, src, width, height, depth, kind);
         return;
     }
+    const auto run = [&](auto kindConstant) {
+        constexpr TextureKind K = decltype(kindConstant)::value;
+        if constexpr (Portable) {
+            DecompressKind<K>(dst, src, width, height, depth);
+        } else {
+            Decompress<K>(dst, src, width, height, depth);
+        }
+    };
     switch (kind) {
         case TextureKind::Dxt1:
-            Decompress<TextureKind::Dxt1>(dst, src, width, height, depth);
+            run(std::integral_constant<TextureKind, TextureKind::Dxt1>());
             break;
         case TextureKind::Dxt3:
-            Decompress<TextureKind::Dxt3>(dst, src, width, height, depth);
+            run(std::integral_constant<TextureKind, TextureKind::Dxt3>());
             break;
         case TextureKind::Dxt5:
-            Decompress<TextureKind::Dxt5>(dst, src, width, height, depth);
+            run(std::integral_constant<TextureKind, TextureKind::Dxt5>());
             break;
         default:
-            Decompress<TextureKind::Rgba8>(dst, src, width, height, depth);
+            run(std::integral_constant<TextureKind, TextureKind::Rgba8>());
             break;
     }
+}
+
+}  // namespace
+
+void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
+                      TextureKind kind) {
+    DecompressAnyKind<false>(dst, src, width, height, depth, kind);
 }
 
 void DecompressBlocksPortable(uint8_t* dst, const uint8_t* src, int width, int height, int depth,
                               TextureKind kind) {
-    if (width <= 0 || height <= 0 || depth <= 0) return;
-    if (TextureBlockBytes(kind) != 0 && kind >= TextureKind::Bc4) {
-        DecompressBcBlocks(dst, src, width, height, depth, kind);
-        return;
-    }
-    switch (kind) {
-        case TextureKind::Dxt1:
-            DecompressKind<TextureKind::Dxt1>(dst, src, width, height, depth);
-            break;
-        case TextureKind::Dxt3:
-            DecompressKind<TextureKind::Dxt3>(dst, src, width, height, depth);
-            break;
-        case TextureKind::Dxt5:
-            DecompressKind<TextureKind::Dxt5>(dst, src, width, height, depth);
-            break;
-        default:
-            DecompressKind<TextureKind::Rgba8>(dst, src, width, height, depth);
-            break;
-    }
+    DecompressAnyKind<true>(dst, src, width, height, depth, kind);
 }

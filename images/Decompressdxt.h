@@ -13,8 +13,6 @@ void DecodeColorBlock(uint8_t* dst, const uint8_t* src, bool allowTransparent);
 // Only the alpha bytes of the 16 pixels.
 void DecodeExplicitAlphaBlock(uint8_t* dst, const uint8_t* src);
 void DecodeInterpolatedAlphaBlock(uint8_t* dst, const uint8_t* src);
-// One block of the given kind into 64 bytes.
-void DecodeBlock(uint8_t* dst, const uint8_t* src, TextureKind kind);
 // dst holds width * height * depth * 4 bytes; src ceil(width/4) * ceil(height/4) * depth blocks.
 // The BC4 to BC7 kinds are handed to DecompressBcBlocks (images/Decompressbc.h).
 void DecompressBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int depth,

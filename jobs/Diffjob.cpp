@@ -74,12 +74,6 @@ uint64_t ContentKey(const twVX9::vxPakEntry& e) {
 
 }  // namespace
 
-std::string DiffKey(const std::string& path) {
-    std::string key = path;
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-}
-
 DiffResult DiffArchives(const twVX9::vxPakFile& older, const std::vector<int>& oldEntries,
                         const twVX9::vxPakFile& newer, const std::vector<int>& newEntries,
                         const std::atomic<bool>* cancel) {

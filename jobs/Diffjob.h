@@ -34,13 +34,10 @@ struct DiffResult {
     bool Same() const { return rows.empty(); }
 };
 
-// The key an entry is matched by: its path with every "\" read as "/" (letter case kept, as
-// a named entry is matched). Two entries of one archive with the same key are paired with
-// those of the other archive in directory order (first with first).
-std::string DiffKey(const std::string& path);
-
 // Compares the given entries of `older` with the given entries of `newer` (indices into each,
-// in directory order). Entries with the same key are the same entry: unchanged when size and
+// in directory order). An entry's key is its path with every "\" read as "/" (letter case
+// kept, as a named entry is matched); entries with the same key are the same entry, paired
+// first with first in directory order when one archive holds a key twice: unchanged when size and
 // checksum agree, else Changed. Of the rest, an entry of `newer` with the size and checksum of
 // an unpaired entry of `older` is Moved from it (first with first); the others are Added or
 // Removed. Stops early with `cancelled` when *cancel becomes true.

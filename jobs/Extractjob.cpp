@@ -127,8 +127,7 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     uint64_t total = 0;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         outcomes[i].index = plan.files[i].index;
-        const int32_t size = archive.GetEntry(plan.files[i].index).GetSize();
-        total += size > 0 ? static_cast<uint64_t>(size) : 0;
+        total += archive.GetEntry(plan.files[i].index).DeclaredBytes();
     }
 
     twPlatform::ConfinedFolder output;

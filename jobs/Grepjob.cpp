@@ -321,8 +321,7 @@ GrepResult RunGrep(const twVX9::vxPakFile& archive, const std::vector<int>& entr
         return result;
     }
     uint64_t total = 0;
-    for (int i : entries)
-        total += static_cast<uint64_t>(std::max(0, archive.GetEntry(i).GetSize()));
+    for (int i : entries) total += archive.GetEntry(i).DeclaredBytes();
 
     const DataRegions regions = FindDataRegions(archive, entries);
     std::vector<RegionRecord> records(regions.first.size());

@@ -62,6 +62,28 @@ struct JobResult {
     bool Ok() const;
 };
 
+// How a job's entries ended, counted once for every front end's summary line.
+struct JobSummary {
+    uint64_t done = 0;         // Done: written or checked, and its checksum matches
+    uint64_t mismatched = 0;   // Mismatch: read (and written, for extraction), checksums differ
+    uint64_t unreadable = 0;   // Unreadable
+    uint64_t writeFailed = 0;  // WriteFailed
+    uint64_t skipped = 0;      // Skipped: refused before the run
+    uint64_t kept = 0;         // Kept: left as it was, as asked
+    uint64_t notRun = 0;       // NotRun: the job stopped before it
+
+    // The entries whose data reached its file (extraction, packing): a mismatch is written
+    // all the same.
+    uint64_t Written() const { return done + mismatched; }
+    // The entries that went wrong: all but Done, Kept and NotRun.
+    uint64_t Failed() const { return mismatched + unreadable + writeFailed + skipped; }
+};
+
+// The counts of result: the entries it lists by their status, and the Done ones that are not
+// listed (JobControl::reportDone unset) from entriesDone, which counts every entry that ran to
+// the end whatever its status.
+JobSummary Summarize(const JobResult& result);
+
 // The number of workers for `requested` (0: one per core, at most 8; else at most 64).
 int WorkerCount(int requested);
 

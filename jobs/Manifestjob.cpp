@@ -20,7 +20,7 @@ namespace {
 uint64_t PlannedBytes(const twVX9::vxPakFile& archive, const ExtractPlan& plan) {
     uint64_t total = 0;
     for (const PlannedFile& f : plan.files) {
-        total += static_cast<uint64_t>(std::max(0, archive.GetEntry(f.index).GetSize()));
+        total += archive.GetEntry(f.index).DeclaredBytes();
     }
     return total;
 }
@@ -152,8 +152,7 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
             const uint64_t size = twPlatform::GetOpenFileIdentity(file.get(), &identity)
                                       ? static_cast<uint64_t>(std::max<int64_t>(0, identity.size))
                                       : 0;
-            const uint64_t expected =
-                static_cast<uint64_t>(std::max(0, context.archive.GetEntry(index).GetSize()));
+            const uint64_t expected = context.archive.GetEntry(index).DeclaredBytes();
             if (size != expected) {
                 differences[i] = "size " + std::to_string(size) + ", the entry holds " +
                                  std::to_string(expected);

@@ -138,7 +138,10 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
     }
     const auto report = [&]() -> PackResult {
         for (EntryResult& e : outcomes) {
-            if (e.status == EntryStatus::Done) ++job.entriesDone;
+            // Run to the end, whatever came of it (a file refused by the walk never ran).
+            if (e.status != EntryStatus::NotRun && e.status != EntryStatus::Skipped) {
+                ++job.entriesDone;
+            }
             if (e.status != EntryStatus::Done || control.reportDone) {
                 job.entries.push_back(std::move(e));
             }

@@ -1,29 +1,17 @@
 #include "jobs/Previewjob.h"
 
-#include <cctype>
 #include <vector>
 
 #include "archive/Vx9pakfile.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
+#include "images/Picturekind.h"
 
 namespace twJobs {
 
-namespace {
-
-std::string UpperExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-}  // namespace
-
 bool HasPreviewKind(const std::string& name) {
-    const std::string ext = UpperExtension(name);
-    return ext == ".PNG" || ext == ".IMG" || ext == ".DDS";
+    return PictureKindOfName(name) != PictureKind::None;
 }
 
 PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key,
@@ -31,8 +19,8 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     PreviewResult result;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     const std::string& path = entry.GetPath();
-    const std::string ext = UpperExtension(entry.GetFileName());
-    if (!HasPreviewKind(entry.GetFileName())) {
+    const PictureKind kind = PictureKindOfName(entry.GetFileName());
+    if (kind == PictureKind::None) {
         result.reason = path + ": no preview can be made of this kind of entry";
         result.quiet = true;
         return result;
@@ -43,7 +31,7 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
                         std::to_string(kMaxPreviewEntryBytes) + ")";
         return result;
     }
-    const bool png = ext == ".PNG" || ext == ".IMG";
+    const bool png = kind != PictureKind::Dds;
     twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry, pool);
     if (!bytes) {
         result.reason = png ? "Unable to decode PNG image for entry " + path
@@ -55,7 +43,8 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     if (png) {
         // A container cut short inside its header is as undecodable as a damaged PNG.
         size_t start = 0;
-        if (ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
+        if (kind == PictureKind::Asset &&
+            !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
             result.reason = "Unable to decode PNG image for entry " + path;
             result.quiet = true;
             return result;
@@ -68,7 +57,7 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
         }
         result.info = std::to_string(result.bitmap->Width()) + " x " +
                       std::to_string(result.bitmap->Height()) +
-                      (ext == ".IMG" ? ", asset image" : ", PNG");
+                      (kind == PictureKind::Asset ? ", asset image" : ", PNG");
         return result;
     }
     // The texture takes the entry's bytes over (the header is named first).

@@ -12,8 +12,10 @@
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
 #include "images/Decompressdxt.h"
+#include "images/Picturekind.h"
 #include "jobs/Job.h"
 #include "jobs/Previewjob.h"
+#include "support/Utf8.h"
 
 namespace twJobs {
 
@@ -23,13 +25,6 @@ constexpr size_t kSniffBytes = 4096;
 constexpr size_t kRecentChunks = 4;
 // How much of an entry a search reads at a time.
 constexpr size_t kFindWindow = size_t{1} << 20;
-
-std::string UpperExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 // Level k's side: the level-0 side halved k times, at least 1 (level 0 keeps its own).
 uint32_t LevelSide(uint32_t side, int k) {
@@ -88,46 +83,13 @@ void DecodePlane(uint8_t* pixels, const uint8_t* src, int w, int h, TextureKind 
 }  // namespace
 
 bool IsValidUtf8(const uint8_t* data, size_t size, bool cutEnd) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     size_t i = 0;
     while (i < size) {
-        const uint8_t c = data[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n = 0;
         uint32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n > size - i - 1) {
-            // A sequence the end of the data cuts off: its bytes so far must still fit.
-            if (!cutEnd) return false;
-            for (size_t k = i + 1; k < size; ++k) {
-                if ((data[k] & 0xC0) != 0x80) return false;
-            }
-            return true;
-        }
-        for (size_t k = 1; k <= n; ++k) {
-            const uint8_t b = data[i + k];
-            if ((b & 0xC0) != 0x80) return false;
-            code = (code << 6) | (b & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += n + 1;
+        const size_t length = DecodeUtf8(text, i, &code);
+        if (length == 0) return cutEnd && IsCutShortUtf8(text, i);
+        i += length;
     }
     return true;
 }
@@ -135,15 +97,7 @@ bool IsValidUtf8(const uint8_t* data, size_t size, bool cutEnd) {
 std::string Latin1ToUtf8(const uint8_t* data, size_t size) {
     std::string out;
     out.reserve(size + size / 8);
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t c = data[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (size_t i = 0; i < size; ++i) AppendUtf8(out, data[i]);
     return out;
 }
 
@@ -206,7 +160,7 @@ bool PreviewReader::Open(const twVX9::vxPakFile& opened, int at, const uint8_t* 
 }
 
 uint64_t PreviewReader::Size() const {
-    return entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+    return entry.DeclaredBytes();
 }
 
 PreviewKind PreviewReader::Suggest() {
@@ -422,7 +376,7 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
 }
 
 int PreviewReader::DraftLevel(int maxSide) {
-    if (UpperExtension(entry.GetFileName()) != ".DDS") return 0;
+    if (PictureKindOfName(entry.GetFileName()) != PictureKind::Dds) return 0;
     PreviewPicture failed;
     if (!texture && !LoadTexture(&failed)) return 0;
     const auto side = static_cast<uint32_t>(std::max(1, maxSide));
@@ -437,8 +391,8 @@ int PreviewReader::DraftLevel(int maxSide) {
 PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     PreviewPicture result;
     const std::string path = entry.GetPath();
-    const std::string ext = UpperExtension(entry.GetFileName());
-    if (ext == ".PNG" || ext == ".IMG") {
+    const PictureKind kind = PictureKindOfName(entry.GetFileName());
+    if (kind == PictureKind::Png || kind == PictureKind::Asset) {
         twMemory::LargeBuffer bytes;
         std::string why;
         if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
@@ -449,7 +403,8 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
             return result;
         }
         size_t start = 0;
-        if ((ext == ".IMG" && !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) ||
+        if ((kind == PictureKind::Asset &&
+             !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) ||
             !(result.bitmap =
                   DecodePngToBitmap(bytes.data() + start, bytes.size() - start, &buffers))) {
             result.bitmap.reset();
@@ -460,10 +415,10 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
         result.fullHeight = result.bitmap->Height();
         result.info = std::to_string(result.bitmap->Width()) + " x " +
                       std::to_string(result.bitmap->Height()) +
-                      (ext == ".IMG" ? ", asset image" : ", PNG");
+                      (kind == PictureKind::Asset ? ", asset image" : ", PNG");
         return result;
     }
-    if (ext != ".DDS") {
+    if (kind != PictureKind::Dds) {
         result.reason = path + ": no preview can be made of this kind of entry";
         return result;
     }

@@ -7,6 +7,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "images/Bitmaphelpers.h"
+#include "images/Picturekind.h"
 #include "jobs/Previewjob.h"
 #include "jobs/Workers.h"
 
@@ -18,14 +19,6 @@ size_t Thumbnail::Bytes() const {
 }
 
 namespace {
-
-// The name's kind as the preview reads it: its extension in capitals.
-std::string KindOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 std::shared_ptr<const Thumbnail> MakeThumbnail(WorkerContext& context, int entry,
                                                const ThumbnailOptions& options) {
@@ -58,12 +51,12 @@ std::shared_ptr<const Thumbnail> MakeThumbnail(WorkerContext& context, int entry
 std::vector<std::vector<int>> GroupByDataRegion(const twVX9::vxPakFile& archive,
                                                 const std::vector<int>& entries) {
     std::vector<std::vector<int>> groups;
-    std::map<std::tuple<int64_t, int64_t, std::string>, size_t> byRegion;
+    std::map<std::tuple<int64_t, int64_t, PictureKind>, size_t> byRegion;
     for (int entry : entries) {
         const twVX9::vxPakEntry& e = archive.GetEntry(entry);
         const auto key =
             std::make_tuple(static_cast<int64_t>(e.GetOffset()), static_cast<int64_t>(e.GetSize()),
-                            KindOf(e.GetFileName()));
+                            PictureKindOfName(e.GetFileName()));
         const auto found = byRegion.find(key);
         if (found != byRegion.end()) {
             groups[found->second].push_back(entry);

@@ -21,6 +21,42 @@ bool JobResult::Ok() const {
                        [](const EntryResult& e) { return e.status == EntryStatus::Done; });
 }
 
+JobSummary Summarize(const JobResult& result) {
+    JobSummary summary;
+    uint64_t listedDone = 0;
+    for (const EntryResult& e : result.entries) {
+        switch (e.status) {
+            case EntryStatus::Done:
+                ++listedDone;
+                break;
+            case EntryStatus::Mismatch:
+                ++summary.mismatched;
+                break;
+            case EntryStatus::Unreadable:
+                ++summary.unreadable;
+                break;
+            case EntryStatus::WriteFailed:
+                ++summary.writeFailed;
+                break;
+            case EntryStatus::Skipped:
+                ++summary.skipped;
+                break;
+            case EntryStatus::Kept:
+                ++summary.kept;
+                break;
+            case EntryStatus::NotRun:
+                ++summary.notRun;
+                break;
+        }
+    }
+    const uint64_t ranNotDone =
+        summary.mismatched + summary.unreadable + summary.writeFailed + summary.kept;
+    const uint64_t unlistedDone =
+        result.entriesDone > ranNotDone ? result.entriesDone - ranNotDone : 0;
+    summary.done = std::max(listedDone, unlistedDone);
+    return summary;
+}
+
 namespace {
 // The most workers a job runs. Each may hold a temporary file while it writes, and the signal
 // handler must know every one of them, with room for the program's other writes.
@@ -75,8 +111,7 @@ SerialProgress::SerialProgress(const JobControl& control_, uint64_t entriesTotal
 }
 
 SerialProgress::SerialProgress(const JobControl& control_, const twVX9::vxPakEntry& entry)
-    : SerialProgress(control_, 1,
-                     entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0) {}
+    : SerialProgress(control_, 1, entry.DeclaredBytes()) {}
 
 bool SerialProgress::Stopping() const {
     return control.cancel && control.cancel->load(std::memory_order_relaxed);
@@ -187,7 +222,7 @@ DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<i
         if (added) {
             regions.first.push_back(entries[i]);
             regions.users.push_back(0);
-            regions.bytes += e.GetSize() > 0 ? static_cast<uint64_t>(e.GetSize()) : 0;
+            regions.bytes += e.DeclaredBytes();
         }
         regions.region[i] = at->second;
         ++regions.users[static_cast<size_t>(at->second)];

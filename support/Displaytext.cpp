@@ -1,5 +1,7 @@
 #include "support/Displaytext.h"
 
+#include <nlohmann/json.hpp>
+
 #include "support/Utf8.h"
 
 namespace {
@@ -89,6 +91,40 @@ std::string DisplayText(const std::string& raw) {
             out.append(raw, i, length);
             i += length;
         }
+    }
+    return out;
+}
+
+std::string JsonText(const nlohmann::json& document, int indent) {
+    // The serialiser writes valid UTF-8 (bad bytes as U+FFFD) and escapes the controls; the
+    // invisible characters can only stand inside strings, where an escape means the same.
+    const std::string plain =
+        document.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    out.reserve(plain.size());
+    // Lower-case hexadecimal digits, as the serialiser writes its own escapes.
+    const auto appendUnit = [&out](uint32_t unit) {
+        static const char kLowerHex[] = "0123456789abcdef";
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kLowerHex[(unit >> shift) & 0xF];
+    };
+    size_t i = 0;
+    while (i < plain.size()) {
+        uint32_t code = 0;
+        const size_t length = DecodeUtf8(plain, i, &code);
+        if (code == 0x7F && length == 1) {
+            appendUnit(code);  // DEL, which JSON leaves alone, as the text style escapes it
+        } else if (length > 1 && IsInvisibleCharacter(code)) {
+            if (code > 0xFFFF) {
+                appendUnit(0xD800 + ((code - 0x10000) >> 10));
+                appendUnit(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                appendUnit(code);
+            }
+        } else {
+            out.append(plain, i, length == 0 ? 1 : length);
+        }
+        i += length == 0 ? 1 : length;
     }
     return out;
 }

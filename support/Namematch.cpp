@@ -40,24 +40,6 @@ uint32_t DecodeOne(std::string_view text, size_t& pos) {
     return c;
 }
 
-void AppendUtf8(std::string& key, uint32_t c) {
-    if (c < 0x80) {
-        key += static_cast<char>(c);
-    } else if (c < 0x800) {
-        key += static_cast<char>(0xC0 | (c >> 6));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        key += static_cast<char>(0xE0 | (c >> 12));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        key += static_cast<char>(0xF0 | (c >> 18));
-        key += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        key += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 void AppendCaseKey(std::string& key, std::string_view text) {
@@ -92,6 +74,14 @@ std::string CaseKey(std::string_view text) {
 size_t NameStart(std::string_view path) {
     const size_t last = path.find_last_of("/\\:");
     return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::string LowerExtension(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < NameStart(path)) return std::string();
+    std::string extension(path.substr(dot));
+    for (char& c : extension) c = FoldCase(c);
+    return extension;
 }
 
 bool WildcardMatch(std::string_view text, std::string_view pattern) {

@@ -48,6 +48,10 @@ class NameFilter {
 // has none).
 size_t NameStart(std::string_view path);
 
+// The extension of the file name (after NameStart): from its last "." on, ASCII letters in
+// lower case (".png" for "ui/Logo.PNG"); empty when the name has no ".".
+std::string LowerExtension(std::string_view path);
+
 // The one letter-case rule of names, folders and filters: a key that is equal for two texts
 // exactly when they are equal without regard to letter case. UTF-8 text; ASCII letters fold as
 // ASCII (so a Turkish locale cannot fold "I" to a dotless i), other characters by their simple

@@ -36,31 +36,12 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(NativePath(path), error);
 }
 
-void RemoveRegularFile(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    const auto native = NativePath(path);
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(native, error))) {
-        std::filesystem::remove(native, error);
-    }
-}
-
 bool CreateFolders(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
     const fs::path native = NativePath(path);
     fs::create_directories(native, error);
     return fs::is_directory(native, error);
-}
-
-void RemoveExecutePermission(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    const fs::path native = NativePath(path);
-    // Never a device or a folder: those keep the permissions they have.
-    if (!fs::is_regular_file(native, error)) return;
-    fs::permissions(native, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::remove, error);
 }
 
 #ifndef _WIN32
@@ -565,14 +546,6 @@ bool ConfinedFolder::FreeSpace(uint64_t* bytes) const {
     return true;
 }
 
-bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
-                               size_t size, std::string* error) const {
-    int errorNumber = 0;
-    return WriteFileFrom(
-        components, [&](const PieceWriter& write) { return size == 0 || write(data, size); }, error,
-        &errorNumber);
-}
-
 bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
                                    const std::function<bool(const PieceWriter&)>& produce,
                                    std::string* error, int* errorNumber) const {
@@ -734,6 +707,15 @@ uint32_t LowerCaseCodePoint(uint32_t c) {
 }
 
 #endif  // !_WIN32
+
+// A whole buffer is one piece, on every system.
+bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
+                               size_t size, std::string* error) const {
+    int errorNumber = 0;
+    return WriteFileFrom(
+        components, [&](const PieceWriter& write) { return size == 0 || write(data, size); }, error,
+        &errorNumber);
+}
 
 std::string OutputFolder::Text() const {
 #ifdef _WIN32

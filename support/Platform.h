@@ -46,8 +46,6 @@ void PrepareStandardStreams();
 std::string GetProgramPath();
 // True when something (file or folder) exists at path.
 bool PathExists(const std::string& path);
-// Removes path when it is a regular file; anything else (a folder, a device) stays.
-void RemoveRegularFile(const std::string& path);
 // Fresh pages for a large buffer (support/Largebuffer): length bytes (a multiple of 2 MiB),
 // every one zero; on Linux on a 2 MiB boundary and marked for large pages.
 // Null with *systemError set (ENOMEM) when the system cannot give them.
@@ -64,8 +62,6 @@ std::string GetUserCacheFolder();
 bool CreateFolders(const std::string& path);
 // True when path is a folder this process may create files in.
 bool IsWritableFolder(const std::string& path);
-// Clears every execute bit of path when it is a regular file; anything else stays as it is.
-void RemoveExecutePermission(const std::string& path);
 
 // The current local date and time.
 std::tm LocalTimeNow();

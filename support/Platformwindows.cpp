@@ -504,14 +504,6 @@ bool ConfinedFolder::FreeSpace(uint64_t* bytes) const {
     return true;
 }
 
-bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,
-                               size_t size, std::string* error) const {
-    int errorNumber = 0;
-    return WriteFileFrom(
-        components, [&](const PieceWriter& write) { return size == 0 || write(data, size); }, error,
-        &errorNumber);
-}
-
 bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const {
     if (!handle || components.empty()) return false;
     UniqueHandle owned;

@@ -15,6 +15,7 @@
 
 #include "images/Pngwriter.h"
 #include "support/Appinfo.h"
+#include "support/Displaytext.h"
 #include "support/Platform.h"
 #include "thumbnailer/Thumbnail.h"
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto thumbnail = twThumbnail::MakeThumbnail(input, size, &error);
     if (!thumbnail) {
-        std::fprintf(stderr, "tovrel-thumbnailer: %s: %s\n", input.c_str(), error.c_str());
+        std::fprintf(stderr, "tovrel-thumbnailer: %s: %s\n", DisplayText(input).c_str(),
+                     DisplayText(error).c_str());
         return 1;
     }
     twPlatform::FileIdentity inputFile;
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
         case PngWriteFailure::None:
             return 0;
         case PngWriteFailure::Output:
-            std::fprintf(stderr, "tovrel-thumbnailer: %s\n", error.c_str());
+            std::fprintf(stderr, "tovrel-thumbnailer: %s\n", DisplayText(error).c_str());
             return 1;
         case PngWriteFailure::NoPicture:
         case PngWriteFailure::OutOfMemory:

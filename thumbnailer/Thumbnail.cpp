@@ -3,7 +3,6 @@
 #include <lodepng.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -13,25 +12,13 @@
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
 #include "images/Ddsimage.h"
+#include "images/Picturekind.h"
 #include "support/Tempfile.h"
 #include "thumbnailer/Archiveicon.h"
 
 namespace twThumbnail {
 
 namespace {
-
-enum class PictureKind { None, Png, Asset, Dds };
-
-PictureKind KindOfName(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return PictureKind::None;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ext == ".PNG") return PictureKind::Png;
-    if (ext == ".IMG") return PictureKind::Asset;
-    if (ext == ".DDS") return PictureKind::Dds;
-    return PictureKind::None;
-}
 
 std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size, const Limits& limits,
                                   std::string* why) {
@@ -142,7 +129,7 @@ std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file, 
         twVX9::vxPakEntry entry;
         entry.Load(file);
         if (file.ShortRead()) break;
-        const PictureKind kind = KindOfName(entry.GetFileName());
+        const PictureKind kind = PictureKindOfName(entry.GetFileName());
         if (kind != PictureKind::None && entry.GetSize() > 0 &&
             entry.GetSize() <= limits.maxEntryBytes)
             candidates.push_back(Candidate{entry, kind});

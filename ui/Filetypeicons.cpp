@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStyle>
-#include <cctype>
+
+#include "support/Namematch.h"
 
 #include "ui/Palettecolours.h"
 
@@ -116,10 +117,7 @@ void TFileTypeIcons::Load() {
 
 int TFileTypeIcons::IconIndexOf(const std::string& fileName) {
     Load();
-    std::string suffix;
-    const size_t dot = fileName.find_last_of('.');
-    if (dot != std::string::npos) suffix = fileName.substr(dot);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string suffix = LowerExtension(fileName);
     const auto cached = indexBySuffix.find(suffix);
     if (cached != indexBySuffix.end()) return cached->second;
 

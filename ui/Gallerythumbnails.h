@@ -44,6 +44,9 @@ class TGalleryThumbnails : public QObject {
     // The size and format of an entry's picture in the current start; empty when none (yet).
     std::string InfoOf(int entry) const;
 
+    // True until the thread of every job, the current one's and those dropped, has ended and
+    // its last results have come back to this thread.
+    bool Working() const { return !threads.empty(); }
     // Entries decoded in this session (tests and benchmarks count with it).
     int Decodes() const { return decodes.load(); }
     twJobs::ThumbnailCache& Cache() { return cache; }

@@ -221,23 +221,25 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
         ui.jobCancel->hide();
     }
     const bool extract = request.kind == TJobRequest::Kind::Extract;
-    int failures = 0;
     for (const twJobs::EntryResult& entry : result.entries) {
         if (entry.status == twJobs::EntryStatus::Done ||
             entry.status == twJobs::EntryStatus::NotRun) {
             continue;
         }
-        ++failures;
         LogEntryFailure(*request.archive, entry);
     }
+    const twJobs::JobSummary counts = twJobs::Summarize(result);
+    const uint64_t failures = counts.Failed();
+    // An extraction counts the files written, a validation the entries checked.
+    const uint64_t finished = extract ? counts.Written() : result.entriesDone;
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
     QString summary = tr("%1: %2 of %3 files, %4 in %5 s")
-                          .arg(Q(request.title), QString::number(result.entriesDone),
+                          .arg(Q(request.title), QString::number(finished),
                                QString::number(request.entries.size()),
                                FormatByteSize(result.bytesDone), QString::fromLatin1(seconds));
     if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
-    if (failures > 0) summary += tr(", %1 failed").arg(failures);
+    if (failures > 0) summary += tr(", %1 failed").arg(static_cast<qulonglong>(failures));
     if (result.cancelled) summary += tr(", cancelled");
     if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
     if (failures > 0 || result.cancelled || !result.fatal.empty()) {

@@ -24,6 +24,7 @@
 #include "jobs/Previewjob.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"
+#include "support/Namematch.h"
 #include "support/Tempfile.h"
 #include "support/Textrows.h"
 #include "ui/Coretexts.h"
@@ -54,11 +55,10 @@ QString SizeText(const QImage& image) {
     return QString("%1 x %2").arg(image.width()).arg(image.height());
 }
 
-std::string Suffix(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+// The name's extension as Qt names an image format ("png"), empty without one.
+std::string FormatOfName(const std::string& name) {
+    const std::string extension = LowerExtension(name);
+    return extension.empty() ? extension : extension.substr(1);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void TPreviewPane::SetActions(QAction* savePng, QAction* copyImage, QAction* goT
 }
 
 bool TPreviewPane::IsPictureName(const std::string& name) const {
-    return twJobs::HasPreviewKind(name) || qtFormats.count(Suffix(name)) != 0;
+    return twJobs::HasPreviewKind(name) || qtFormats.count(FormatOfName(name)) != 0;
 }
 
 void TPreviewPane::Clear() {
@@ -186,7 +186,7 @@ void TPreviewPane::ShowEntry(const twVX9::vxPakFile& archive, uint64_t serial, i
     entryIndex = index;
     const twVX9::vxPakEntry& entry = archive.GetEntry(index);
     entryName = entry.GetFileName();
-    entrySize = entry.GetSize() > 0 ? static_cast<uint64_t>(entry.GetSize()) : 0;
+    entrySize = entry.DeclaredBytes();
     isPicture = IsPictureName(entryName);
     plane = {};
     tools->info->setText(tr("Reading %1...").arg(Shown(entryName)));

@@ -72,11 +72,6 @@ Bytes Chunk(const Bytes& stream) {
     return out;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 enum class Source { File, Memory };
 void PrintTo(Source s, std::ostream* os) {
     *os << (s == Source::File ? "file" : "memory");
@@ -100,9 +95,6 @@ class EntryData : public ::testing::TestWithParam<Source> {
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
         EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-        const std::string dest = dir.File("failed.bin");
-        EXPECT_FALSE(pak.ExtractEntry(&entry, dest));
-        EXPECT_FALSE(std::filesystem::exists(dest));  // a failed read leaves no file behind
     }
     void ExpectReads(int index, const Bytes& expected) {
         const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(index));
@@ -324,61 +316,10 @@ TEST_P(EntryData, EmptyAndMissingEntries) {
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
         EXPECT_EQ(pak.GetLastError(), "Empty entry");
-
-        // Extracting writes an empty file, succeeds and leaves the last error alone.
-        const std::string dest = dir.Write("old.bin", "old contents");
-        EXPECT_TRUE(pak.ExtractEntry(&entry, dest));
-        EXPECT_EQ(ReadWholeFile(dest), "");
-        EXPECT_EQ(pak.GetLastError(), "Empty entry");
     }
 
     EXPECT_TRUE(pak.ReadEntryData(nullptr).empty());
     EXPECT_EQ(pak.GetLastError(), "No entry specified");
-    pak.ReadEntryData(&pak.GetEntry(0));
-    EXPECT_FALSE(pak.ExtractEntry(nullptr, dir.File("none.bin")));
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("none.bin")));
-}
-
-TEST_P(EntryData, ExtractWritesTheEntry) {
-    for (uint8_t compression : {0, 1}) {
-        const Bytes data = SampleData(100000, 9);
-        PakWriter writer(compression);
-        writer.Add("data.bin", data);
-        OpenBuilt(writer);
-        const std::string dest = dir.Write("out.bin", std::string(200000, 'x'));  // replaced
-        ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << pak.GetLastError();
-        EXPECT_EQ(ReadWholeFile(dest), std::string(data.begin(), data.end()));
-        EXPECT_EQ(pak.GetLastError(), "");
-    }
-}
-
-TEST_P(EntryData, ExtractErrors) {
-    PakWriter writer(1);
-    writer.Add("data.bin", SampleData(10));
-    writer.Add("broken.bin", {}).rawData = Bytes{0, 0, 0, 0};
-    writer.Entries().back().size = 10;
-    OpenBuilt(writer);
-
-    const std::string nowhere = dir.File("missing/folder/out.bin");
-    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), nowhere));
-    EXPECT_EQ(pak.GetLastError(), "Unable to create " + nowhere);
-
-    // A failed read leaves an existing destination as it was.
-    const std::string existing = dir.Write("existing.bin", "keep me");
-    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(1), existing));
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-    EXPECT_EQ(ReadWholeFile(existing), "keep me");
-}
-
-TEST_P(EntryData, ExtractReportsAFailedWritePosix) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here (POSIX only)";
-    PakWriter writer(0);
-    writer.Add("data.bin", SampleData(100000));
-    OpenBuilt(writer);
-    EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), "/dev/full"));
-    EXPECT_EQ(pak.GetLastError(), "Unable to write /dev/full");
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
 }
 
 TEST_P(EntryData, ClosedArchiveReadsNothing) {
@@ -391,8 +332,8 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     pak.Close();
     EXPECT_TRUE(pak.ReadEntryData(&data).empty());
     EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-    EXPECT_FALSE(pak.ExtractEntry(&data, dir.File("a.bin")));
-    EXPECT_TRUE(pak.ExtractEntry(&empty, dir.File("b.bin")));  // nothing to read
+    EXPECT_TRUE(pak.ReadEntryData(&empty).empty());
+    EXPECT_EQ(pak.GetLastError(), "Empty entry");  // nothing to read, closed or not
     twFiles::BinaryFile closed;
     std::string reason;
     EXPECT_TRUE(data.ReadData(closed, 1, &reason).empty());
@@ -544,47 +485,3 @@ TEST_P(EntryData, StreamHoldsOneChunkWhateverTheEntrysSize) {
 }
 
 }  // namespace
-
-TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
-    TempDir dir;
-    PakWriter writer(1);
-    writer.Add("a.txt", {'a', 'b', 'c'});
-    const std::string path = dir.File("data.pak");
-    ASSERT_TRUE(writer.WriteTo(path));
-    const auto before = std::filesystem::file_size(path);
-    std::vector<std::string> destinations{path, dir.Path() + "/./data.pak"};
-    if (!kOnWindows) {  // std::filesystem makes no links there
-        std::filesystem::create_symlink(path, dir.File("link.pak"));
-        destinations.push_back(dir.File("link.pak"));
-    }
-
-    vxPakFile pak;
-    ASSERT_TRUE(pak.Open(path));
-    for (const std::string& dest : destinations) {
-        EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << dest;
-        EXPECT_EQ(pak.GetLastError(), "Unable to create " + dest + " (it is the open PAK file)");
-    }
-    EXPECT_EQ(std::filesystem::file_size(path), before);
-    EXPECT_FALSE(pak.ReadEntryData(&pak.GetEntry(0)).empty());  // still readable
-    EXPECT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dir.File("a.txt")));
-}
-
-TEST(ExtractEntry, ReplacedFileLosesExecutePermission) {
-    TempDir dir;
-    PakWriter writer(0);
-    writer.Add("run.sh", {'e', 'c', 'h', 'o'});
-    const std::string path = dir.File("data.pak");
-    ASSERT_TRUE(writer.WriteTo(path));
-    const std::string dest = dir.Write("run.sh", "old");
-    namespace fs = std::filesystem;
-    fs::permissions(dest, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add);
-
-    vxPakFile pak;
-    ASSERT_TRUE(pak.Open(path));
-    ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest));
-    const fs::perms perms = fs::status(dest).permissions();
-    EXPECT_EQ(perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
-              fs::perms::none);
-    EXPECT_EQ(fs::file_size(dest), 4u);
-}

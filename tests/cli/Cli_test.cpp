@@ -160,6 +160,25 @@ TEST(CliCommands, ListJsonShape) {
     EXPECT_EQ(list[1].at("path").get<std::string>(), "\xC3\xA9t\xC3\xA9.txt");
 }
 
+// Characters that would steer a terminal reach it as escapes in JSON too (U+202E, U+009B), and
+// the parsed document still holds the very name.
+TEST(CliCommands, ListJsonEscapesWhatATerminalWouldObey) {
+    TempDir dir;
+    PakWriter writer(0);
+    const std::string name =
+        "x\xE2\x80\xAEgnp.exe\xC2\x9B"
+        "31m";
+    writer.Add(name, Bytes("abc"));
+    const std::string pak = dir.File("j.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const CliResult r = RunCli({"list", pak, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"x\\u202egnp.exe\\u009b31m\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(r.out.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(r.out)[0].at("path").get<std::string>(), name);
+}
+
 TEST(CliCommands, TreeIsTheWindowsTree) {
     TempDir dir;
     PakWriter writer(0);
@@ -380,8 +399,7 @@ TEST(CliCommandLine, NormaliseFolderPath) {
 TEST(CliCommandLine, VersionIsTheProjectVersion) {
     const CliResult r = RunCli({"--version"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, std::string("tovrel-cli ") + GetPackageVersion() + "\n");
-    EXPECT_NE(std::string(GetPackageVersion()).find('.'), std::string::npos);
+    EXPECT_EQ(r.out, std::string("tovrel-cli ") + TOVREL_VERSION + "\n");
 }
 
 TEST(CliCommands, ListNamesIsOnePathPerLine) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +26,12 @@ inline CliResult RunCli(std::vector<std::string> args) {
     const int code =
         twCli::RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false);
     return CliResult{code, out.str(), err.str()};
+}
+
+// The whole file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The bytes of a text, as archive data.

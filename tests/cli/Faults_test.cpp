@@ -13,15 +13,6 @@
 namespace fs = std::filesystem;
 using namespace twVX9;
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 // Fault 1: an archive holding an entry named like itself, extracted into its own folder, and
 // preview -o the archive: the archive stays as it was.
 TEST(CliFaults, Fault1NeverWritesOverTheOpenArchive) {

@@ -9,7 +9,7 @@ foreach(option --help --version)
   endif()
   set(${option} "${text}")
 endforeach()
-if(NOT "${--version}" MATCHES "^Tovrel ")
+if(NOT "${--version}" STREQUAL "Tovrel ${VERSION}\n")
   message(FATAL_ERROR "not the version text: ${--version}")
 endif()
 

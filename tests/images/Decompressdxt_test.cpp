@@ -131,7 +131,7 @@ TEST(DecodeInterpolatedAlphaBlock, BothPaletteModes) {
     }
 }
 
-TEST(DecodeBlock, Dxt3AndDxt5AlwaysUseFourColourMode) {
+TEST(DecompressBlocks, Dxt3AndDxt5AlwaysUseFourColourMode) {
     // colour 0 < colour 1 would be three-colour mode in DXT1.
     const auto colour = ColourBlock(0x001F, 0xF800, {kIndices0123, 0, 0, 0});
     std::array<uint8_t, 16> dxt3{}, dxt5{};
@@ -141,14 +141,19 @@ TEST(DecodeBlock, Dxt3AndDxt5AlwaysUseFourColourMode) {
     std::memcpy(dxt5.data() + 8, colour.data(), 8);
 
     uint8_t dst[64];
-    DecodeBlock(dst, dxt3.data(), TextureKind::Dxt3);
+    DecompressBlocks(dst, dxt3.data(), 4, 4, 1, TextureKind::Dxt3);
     EXPECT_EQ(At(dst, 2), (Pixel{85, 0, 170, 136}));
     EXPECT_EQ(At(dst, 3), (Pixel{170, 0, 85, 136}));
-    DecodeBlock(dst, dxt5.data(), TextureKind::Dxt5);
+    DecompressBlocks(dst, dxt5.data(), 4, 4, 1, TextureKind::Dxt5);
     EXPECT_EQ(At(dst, 2), (Pixel{85, 0, 170, 77}));
     EXPECT_EQ(At(dst, 3), (Pixel{170, 0, 85, 77}));
-    DecodeBlock(dst, colour.data(), TextureKind::Dxt1);
+    DecompressBlocks(dst, colour.data(), 4, 4, 1, TextureKind::Dxt1);
     EXPECT_EQ(At(dst, 3), (Pixel{0, 0, 0, 0}));
+}
+
+// One 4 x 4 block alone, by the portable code.
+void DecodeOneBlock(uint8_t* dst, const uint8_t* src, TextureKind kind) {
+    DecompressBlocksPortable(dst, src, 4, 4, 1, kind);
 }
 
 // The plain rule: decode each block into scratch and copy the pixels inside the picture.
@@ -161,7 +166,7 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& src, int w, int h, in
         for (int y = 0; y < h; y += 4)
             for (int x = 0; x < w; x += 4, s += blockSize) {
                 uint8_t block[64];
-                DecodeBlock(block, s, kind);
+                DecodeOneBlock(block, s, kind);
                 for (int r = 0; r < 4; ++r)
                     for (int c = 0; c < 4; ++c)
                         if (x + c < w && y + r < h)
@@ -192,7 +197,7 @@ TEST(DecompressBlocks, SixByFiveKeepsOnlyPixelsInsideThePicture) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             uint8_t block[64];
-            DecodeBlock(block, src.data() + ((y / 4) * 2 + x / 4) * 8, TextureKind::Dxt1);
+            DecodeOneBlock(block, src.data() + ((y / 4) * 2 + x / 4) * 8, TextureKind::Dxt1);
             EXPECT_EQ(At(dst.data(), y * 6 + x), At(block, (y % 4) * 4 + x % 4)) << x << "," << y;
         }
     for (size_t i = 6 * 5 * 4; i < dst.size(); ++i)

@@ -395,3 +395,18 @@ TEST(Extractjob, OneEntryOutcomesAndTheirTexts) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "g.txt"}));  // nothing else left
 }
+
+TEST(PlanExtraction, FirstEntryWinsAClash) {
+    TempDir dir;
+    twVX9::PakWriter writer(0);
+    for (const char* p : {"a", "a/b", "x/y", "x", "x\\y", "/x/y", "z"}) writer.Add(p, Bytes(p));
+    const std::string pak = dir.File("c.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6});
+    std::vector<int> kept;
+    for (const PlannedFile& p : plan.files) kept.push_back(p.index);
+    EXPECT_EQ(kept, (std::vector<int>{0, 2, 6}));
+    EXPECT_EQ(plan.skipped.size(), 4u);
+}

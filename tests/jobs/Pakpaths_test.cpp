@@ -5,6 +5,7 @@
 #include "archive/Pakwriter.h"
 #include "archive/Vx9pakfile.h"
 #include "support/Displaytext.h"
+#include "tests/fixtures/Environment.h"
 
 using namespace twVX9;
 
@@ -104,4 +105,43 @@ TEST(Pakpaths, MatchEntryExactlyThenByTheWindowsFolderRules) {
         EXPECT_EQ(one.index, c.index);
         EXPECT_EQ(one.candidates, c.candidates);
     }
+}
+
+TEST(OutputComponents, HostileNames) {
+    struct Case {
+        std::string path;
+        std::vector<std::string> parts;  // empty: refused
+    } cases[] = {
+        {"a/b/c.txt", {"a", "b", "c.txt"}},
+        {"a\\b\\c.txt", {"a", "b", "c.txt"}},
+        {"/abs/x", {"abs", "x"}},  // a leading separator stays inside
+        {"\\abs\\x", {"abs", "x"}},
+        {"a//b/", {"a", "b"}},  // empty parts dropped
+        {"./a/./b", {"a", "b"}},
+        {"../x", {}},
+        {"..\\x", {}},
+        {"a/../../x", {}},
+        {"a/..", {}},
+        {"..", {}},
+        {".", {}},
+        {"", {}},
+        {"///", {}},
+        {"c:x", {}},
+        {"c:\\windows\\x", {}},
+        {"a/b:stream", {}},
+        {std::string("a\0/../x", 7), {}},  // a NUL would cut the name short
+        {"a/\x01name", {}},
+        {"...",
+         kOnWindows ? std::vector<std::string>{} : std::vector<std::string>{"..."}},  // just a name
+        {"..a/b..", kOnWindows ? std::vector<std::string>{}  // Windows drops a trailing dot
+                               : std::vector<std::string>{"..a", "b.."}},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(OutputComponents(c.path, &reason), c.parts) << c.path;
+        EXPECT_EQ(reason.empty(), !c.parts.empty()) << c.path;
+    }
+    std::string reason;
+    EXPECT_TRUE(OutputComponents(std::string("..\0x", 4), &reason).empty());
+    EXPECT_TRUE(OutputComponents(std::string("x/.\0", 4), &reason).empty());
 }

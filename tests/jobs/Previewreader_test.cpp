@@ -251,6 +251,11 @@ TEST(Previewreader, Utf8Rules) {
         {"\xED\xA0\x80", false, false},      // a surrogate
         {"\xF4\x90\x80\x80", false, false},  // past U+10FFFF
         {"\xA4", true, false},               // a lone continuation byte
+        {"a\xF0\x9F\x98", true, true},       // three of four bytes at the end
+        {"\xE2\x82"
+         "a",
+         true, false},              // cut short before the end is no cut
+        {"\xC1\xBF", true, false},  // an overlong lead byte, cut or not
     };
     for (const Case& c : cases) {
         const auto* data = reinterpret_cast<const uint8_t*>(c.bytes);

@@ -110,3 +110,44 @@ TEST(Workers, Fault3ReplacedArchiveStopsTheJobPosix) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(result.fatal, o.dir.File("w.pak") + " changed since it was opened");
 }
+
+// One count of how the entries ended for every summary: the unlisted Done entries come from
+// entriesDone, which counts the failures that ran to the end too; a mismatch is written.
+TEST(Workers, SummarizeCountsEachEntryOnceListedOrNot) {
+    using S = EntryStatus;
+    struct Case {
+        const char* what;
+        std::vector<S> listed;
+        uint64_t entriesDone;
+        uint64_t done, written, failed, kept, notRun;
+    } cases[] = {
+        {"all done, none listed", {}, 7, 7, 7, 0, 0, 0},
+        {"the window's extraction: refused, unreadable, mismatch",
+         {S::Skipped, S::Skipped, S::Unreadable, S::Mismatch},
+         4,
+         2,
+         3,
+         4,
+         0,
+         0},
+        {"done entries listed (reportDone)", {S::Done, S::Unreadable, S::Done}, 3, 2, 2, 1, 0, 0},
+        {"kept and write failures ran", {S::Kept, S::WriteFailed, S::Done}, 3, 1, 1, 1, 1, 0},
+        {"stopped early", {S::NotRun, S::NotRun, S::WriteFailed}, 2, 1, 1, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobResult result;
+        for (S status : c.listed) {
+            EntryResult e;
+            e.status = status;
+            result.entries.push_back(e);
+        }
+        result.entriesDone = c.entriesDone;
+        const JobSummary summary = Summarize(result);
+        EXPECT_EQ(summary.done, c.done);
+        EXPECT_EQ(summary.Written(), c.written);
+        EXPECT_EQ(summary.Failed(), c.failed);
+        EXPECT_EQ(summary.kept, c.kept);
+        EXPECT_EQ(summary.notRun, c.notRun);
+    }
+}

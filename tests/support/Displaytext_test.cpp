@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 TEST(DisplayTextTest, HostileCharactersAreWrittenOutAndOthersKept) {
@@ -80,6 +82,43 @@ TEST(DisplayTextTest, InvisibleCharactersAreTheFormatClassAndTheSeparators) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsInvisibleCharacter(c.code), c.invisible) << std::hex << c.code;
     }
+}
+
+// JSON output: the same characters as DisplayText escapes, in JSON's escapes, so that a parser
+// gives back the very text; bytes that are no UTF-8 cannot be JSON text and become U+FFFD.
+TEST(DisplayTextTest, JsonTextEscapesTheInvisibleCharactersAsJsonDoes) {
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::string json;  // the string as it stands in the document
+        std::string parsed;
+    };
+    const Case cases[] = {
+        {"plain and accented", "caf\xC3\xA9/a.png", "\"caf\xC3\xA9/a.png\"", "caf\xC3\xA9/a.png"},
+        {"newline, NUL and DEL", std::string("a\nb\0\x7F", 5), "\"a\\nb\\u0000\\u007f\"",
+         std::string("a\nb\0\x7F", 5)},
+        {"right-to-left override", "x\xE2\x80\xAEgnp.exe", "\"x\\u202egnp.exe\"",
+         "x\xE2\x80\xAEgnp.exe"},
+        {"CSI",
+         "\xC2\x9B"
+         "31m",
+         "\"\\u009b31m\"",
+         "\xC2\x9B"
+         "31m"},
+        {"zero-width space and byte order mark", "a\xE2\x80\x8B\xEF\xBB\xBF", "\"a\\u200b\\ufeff\"",
+         "a\xE2\x80\x8B\xEF\xBB\xBF"},
+        {"a tag past U+FFFF", "\xF3\xA0\x81\x81", "\"\\udb40\\udc41\"", "\xF3\xA0\x81\x81"},
+        {"a byte that is no UTF-8", "a\xFF", "\"a\xEF\xBF\xBD\"", "a\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = JsonText(nlohmann::json(c.raw), -1);
+        EXPECT_EQ(text, c.json);
+        EXPECT_EQ(nlohmann::json::parse(text).get<std::string>(), c.parsed);
+    }
+    // Only strings hold them: the document's structure is as dump() writes it.
+    const nlohmann::json document = {{"path", "\xE2\x80\xAE"}, {"size", 3}};
+    EXPECT_EQ(JsonText(document, 2), "{\n  \"path\": \"\\u202e\",\n  \"size\": 3\n}");
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms kAnyExec =
-    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-
 TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
     TempDir dir;
     EXPECT_TRUE(twPlatform::CreateFolders(dir.File("a/b/c/")));
@@ -38,28 +35,6 @@ TEST(Platform, IsWritableFolderOnlyForFolders) {
     EXPECT_FALSE(twPlatform::IsWritableFolder(dir.Write("file", "x")));
     EXPECT_FALSE(twPlatform::IsWritableFolder(dir.File("missing")));
     EXPECT_FALSE(twPlatform::IsWritableFolder(""));
-}
-
-// Windows has no execute bits (what runs is decided by the name's extension).
-TEST(Platform, RemoveExecutePermissionClearsEveryExecuteBitOfAFilePosix) {
-    if (kOnWindows) GTEST_SKIP() << "no execute bits on Windows";
-    TempDir dir;
-    const std::string file = dir.Write("run.sh", "#!/bin/sh\n");
-    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_exec);
-    twPlatform::RemoveExecutePermission(file);
-    const fs::perms after = fs::status(file).permissions();
-    EXPECT_EQ(after & kAnyExec, fs::perms::none);
-    EXPECT_EQ(after, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST(Platform, RemoveExecutePermissionLeavesFoldersAlone) {
-    TempDir dir;
-    fs::create_directory(dir.File("sub"));
-    const fs::perms before = fs::status(dir.File("sub")).permissions();
-    twPlatform::RemoveExecutePermission(dir.File("sub"));
-    EXPECT_EQ(fs::status(dir.File("sub")).permissions(), before);
-    twPlatform::RemoveExecutePermission(dir.File("missing"));  // nothing to do, no failure
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(FormAbout, OpenedTwiceShowsTheSameThreeLinesWithOkFocused) {
     form.SetAboutBox(about);
     form.show();
 
-    const std::string version = "Version 1.00 (build: " + GetBuildStamp() + ")";
+    const std::string version =
+        std::string("Version ") + TOVREL_DISPLAY_VERSION + " (build: " + GetBuildStamp() + ")";
     for (int time = 0; time < 2; ++time) {
         const Shown shown = ShowAbout(form, *about);
         EXPECT_TRUE(shown.visible);

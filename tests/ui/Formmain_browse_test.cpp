@@ -471,6 +471,28 @@ TEST_F(Browse, ExtractAllRunsOffTheGuiThreadKeepsFoldersAndSummarises) {
         << summary.text;
 }
 
+// The summary counts the files written: an entry refused by the plan and one whose data
+// cannot be read are failures, a checksum mismatch is written and fails all the same.
+TEST_F(Browse, ExtractSummaryCountsTheFilesWrittenAndEachFailureOnce) {
+    twVX9::PakWriter writer(1);
+    writer.Add("a.txt", Bytes("one"));
+    writer.Add("b.txt", Bytes("two"));
+    writer.Add("../escape.txt", Bytes("refused"));
+    // The chunk's length field claims 5 bytes of a zlib stream that is not one.
+    writer.Add("bad.bin", Bytes("0123456789")).rawData =
+        std::vector<uint8_t>{5, 0, 0, 0, 'n', 'o', 'z', 'i', 'p'};
+    writer.Add("sum.txt", Bytes("three")).checksum = 1;
+    Open(WritePak(sandbox.Work(), "mixed.pak", writer));
+    services.nextFolder = sandbox.Work().Path() + "/out";
+    form->ExtractAll();
+    WaitForJobs();
+    EXPECT_EQ(ReadFile(sandbox.Work().Path() + "/out/sum.txt"), "three");
+    const LogLine summary = Log().back();
+    EXPECT_TRUE(summary.red);
+    EXPECT_EQ(summary.text.rfind("Extract All To: 3 of 5 files, ", 0), 0u) << summary.text;
+    EXPECT_NE(summary.text.find(", 3 failed"), std::string::npos) << summary.text;
+}
+
 TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
     twVX9::PakWriter writer(0);
     for (int i = 0; i < 3000; ++i) writer.Add("f" + std::to_string(i), Bytes("data"));

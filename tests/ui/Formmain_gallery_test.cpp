@@ -53,11 +53,14 @@ class Gallery : public ::testing::Test {
         ASSERT_FALSE(form->Files().Gallery().Thumbnails().Pending())
             << "thumbnails still missing after 20 s";
     }
-    // Lets the event loop run for a while, whatever comes.
-    static void Idle(int ms) {
+    // Lets the event loop run until every job, the dropped ones too, has ended and handed back
+    // all it made.
+    void WaitForEveryJob() const {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (form->Files().Gallery().Thumbnails().Working() && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        ASSERT_FALSE(form->Files().Gallery().Thumbnails().Working()) << "a thumbnail job still running after 20 s";
     }
     std::string ToolTip(const std::string& name) const {
         QAbstractItemView* view = form->Files().List()->IconView();
@@ -231,7 +234,7 @@ TEST_F(Gallery, LeavingTheFolderMidFillCancelsItAndNothingOfItLands) {
     ASSERT_TRUE(form->Files().Gallery().Thumbnails().Pending());
     ASSERT_TRUE(SelectFolder(*form, "small/"));
     Wait();
-    Idle(300);  // whatever the old job still makes goes to the cache, not to these rows
+    WaitForEveryJob();  // whatever the old job still made went to the cache, not to these rows
     EXPECT_EQ(Count(), 2);
     EXPECT_TRUE(HasThumbnail("a.png"));
     EXPECT_TRUE(HasThumbnail("b.png"));

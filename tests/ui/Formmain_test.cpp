@@ -85,7 +85,7 @@ class FormMainTest : public ::testing::Test {
 };
 
 std::string Caption(const std::string& fileName) {
-    return fileName + " - Tovrel v1.00 (build: " + GetBuildStamp() + ")";
+    return fileName + " - Tovrel v" + TOVREL_DISPLAY_VERSION + " (build: " + GetBuildStamp() + ")";
 }
 
 void ExpectNoArchiveShown(TForm_Main& f) {

@@ -1,24 +1,12 @@
-#include "cli/Extractor.h"
-
+// tovrel-cli extract: the command-line front of the core's extraction job.
 #include "archive/Vx9pakfile.h"
 #include "cli/Commands.h"
-#include "cli/Inspect.h"
+#include "cli/Diff.h"
 #include "cli/Progress.h"
 #include "cli/Selection.h"
-#include "jobs/Validatejob.h"
+#include "jobs/Extractjob.h"
 
 namespace twCli {
-
-std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
-                                        const std::vector<int>& entries,
-                                        std::vector<std::string>* skipped) {
-    twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, entries);
-    for (const twJobs::EntryResult& s : plan.skipped) {
-        skipped->push_back(TextField(archive.GetEntry(s.index).GetPath()) +
-                           ": skipped: " + s.reason);
-    }
-    return std::move(plan.files);
-}
 
 int RunExtract(const ExtractOptions& options, CommandIo& io) {
     twVX9::vxPakFile archive;
@@ -66,8 +54,6 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         options.keep ? twJobs::ExistingFiles::Keep : twJobs::ExistingFiles::Replace);
     progress.Finish();
 
-    size_t notDone = 0;
-    size_t kept = 0;
     for (const twJobs::EntryResult& e : result.entries) {
         const std::string path = TextField(archive.GetEntry(e.index).GetPath());
         switch (e.status) {
@@ -77,12 +63,10 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
             case twJobs::EntryStatus::WriteFailed:
                 // A job stopped by its output (a full disk) says so once, below.
                 if (result.fatal.empty()) io.err << path << ": " << e.reason << "\n";
-                ++notDone;
                 failed = true;
                 break;
             case twJobs::EntryStatus::Unreadable:
                 io.err << path << ": " << EntryProblemText(e, "") << "\n";
-                ++notDone;
                 failed = true;
                 break;
             case twJobs::EntryStatus::Mismatch:
@@ -95,11 +79,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
             case twJobs::EntryStatus::Kept:
                 // Asked for: the run has not failed.
                 if (!options.quiet) io.err << path << ": skipped: already there\n";
-                ++notDone;
-                ++kept;
                 break;
             default:
-                ++notDone;
                 failed = true;
                 break;
         }
@@ -110,47 +91,13 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         return kExitFailed;
     }
     if (!options.quiet) {
-        io.err << "Extracted " << (plan.files.size() - notDone) << " of " << chosen.size()
-               << " entries to " << options.outputFolder;
-        if (kept) io.err << ", " << kept << " left as they were";
+        const twJobs::JobSummary counts = twJobs::Summarize(result);
+        io.err << "Extracted " << counts.Written() << " of " << chosen.size() << " entries to "
+               << options.outputFolder;
+        if (counts.kept) io.err << ", " << counts.kept << " left as they were";
         io.err << "\n";
     }
     return failed ? kExitFailed : kExitOk;
-}
-
-int RunValidate(const ValidateOptions& options, CommandIo& io) {
-    twVX9::vxPakFile archive;
-    if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
-    bool failed = false;
-    const std::vector<int> chosen = NamedOrAllEntries(archive, options.entries, io, &failed);
-
-    Progress progress(io.progress ? &io.err : nullptr, "validate", chosen.size());
-    const twJobs::JobResult result =
-        twJobs::RunValidation(archive, chosen, ControlFor(options.jobs, progress));
-    progress.Finish();
-
-    size_t mismatches = 0;
-    size_t unreadable = 0;
-    for (const twJobs::EntryResult& e : result.entries) {
-        const std::string path = TextField(archive.GetEntry(e.index).GetPath());
-        if (e.status == twJobs::EntryStatus::Mismatch) {
-            ++mismatches;
-            io.out << "mismatch\t" << e.index << '\t' << path << '\t' << e.stored << '\t'
-                   << e.computed << '\n';
-        } else if (e.status == twJobs::EntryStatus::Unreadable) {
-            ++unreadable;
-            io.out << "unreadable\t" << e.index << '\t' << path << '\t' << e.reason;
-            if (!e.detail.empty()) io.out << '\t' << TextField(e.detail);
-            io.out << '\n';
-        }
-    }
-    if (!result.fatal.empty()) {
-        io.err << TextField(result.fatal) << "\n";
-        failed = true;
-    }
-    io.out << "checked " << chosen.size() << " entries: " << mismatches << " mismatched, "
-           << unreadable << " unreadable\n";
-    return failed || mismatches || unreadable ? kExitFailed : kExitOk;
 }
 
 }  // namespace twCli

@@ -1,5 +1,3 @@
-#include "cli/Extractor.h"
-
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -21,11 +19,6 @@ using namespace twVX9;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every regular file under root, as "relative/path=content".
 std::vector<std::string> FilesUnder(const fs::path& root) {
     std::vector<std::string> files;
@@ -41,45 +34,6 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
 }
 
 }  // namespace
-
-TEST(OutputComponents, HostileNames) {
-    struct Case {
-        std::string path;
-        std::vector<std::string> parts;  // empty: refused
-    } cases[] = {
-        {"a/b/c.txt", {"a", "b", "c.txt"}},
-        {"a\\b\\c.txt", {"a", "b", "c.txt"}},
-        {"/abs/x", {"abs", "x"}},  // a leading separator stays inside
-        {"\\abs\\x", {"abs", "x"}},
-        {"a//b/", {"a", "b"}},  // empty parts dropped
-        {"./a/./b", {"a", "b"}},
-        {"../x", {}},
-        {"..\\x", {}},
-        {"a/../../x", {}},
-        {"a/..", {}},
-        {"..", {}},
-        {".", {}},
-        {"", {}},
-        {"///", {}},
-        {"c:x", {}},
-        {"c:\\windows\\x", {}},
-        {"a/b:stream", {}},
-        {std::string("a\0/../x", 7), {}},  // a NUL would cut the name short
-        {"a/\x01name", {}},
-        {"...",
-         kOnWindows ? std::vector<std::string>{} : std::vector<std::string>{"..."}},  // just a name
-        {"..a/b..", kOnWindows ? std::vector<std::string>{}  // Windows drops a trailing dot
-                               : std::vector<std::string>{"..a", "b.."}},
-    };
-    for (const Case& c : cases) {
-        std::string reason;
-        EXPECT_EQ(twCli::OutputComponents(c.path, &reason), c.parts) << c.path;
-        EXPECT_EQ(reason.empty(), !c.parts.empty()) << c.path;
-    }
-    std::string reason;
-    EXPECT_TRUE(twCli::OutputComponents(std::string("..\0x", 4), &reason).empty());
-    EXPECT_TRUE(twCli::OutputComponents(std::string("x/.\0", 4), &reason).empty());
-}
 
 // Each kind of hostile name, extracted for real: nothing may appear outside the output folder.
 TEST(Extract, HostileNamesStayInside) {
@@ -231,22 +185,6 @@ TEST(Extract, NamedEntriesAndFolders) {
     EXPECT_NE(r.err.find("No entry missing"), std::string::npos);
     EXPECT_EQ(FilesUnder(dir.File("n")),
               (std::vector<std::string>{"other/d=other/d", "top.txt=top.txt"}));
-}
-
-TEST(PlanExtraction, FirstEntryWinsAClash) {
-    TempDir dir;
-    PakWriter writer(0);
-    for (const char* p : {"a", "a/b", "x/y", "x", "x\\y", "/x/y", "z"}) writer.Add(p, Bytes(p));
-    const std::string pak = dir.File("c.pak");
-    ASSERT_TRUE(writer.WriteTo(pak));
-    vxPakFile archive;
-    ASSERT_TRUE(archive.Open(pak));
-    std::vector<std::string> skipped;
-    const auto plan = twCli::PlanExtraction(archive, {0, 1, 2, 3, 4, 5, 6}, &skipped);
-    std::vector<int> kept;
-    for (const auto& p : plan) kept.push_back(p.index);
-    EXPECT_EQ(kept, (std::vector<int>{0, 2, 6}));
-    EXPECT_EQ(skipped.size(), 4u);
 }
 
 namespace {
