@@ -35,6 +35,9 @@ OPTIONS=(
   -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_testlib=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
   -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF
+  # Qt's DirectWrite font engines are built only with Direct2D, yet their features stay on
+  # without it and the windows platform then links against what was never built: GDI fonts.
+  -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
   -DFEATURE_zstd=OFF -DFEATURE_androiddeployqt=OFF -DFEATURE_windeployqt=OFF
   # Debian's source leaves out the tablet header (wintab.h), so no tablet events.
   -DFEATURE_tabletevent=OFF
