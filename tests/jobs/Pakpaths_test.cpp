@@ -105,3 +105,17 @@ TEST(Pakpaths, MatchEntryExactlyThenByTheWindowsFolderRules) {
         EXPECT_EQ(one.candidates, c.candidates);
     }
 }
+
+TEST(Pakpaths, ArchiveFileNameIsOnePakExtensionInAnyCase) {
+    const struct {
+        std::string name;
+        bool archive;
+    } cases[] = {
+        {"data.pak", true},   {"DATA.PAK", true}, {"a.b.Pak", true},    {".pak", true},
+        {"data.pak2", false}, {"data.pa", false}, {"datapak", false},   {"data.pak.txt", false},
+        {"", false},          {"pak", false},     {"data.pAk ", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsArchiveFileName(c.name), c.archive) << c.name;
+    EXPECT_EQ(FileNameExtension("notes.Txt"), ".Txt");
+    EXPECT_EQ(FileNameExtension("README"), "");
+}
