@@ -18,10 +18,12 @@
 #include "support/Namematch.h"
 #include "support/Platform.h"
 #include "ui/Archivesession.h"
+#include "ui/Entrycommands.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
 #include "ui/Jobtracker.h"
+#include "ui/Statustotals.h"
 #include "ui/Uiservices.h"
 
 class TFolderTreePanel;
@@ -70,12 +72,6 @@ class TForm_Main : public QMainWindow {
     void LoadSystemIcons();
     void ApplyViewStyle(bool gallery);
 
-    // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
-    // file the user picks (saveAs true), then open it with its application when asked.
-    // The entry is read on a thread of its own while the window goes on; its boxes and log
-    // lines come when it has been read. One entry is read at a time: a command asked for
-    // meanwhile is refused with a log line.
-    void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
     // True from the start of Validate File, Save File or extract and open until its outcome has
     // been shown.
     bool ReadingEntry() const { return tracker->ReadingEntry(); }
@@ -129,15 +125,9 @@ class TForm_Main : public QMainWindow {
     // The window of validation results, null until a validation has ended.
     TForm_ValidationResults* ValidationResults() const { return tracker->ValidationResults(); }
     // Selects the entry of a validation result in its folder, if the archive it indexes is
-    // still the one open (archiveSerial); otherwise says so in the log. False when nothing
-    // was selected.
+    // still the one open (serial) or its file opened again with that entry; otherwise says so
+    // in the log. False when nothing was selected.
     bool ShowValidatedEntry(uint64_t serial, int entryIndex);
-    // Commands on many entries (the destination folder comes from the folder dialog).
-    void ExtractSelectedTo();
-    void ExtractFolderTo();
-    void ExtractAll();
-    void ValidateFolder();
-    void ValidateAll();
 
     // The Parts' named controls, menus and actions. They point into the layout; the window
     // owns them all, and none of them is ever replaced.
@@ -170,9 +160,6 @@ class TForm_Main : public QMainWindow {
     QAction* const Popup_CopyPath;
     QAction* const ClearLog1;
 
-    // The save dialog; its file name is kept from one save to the next.
-    TFileDialogRequest SaveDialog_SaveFile;
-
     // Image lists.
     TImageList ImageList_LargeIcons{128, 128};
     TImageList ImageList_SmallIcons{16, 16};
@@ -189,11 +176,6 @@ class TForm_Main : public QMainWindow {
     void GalleryView1Click();
     void TreeView_FoldersChange();
     void ListView_FilesChange();
-    void ListView_FilesDblClick();
-    void Button_CopyPathClick();
-    void SaveFile1Click();
-    void ValidateFile1Click();
-    void OpenCacheFolder1Click();
     void About1Click();
     void FormResize();
 
@@ -229,8 +211,10 @@ class TForm_Main : public QMainWindow {
     void ShowClosed();
     // The views' archive from here on.
     void SetSnapshot(ArchiveSnapshot value);
-    // The shown archive, for a job that keeps it while it runs.
-    std::shared_ptr<const twVX9::vxPakFile> SharedArchive() const;
+    // What the entry commands act on: the list's selection and the tree's folder.
+    TEntryCommands::Selection EntrySelection();
+    // Shift+F10: the context menu of the control with the focus.
+    void ContextMenuOfFocus();
     // Open, Reload, Close and File > Recent: enabled as the session and the archive allow.
     void SetOpenCommandsEnabled();
     // The entry of a shown row, null when out of range.
@@ -243,26 +227,8 @@ class TForm_Main : public QMainWindow {
     void CountShownRows();
     // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
-    // The archive's own folder in the cache folder, ending with the separator.
-    twPlatform::OutputFolder CacheFolderOfArchive() const;
-    // The entry commands on one entry, by its index.
-    void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
-    // The outcome of an entry read, in boxes and log lines.
-    void ReportExtraction(const twJobs::EntryResult& result, int index, const std::string& name,
-                          const std::string& rawName, const std::string& destPath, uint64_t serial,
-                          bool openAfterExtract);
-    void ReportValidation(const twJobs::EntryResult& result, const QString& name);
-    // Entry commands on many entries.
-    std::string ChooseDestination(const std::string& title);
-    void ExtractEntries(std::vector<int> entries, const std::string& title);
-    void ValidateEntries(std::vector<int> entries, const std::string& title);
-    void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
-    // Writes the dragged entries into the archive's cache folder (keeping their folders) and
-    // returns the URLs of the files written; none, with a red log line, for a selection too
-    // large to drag.
-    QList<QUrl> ExtractForDrag(const std::vector<intptr_t>& rows);
 
     std::vector<std::string> commandLine;
     TArchiveSession* session;
@@ -285,13 +251,12 @@ class TForm_Main : public QMainWindow {
     NameFilter filter;
     bool searchWholeArchive = false;
     bool showingSearch = false;  // the list holds whole-archive hits
-    std::string lastExtractFolder;
-    int shownCount = -1;
-    uint64_t shownBytes = 0;
-    bool filling = false;  // a fill or filter is under way: selection changes skip the status
+    bool filling = false;        // a fill or filter is under way: selection changes skip the status
     // Everything in the background: the open, the entry read, the jobs.
     TFolderTreePanel* folderTree;
     TJobTracker* tracker;
+    TEntryCommands* commands;         // the commands on entries
+    TStatusTotals totals;             // the status bar's totals
     TRecentArchivesMenu* recentMenu;  // File > Recent
     TGalleryThumbnails* thumbnails;
     QTimer* galleryPriority;                  // the rows on screen first, after a scroll

@@ -33,24 +33,11 @@ namespace fs = std::filesystem;
 
 class BrowseServices : public FakeUiServices {
   public:
-    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override {
-        folderTitles.push_back(title);
-        return nextFolder;
-    }
-    bool Confirm(QWidget*, const std::string& text, const std::string&,
-                 const std::string&) override {
-        confirmations.push_back(text);
-        return confirmAnswer;
-    }
     bool OpenLocalPath(const std::string& path) override {
         FakeUiServices::OpenLocalPath(path);
         return desktopOpens;
     }
-    std::string nextFolder;
-    bool confirmAnswer = false;
     bool desktopOpens = true;
-    std::vector<std::string> folderTitles;
-    std::vector<std::string> confirmations;
 };
 
 class Browse : public ::testing::Test {
@@ -167,7 +154,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     // A hit acts as a row of its folder does.
     form->ListView_Files->SetItemIndex(1);
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "levels/one/ui_02.png");
-    form->ListView_FilesDblClick();
+    Trigger(*form, "Popup_Open1");
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
               std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
@@ -317,7 +304,7 @@ TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {
     EXPECT_EQ(form->Label_CurrentFilePath->text().toStdString(), "x/\\u202Egnp.exe");
 
     Select("/", "bad\\xFF.txt");
-    form->ListView_FilesDblClick();
+    Trigger(*form, "Popup_Open1");
     FinishEntryRead(*form);
     const std::string written = sandbox.CacheFolder() + "data.pak/bad\\xFF.txt";
     EXPECT_EQ(ReadFile(written), "c");
@@ -342,12 +329,12 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool",
                              "tool.py", "build.sh", "icon.svg", "report.docm"}) {
         SCOPED_TRACE(name);
-        services.confirmations.clear();
+        services.confirms.clear();
         Select("/", name);
-        form->ListView_FilesDblClick();
+        Trigger(*form, "Popup_Open1");
         FinishEntryRead(*form);
         EXPECT_TRUE(services.openedPaths.empty());
-        EXPECT_EQ(services.confirmations.size(), 1u);
+        EXPECT_EQ(services.confirms.size(), 1u);
         EXPECT_TRUE(Log().back().red);
         EXPECT_NE(Log().back().text.find("did not open it"), std::string::npos);
     }
@@ -355,7 +342,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     services.confirmAnswer = true;
     services.nextSaveFile = sandbox.Work().File("saved.exe");
     Select("/", "setup.exe");
-    form->ListView_FilesDblClick();
+    Trigger(*form, "Popup_Open1");
     FinishEntryRead(*form);
     EXPECT_EQ(ReadFile(sandbox.Work().File("saved.exe")), "MZ");
     EXPECT_TRUE(services.openedPaths.empty());
@@ -363,7 +350,7 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     // A failed open by the desktop is a failure, not "opened".
     services.desktopOpens = false;
     Select("/", "notes.txt");
-    form->ListView_FilesDblClick();
+    Trigger(*form, "Popup_Open1");
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths.size(), 1u);
     EXPECT_TRUE(Log().back().red);
@@ -374,7 +361,7 @@ TEST_F(Browse, ExtractAllRunsOffTheGuiThreadKeepsFoldersAndSummarises) {
     Open(Sample(sandbox.Work()));
     const std::string out = sandbox.Work().Path() + "/out";
     services.nextFolder = out;
-    form->ExtractAll();
+    Trigger(*form, "ExtractAll1");
     EXPECT_TRUE(form->Jobs().Busy());
     WaitForJobs();
     EXPECT_EQ(ReadFile(out + "/levels/one/ui_02.png"), "g");
@@ -391,8 +378,8 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
     for (int i = 0; i < 3000; ++i) writer.Add("f" + std::to_string(i), Bytes("data"));
     writer.Add("bad.bin", Bytes("abc")).checksum = 1;
     Open(WritePak(sandbox.Work(), "data.pak", writer));
-    form->ValidateAll();
-    form->ValidateAll();
+    Trigger(*form, "ValidateAll1");
+    Trigger(*form, "ValidateAll1");
     EXPECT_EQ(form->Jobs().QueuedCount(), 1);
     WaitForJobs();
     std::vector<LogLine> lines = Log();
@@ -410,7 +397,7 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
         for (int i = 0; i < 32; ++i)
             big.Add("g" + std::to_string(i), std::vector<uint8_t>(size, 7));
         Open(WritePak(sandbox.Work(), "big" + std::to_string(size) + ".pak", big));
-        form->ValidateAll();
+        Trigger(*form, "ValidateAll1");
         form->Jobs().CancelCurrent();
         WaitForJobs();
         cancelled = form->LastJobResult().cancelled;

@@ -14,6 +14,7 @@
 
 #include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
@@ -28,21 +29,24 @@ class WindowFaults : public ::testing::Test {
     void Select(const std::string& folder, const std::string& name) {
         SelectFile(*form, folder, name);
     }
-    // What a drag of the selected rows hands over: the list's own mime data, as a drag asks
-    // for it.
+    // What a drag of the selected rows hands over. The list's own mime data, as a drag asks
+    // for it, holds nothing at once (the window does not wait for the files to be written);
+    // the files are handed to the drag once the job has written them.
     std::vector<std::string> DragSelected() {
         QAbstractItemView* view = form->ListView_Files->ReportView();
         const std::unique_ptr<QMimeData> mime(
             view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+        EXPECT_EQ(mime, nullptr);
+        FinishJobs(*form);
         std::vector<std::string> paths;
-        if (!mime) return paths;
-        for (const QUrl& url : mime->urls()) paths.push_back(url.toLocalFile().toStdString());
+        if (services.dragged.empty()) return paths;
+        for (const QUrl& url : services.dragged.back()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+        services.dragged.clear();
         return paths;
     }
-    LogLine LastLine() const {
-        const auto lines = LogLines(form->RichEdit_Log);
-        return lines.empty() ? LogLine{"", false, false} : lines.back();
-    }
+    LogLine LastLine() const { return LastLogLine(form->RichEdit_Log); }
 
     Sandbox sandbox;
     FakeUiServices services;
@@ -65,7 +69,7 @@ TEST_F(WindowFaults, Fault2DoubleClickReplacesPlantedLinksInsteadOfWritingThroug
 
     for (const char* name : {"soft.txt", "hard.txt"}) {
         Select("/", name);
-        form->ListView_FilesDblClick();
+        Trigger(*form, "Popup_Open1");
         FinishEntryRead(*form);
         EXPECT_TRUE(services.messages.empty()) << services.messages[0].text;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(cache + name)));
@@ -83,7 +87,7 @@ TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
     for (const char* name : {"bell\x07.txt", "del\x7F"}) {
         services.messages.clear();
         Select("/", DisplayText(name));
-        form->ListView_FilesDblClick();
+        Trigger(*form, "Popup_Open1");
         FinishEntryRead(*form);
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
@@ -108,7 +112,7 @@ TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
-              "Unable to create " + alias + " (it is the open PAK file)");
+              "x.bin: Unable to create " + alias + " (it is the open PAK file)");
     EXPECT_EQ(ReadFile(pak), before);
     EXPECT_EQ(ReadFile(alias), before);
 }
@@ -119,7 +123,7 @@ TEST_F(WindowFaults, Fault10ExtractLogsAMismatchInRed) {
     writer.Add("sum.txt", Bytes("data")).checksum = 42;
     Open(WritePak(sandbox.Work(), "data.pak", writer));
     Select("/", "sum.txt");
-    form->ListView_FilesDblClick();
+    Trigger(*form, "Popup_Open1");
     FinishEntryRead(*form);
     const std::string target = sandbox.CacheFolder() + "data.pak/sum.txt";
     EXPECT_EQ(ReadFile(target), "data");
