@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,17 +31,14 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <unordered_map>
 
 #include "archive/Pakpaths.h"
 #include "images/Assetimage.h"
 #include "images/Bitmaphelpers.h"
-#include "jobs/Extractjob.h"
 #include "jobs/Previewjob.h"
 #include "jobs/Thumbnailjob.h"
-#include "jobs/Validatejob.h"
 #include "support/App.h"
 #include "support/Appinfo.h"
 #include "support/Displaytext.h"
@@ -67,7 +63,6 @@
 #include "ui/Previewpane.h"
 #include "ui/Recentarchives.h"
 #include "ui/Richedithelpers.h"
-#include "ui/Safeopen.h"
 #include "ui/Texts.h"
 #include "ui/Uiservices.h"
 #include "ui/Validationresults.h"
