@@ -180,4 +180,19 @@ EntryTotals TotalsOf(const vxPakFile& archive, const std::vector<int>& entries) 
     return totals;
 }
 
+std::string FileNameExtension(const std::string& fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    return dot == std::string::npos ? std::string() : fileName.substr(dot);
+}
+
+bool IsArchiveFileName(const std::string& fileName) {
+    const std::string extension = FileNameExtension(fileName);
+    if (extension.size() != 4) return false;
+    std::string lower = extension;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower == ".pak";
+}
+
 }  // namespace twVX9

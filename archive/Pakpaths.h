@@ -58,6 +58,12 @@ std::vector<int> EntriesUnderFolder(const vxPakFile& archive, const std::string&
 // Every entry index, in directory order.
 std::vector<int> AllEntries(const vxPakFile& archive);
 
+// The extension of a file name: from its last "." on (".pak"), "" when it has none.
+std::string FileNameExtension(const std::string& fileName);
+// True when a file of this name is taken as an archive (a dropped file): its extension is
+// ".pak" in any letter case.
+bool IsArchiveFileName(const std::string& fileName);
+
 // How many entries are files (not empty) and how many bytes they declare (a negative size
 // counts as none).
 struct EntryTotals {

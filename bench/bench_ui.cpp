@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -356,7 +357,7 @@ void BM_EventLoopGapWhileValidating(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         EventLoopGap gaps;
-        form.ValidateAll();
+        form.findChild<QAction*>("ValidateAll1")->trigger();
         while (form.Jobs().Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         worst = std::max(worst, static_cast<double>(gaps.Largest()));
@@ -418,7 +419,7 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     const auto extractAll = [&form] {
         QEventLoop waiting;
         QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);
-        form.ExtractAll();
+        form.findChild<QAction*>("ExtractAll1")->trigger();
         if (form.Jobs().Busy()) waiting.exec();
     };
     double window = 0, cli = 0;

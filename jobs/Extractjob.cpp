@@ -74,6 +74,12 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
     return plan;
 }
 
+std::string OutputPathOf(const twPlatform::OutputFolder& outputFolder, const PlannedFile& file) {
+    twPlatform::OutputFolder inside = outputFolder;
+    inside.below.insert(inside.below.end(), file.components.begin(), file.components.end());
+    return inside.Text();
+}
+
 namespace {
 
 bool DiskIsFull(int errorNumber) {

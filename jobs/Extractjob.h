@@ -30,6 +30,10 @@ struct ExtractPlan {
 // already takes, as a file or as a folder: the first entry wins, whatever the threads do later.
 ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries);
 
+// The path of a planned file inside outputFolder, in the platform's terms (its parts joined
+// with the platform's separator), as RunExtraction writes it.
+std::string OutputPathOf(const twPlatform::OutputFolder& outputFolder, const PlannedFile& file);
+
 // What extraction does where something is already at an entry's path.
 enum class ExistingFiles {
     Replace,  // the entry's file takes its place (a link there is replaced, never followed)

@@ -457,7 +457,6 @@ void TFileListPanel::CountShownRows() {
     shownBytes = 0;
     shownCount = static_cast<uint64_t>(list->Count());
     list->ForEachShownData([this](intptr_t entry) {
-        const int32_t size = snapshot->archive.GetEntry(static_cast<int>(entry)).GetSize();
-        if (size > 0) shownBytes += static_cast<uint64_t>(size);
+        shownBytes += snapshot->archive.GetEntry(static_cast<int>(entry)).DeclaredBytes();
     });
 }

@@ -1,12 +1,13 @@
 #include "ui/Formmain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +53,7 @@
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Entrycommands.h"
 #include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formabout.h"
@@ -74,9 +76,6 @@ using twVX9::vxPakFile;
 
 namespace {
 
-// The most a drag writes before it starts.
-constexpr size_t kDragMaxEntries = 1000;
-constexpr uint64_t kDragMaxBytes = 512ull * 1024 * 1024;
 // The program's icon: the installed theme's, else a drawn one.
 QIcon ProgramIcon() {
     const QIcon themed = QIcon::fromTheme("example.tarnwell.Tovrel");
@@ -135,14 +134,14 @@ TForm_Main::TForm_Main(UiServices& uiServices, std::vector<std::string> args, QW
       session(new TArchiveSession(this)),
       folderTree(new TFolderTreePanel(ui.folders, ui.treePopup, this)),
       tracker(new TJobTracker(ui, this)),
+      commands(new TEntryCommands(uiServices, *tracker, this, EntrySelection())),
+      totals(ui.statusFolder, ui.statusSelection, ui.statusArchive),
       recentMenu(new TRecentArchivesMenu(ui.recentMenu, this)),
       files(new TFileListPanel(ui.filter, ui.wholeArchive, ui.files, this)),
       preview(new TPreviewPane(uiServices, ui.horizontal)) {
     setObjectName("Form_Main");
     setWindowTitle("Form_Main");
     setWindowIcon(ProgramIcon());
-    SaveDialog_SaveFile.title = tr("Save File").toStdString();
-    SaveDialog_SaveFile.confirmOverwrite = false;
     ui.horizontal->addWidget(preview);
     ui.horizontal->setStretchFactor(2, 0);
     preview->hide();
@@ -164,12 +163,7 @@ void TForm_Main::ConnectActions() {
     connect(a.openPAK, &QAction::triggered, this, &TForm_Main::OpenPAK1Click);
     connect(a.reloadPAK, &QAction::triggered, this, &TForm_Main::ReloadPAK1Click);
     connect(a.closePAK, &QAction::triggered, this, &TForm_Main::ClosePAK1Click);
-    connect(a.saveFile, &QAction::triggered, this, &TForm_Main::SaveFile1Click);
-    connect(a.validateFile, &QAction::triggered, this, &TForm_Main::ValidateFile1Click);
-    connect(a.extractAll, &QAction::triggered, this, &TForm_Main::ExtractAll);
-    connect(a.validateAll, &QAction::triggered, this, &TForm_Main::ValidateAll);
     connect(a.exit, &QAction::triggered, this, &TForm_Main::Close1Click);
-    connect(a.openCacheFolder, &QAction::triggered, this, &TForm_Main::OpenCacheFolder1Click);
     connect(a.expandTree, &QAction::triggered, this, &TForm_Main::ExpandTree1Click);
     connect(a.galleryView, &QAction::triggered, this, &TForm_Main::GalleryView1Click);
     connect(a.find, &QAction::triggered, files, &TFileListPanel::FocusFilter);
@@ -178,28 +172,21 @@ void TForm_Main::ConnectActions() {
     connect(a.copyPreviewImage, &QAction::triggered, preview, &TPreviewPane::CopyPicture);
     connect(a.goToOffset, &QAction::triggered, this, [this] { preview->GoToOffset(this); });
     connect(a.about, &QAction::triggered, this, &TForm_Main::About1Click);
-    connect(a.open, &QAction::triggered, this, [this] { ExtractSelectedEntry(false, true); });
-    connect(a.extractTo, &QAction::triggered, this, &TForm_Main::ExtractSelectedTo);
-    connect(a.copyPath, &QAction::triggered, this, &TForm_Main::Button_CopyPathClick);
-    connect(a.showInFolder, &QAction::triggered, this, &TForm_Main::ShowSelectedInFolder);
-    connect(a.extractFolderTo, &QAction::triggered, this, &TForm_Main::ExtractFolderTo);
-    connect(a.validateFolder, &QAction::triggered, this, &TForm_Main::ValidateFolder);
+    // The commands on entries: each action to its slot.
+    commands->Connect(a);
+    connect(a.contextMenu, &QAction::triggered, this, &TForm_Main::ContextMenuOfFocus);
 
-    connect(Button_CopyPath, &QPushButton::clicked, this, &TForm_Main::Button_CopyPathClick);
+    connect(Button_CopyPath, &QPushButton::clicked, commands, &TEntryCommands::CopyPath);
     connect(folderTree, &TFolderTreePanel::FolderChosen, this, &TForm_Main::TreeView_FoldersChange);
     connect(files, &TFileListPanel::SelectionChanged, this, &TForm_Main::UpdateStatus);
     connect(files, &TFileListPanel::CurrentEntryChanged, this, &TForm_Main::FileChanged);
     // Double-click and Enter open the focused row's file.
-    connect(files, &TFileListPanel::EntriesActivated, this,
-            [this] { ExtractSelectedEntry(false, true); });
-    connect(files, &TFileListPanel::DragRequested, this,
-            [this](const std::vector<int>& entries, QList<QUrl>* urls) {
-                *urls = ExtractForDrag(entries);
-            });
-    connect(files, &TFileListPanel::ContextMenuRequested, this, [this](const QPoint& pos) {
-        ui.actions.showInFolder->setVisible(files->ShowingSearch());
-        ui.filesPopup->popup(pos);
-    });
+    connect(files, &TFileListPanel::EntriesActivated, commands, &TEntryCommands::OpenCurrent);
+    // The drag gets its files once a job has written them: nothing is handed over at once.
+    connect(files, &TFileListPanel::DragRequested, commands,
+            [this](const std::vector<int>& entries, QList<QUrl>*) { commands->DragOut(entries); });
+    connect(files, &TFileListPanel::ContextMenuRequested, this,
+            [this](const QPoint& pos) { ui.filesPopup->popup(pos); });
 
     // Ctrl+A selects every row while the list has the focus.
     auto* selectAll = ui.actions.selectAll;
@@ -310,6 +297,16 @@ void TForm_Main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Files being extracted are not given up without asking.
+    if (!closed && tracker->Jobs().Busy() &&
+        tracker->Jobs().RunningKind() == TJobRequest::Kind::Extract &&
+        !services.Confirm(
+            this,
+            tr("Files are still being extracted. Quit and stop the extraction?").toStdString(),
+            tr("Quit").toStdString(), tr("Quit").toStdString())) {
+        event->ignore();
+        return;
+    }
     if (!closed) {
         closed = true;
         FormClose();
@@ -339,7 +336,8 @@ void TForm_Main::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         // Only files of this machine count; anything else makes the drop hold no file.
         if (!url.isLocalFile()) return;
-        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        // File names are UTF-8 on every system the window runs on.
+        paths.push_back(url.toLocalFile().toStdString());
     }
     event->acceptProposedAction();
     DropFiles(paths);
@@ -349,13 +347,9 @@ void TForm_Main::DropFiles(const std::vector<std::string>& paths) {
     if (paths.size() != 1) return;
     const std::string& path = paths.front();
     const std::string name = ExtractFileSystemName(path);
-    const size_t dot = name.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::string upper = extension;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper != ".PAK") {
+    if (!twVX9::IsArchiveFileName(name)) {
         LogError(tr("Cannot open dropped file %1 (%2 files are not supported)")
-                     .arg(Shown(path), Shown(extension))
+                     .arg(Shown(path), Shown(twVX9::FileNameExtension(name)))
                      .toStdString());
         return;
     }
@@ -461,8 +455,33 @@ void TForm_Main::ShowOpened(const ArchiveSnapshot& opened) {
 
 void TForm_Main::SetSnapshot(ArchiveSnapshot value) {
     snapshot = std::move(value);
+    commands->SetSnapshot(snapshot);
+    commands->UpdateEnabled(ui.actions);
     tracker->SetShownArchive(snapshot->serial);
     files->SetSnapshot(snapshot);
+}
+
+TEntryCommands::Selection TForm_Main::EntrySelection() {
+    TEntryCommands::Selection on;
+    on.entries = [this] { return files->SelectedEntries(); };
+    on.current = [this] { return files->CurrentEntry(); };
+    on.folder = [this] { return GetSelectedFolderPath(); };
+    on.shownPath = [this] { return Label_CurrentFilePath->text(); };
+    on.showInFolder = [this](int entry) { return ShowEntryInFolder(entry); };
+    return on;
+}
+
+void TForm_Main::ContextMenuOfFocus() {
+    // As the Menu key does: the context menu of the control with the focus, at its current item.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != this) return;
+    QPoint pos = target->rect().center();
+    if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
+        const QRect item = view->visualRect(view->currentIndex());
+        if (item.isValid()) pos = view->viewport()->mapTo(view, item.center());
+    }
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, target->mapToGlobal(pos));
+    QCoreApplication::sendEvent(target, &event);
 }
 
 void TForm_Main::SetOpenCommandsEnabled() {
@@ -472,6 +491,7 @@ void TForm_Main::SetOpenCommandsEnabled() {
     ui.actions.reloadPAK->setEnabled(idle && snapshot->IsOpen());
     ui.actions.closePAK->setEnabled(idle && snapshot->IsOpen());
     recentMenu->SetIdle(idle);
+    commands->UpdateEnabled(ui.actions);
 }
 
 void TForm_Main::CloseArchive() {
@@ -625,31 +645,12 @@ void TForm_Main::FileChanged(int entryIndex) {
 }
 
 void TForm_Main::UpdateStatus() {
-    const uint64_t shownCount = files->ShownCount();
-    const uint64_t shownBytes = files->ShownBytes();
-    const bool showingSearch = files->ShowingSearch();
-    uint64_t selectedBytes = 0;
-    const std::vector<int> selected = files->SelectedEntries();
-    for (int i : selected) {
-        const int32_t size = snapshot->archive.GetEntry(i).GetSize();
-        if (size > 0) selectedBytes += static_cast<uint64_t>(size);
-    }
-    const auto count = [](uint64_t n) {
-        return n == 1 ? tr("1 file") : tr("%1 files").arg(static_cast<qulonglong>(n));
-    };
-    const QString where = showingSearch ? tr("Found: %1, %2") : tr("Folder: %1, %2");
-    ui.statusFolder->setText(where.arg(count(shownCount), FormatByteSize(shownBytes)));
-    ui.statusSelection->setText(
-        tr("Selected: %1, %2").arg(count(selected.size()), FormatByteSize(selectedBytes)));
-    ui.statusArchive->setText(
-        snapshot->archive.IsOpen()
-            ? tr("Archive: %1, %2").arg(count(snapshot->files), FormatByteSize(snapshot->bytes))
-            : tr("No archive open"));
+    totals.Show(*snapshot, files->ShownCount(), files->ShownBytes(), files->ShowingSearch(),
+                files->SelectedEntries());
 }
 
 std::vector<std::string> TForm_Main::StatusTexts() const {
-    return {ui.statusFolder->text().toStdString(), ui.statusSelection->text().toStdString(),
-            ui.statusArchive->text().toStdString()};
+    return totals.Texts();
 }
 
 bool TForm_Main::ShowEntryInFolder(int entryIndex) {
@@ -664,18 +665,16 @@ bool TForm_Main::ShowEntryInFolder(int entryIndex) {
     return files->SelectEntry(entryIndex);
 }
 
-void TForm_Main::ShowSelectedInFolder() {
-    const int entry = files->CurrentEntry();
-    if (entry >= 0) ShowEntryInFolder(entry);
-}
-
 // ---- Archive and window commands ---------------------------------------------------------
 
 void TForm_Main::OpenPAK1Click() {
     OpenArchive(std::string());
 }
 void TForm_Main::ClosePAK1Click() {
+    const bool open = snapshot->IsOpen();
+    const QString path = Shown(snapshot->archive.GetFilePath());
     CloseArchive();
+    if (open) LogMessage(tr("Closed %1").arg(path).toStdString(), false);
 }
 void TForm_Main::ReloadPAK1Click() {
     ReloadArchive();
@@ -684,264 +683,20 @@ void TForm_Main::Close1Click() {
     close();
 }
 
-// ---- Entry commands ----------------------------------------------------------------------
-
-twPlatform::OutputFolder TForm_Main::CacheFolderOfArchive() const {
-    return ArchiveCacheFolder(DisplayText(snapshot->archive.GetFileName()));
-}
-
-void TForm_Main::ExtractSelectedEntry(bool saveAs, bool openAfterExtract) {
-    const int entry = files->CurrentEntry();
-    if (entry >= 0) ExtractEntry(entry, saveAs, openAfterExtract);
-}
-
-void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
-    const vxPakEntry& entry = snapshot->archive.GetEntry(index);
-    const std::string name = DisplayText(entry.GetFileName());
-    if (tracker->RefuseEntryRead(saveAs ? tr("Cannot save %1 while %2 is being read")
-                                        : tr("Cannot extract %1 while %2 is being read"),
-                                 Q(name))) {
-        return;
-    }
-    // The name the file takes: "" for one extraction would not keep (control characters,
-    // ".."), which the cache refuses and Save leaves to the user.
-    const std::string fileName = twJobs::CacheFileName(entry, nullptr);
-    std::string destPath;
-    twPlatform::OutputFolder destFolder("");
-
-    if (saveAs) {
-        SaveDialog_SaveFile.fileName =
-            ExtractPathFolder(SaveDialog_SaveFile.fileName, false) + fileName;
-        destPath = services.ChooseSaveFile(this, SaveDialog_SaveFile);
-        if (destPath.empty()) return;
-        SaveDialog_SaveFile.fileName = destPath;
-        destFolder = ExtractPathFolder(destPath, false);
-    } else {
-        // Made, and entered never through a link, as the file is written.
-        destFolder = CacheFolderOfArchive();
-        const std::string folder = destFolder.Text() + kPathSeparator;
-        if (fileName.empty()) {
-            const std::string error =
-                tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
-            services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
-                                 TMessageIcon::Error);
-            LogError(error);
-            return;
-        }
-        destPath = folder + fileName;
-    }
-
-    // Through a new temporary file renamed into place, never over the open archive.
-    const std::string rawName = entry.GetFileName();
-    const uint64_t serial = snapshot->serial;
-    tracker->StartEntryRead(
-        snapshot->archive, (saveAs ? tr("Saving %1...") : tr("Extracting %1...")).arg(Q(name)),
-        Q(name),
-        [index, destPath, destFolder](vxPakFile& own, const twJobs::JobControl& control) {
-            return twJobs::ExtractEntryToFolder(own, index, destFolder,
-                                                ExtractFileSystemName(destPath), control);
-        },
-        [this, index, name, rawName, destPath, serial,
-         openAfterExtract](const twJobs::EntryResult& result) {
-            ReportExtraction(result, index, name, rawName, destPath, serial, openAfterExtract);
-        });
-}
-
-void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
-                                  const std::string& name, const std::string& rawName,
-                                  const std::string& destPath, uint64_t serial,
-                                  bool openAfterExtract) {
-    if (result.status == twJobs::EntryStatus::NotRun) {
-        LogError(
-            tr("Stopped reading %1 because the PAK file was closed").arg(Q(name)).toStdString());
-        return;
-    }
-    if (result.status != twJobs::EntryStatus::Done &&
-        result.status != twJobs::EntryStatus::Mismatch) {
-        const std::string error = CoreText(result.reason).toStdString();
-        services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
-                             TMessageIcon::Error);
-        LogError(error);
-        return;
-    }
-    if (result.status == twJobs::EntryStatus::Mismatch) {
-        LogError(tr("File checksum (%1) does not match PAK checksum (%2) for %3")
-                     .arg(QString::number(result.computed), QString::number(result.stored),
-                          Shown(destPath))
-                     .toStdString());
-    }
-    if (!openAfterExtract) {
-        LogMessage(tr("Extracted %1 to %2").arg(Q(name), Shown(destPath)).toStdString(), false);
-        return;
-    }
-    const std::string refusal = ReasonNotToOpen(rawName, destPath);
-    if (!refusal.empty()) {
-        LogError(tr("Extracted %1 to %2 but did not open it: %3")
-                     .arg(Q(name), Shown(destPath), Q(refusal))
-                     .toStdString());
-        // The offer to save it stands while the archive it came from is still the one open.
-        if (serial == snapshot->serial &&
-            services.Confirm(this,
-                             tr("%1 was not opened: %2. Opening it would run it.\n\n"
-                                "Save it to a file instead?")
-                                 .arg(Q(name), Q(refusal))
-                                 .toStdString(),
-                             tr("Not opened").toStdString(), tr("Save File...").toStdString())) {
-            ExtractEntry(index, true, false);
-        }
-        return;
-    }
-    if (services.OpenLocalPath(destPath)) {
-        LogMessage(
-            tr("Extracted %1 to %2 and opened file").arg(Q(name), Shown(destPath)).toStdString(),
-            false);
-    } else {
-        LogError(tr("Extracted %1 to %2 but the desktop could not open it")
-                     .arg(Q(name), Shown(destPath))
-                     .toStdString());
-    }
-}
-
-void TForm_Main::SaveFile1Click() {
-    ExtractSelectedEntry(true, false);
-}
-
-void TForm_Main::Button_CopyPathClick() {
-    const std::string path = Label_CurrentFilePath->text().toStdString();
-    if (path.empty()) {
-        LogError(
-            tr("Cannot copy file to clipboard path because no file is selected").toStdString());
-        return;
-    }
-    services.SetClipboardText(path);
-    LogMessage(tr("Copied '%1' to clipboard").arg(Shown(services.GetClipboardText())).toStdString(),
-               true);
-}
-
-void TForm_Main::ValidateFile1Click() {
-    const int index = files->CurrentEntry();
-    if (index < 0) {
-        LogError(tr("Cannot validate file because no file is selected").toStdString());
-        return;
-    }
-    const QString name = Q(DisplayText(snapshot->archive.GetEntry(index).GetFileName()));
-    if (tracker->RefuseEntryRead(tr("Cannot validate %1 while %2 is being read"), name)) return;
-    // Read piece by piece: memory stays in the order of a chunk whatever the entry's size.
-    tracker->StartEntryRead(
-        snapshot->archive, tr("Validating %1...").arg(name), name,
-        [index](vxPakFile& own, const twJobs::JobControl& control) {
-            return twJobs::ValidateEntry(own, index, control);
-        },
-        [this, name](const twJobs::EntryResult& result) { ReportValidation(result, name); });
-}
-
-void TForm_Main::ReportValidation(const twJobs::EntryResult& result, const QString& name) {
-    if (result.status == twJobs::EntryStatus::NotRun) {
-        LogError(tr("Stopped reading %1 because the PAK file was closed").arg(name).toStdString());
-        return;
-    }
-    if (result.status == twJobs::EntryStatus::Unreadable) {
-        // No checksum of data that was never read.
-        const std::string error = CoreText(result.reason).toStdString();
-        services.ShowMessage(this, error, tr("Validate Failed").toStdString(), TMessageIcon::Error);
-        LogError(error);
-        return;
-    }
-    const uint32_t computed = result.computed;
-    const uint32_t stored = result.stored;
-    if (computed == stored) {
-        services.ShowMessage(this,
-                             tr("File checksum (%1) matches PAK checksum (%2)")
-                                 .arg(QString::number(computed), QString::number(stored))
-                                 .toStdString(),
-                             tr("Validate Successful").toStdString(), TMessageIcon::Information);
-    } else {
-        services.ShowMessage(this,
-                             tr("File checksum (%1) does not match PAK checksum (%2)")
-                                 .arg(QString::number(computed), QString::number(stored))
-                                 .toStdString(),
-                             tr("Validate Failed").toStdString(), TMessageIcon::Error);
-    }
-}
-
-void TForm_Main::OpenCacheFolder1Click() {
-    services.OpenLocalPath(ResolveCacheFolder());
-}
-
 void TForm_Main::About1Click() {
     if (!aboutBox) return;
     FillAboutLabels(*aboutBox);
     aboutBox->exec();
 }
 
-// ---- Jobs over many entries --------------------------------------------------------------
-
-std::string TForm_Main::ChooseDestination(const std::string& title) {
-    const std::string folder = services.ChooseFolder(this, title, lastExtractFolder);
-    if (!folder.empty()) lastExtractFolder = folder;
-    return folder;
-}
-
-void TForm_Main::ExtractEntries(std::vector<int> entries, const std::string& title) {
-    if (!snapshot->archive.IsOpen() || entries.empty()) return;
-    const std::string folder = ChooseDestination(title);
-    if (folder.empty()) return;
-    TJobRequest request;
-    request.kind = TJobRequest::Kind::Extract;
-    request.archive = SharedArchive();
-    request.serial = snapshot->serial;
-    request.entries = std::move(entries);
-    request.outputFolder = folder;
-    request.title = title;
-    tracker->Enqueue(std::move(request));
-}
-
-void TForm_Main::ValidateEntries(std::vector<int> entries, const std::string& title) {
-    if (!snapshot->archive.IsOpen() || entries.empty()) return;
-    TJobRequest request;
-    request.kind = TJobRequest::Kind::Validate;
-    request.archive = SharedArchive();
-    request.serial = snapshot->serial;
-    request.entries = std::move(entries);
-    request.title = title;
-    tracker->Enqueue(std::move(request));
-}
-
-void TForm_Main::ExtractSelectedTo() {
-    ExtractEntries(files->SelectedEntries(), tr("Extract To").toStdString());
-}
-
-void TForm_Main::ExtractFolderTo() {
-    const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !snapshot->archive.IsOpen()) return;
-    ExtractEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
-                   tr("Extract Folder %1 To").arg(Shown(folder)).toStdString());
-}
-
-void TForm_Main::ExtractAll() {
-    if (!snapshot->archive.IsOpen()) return;
-    ExtractEntries(twVX9::AllEntries(snapshot->archive), tr("Extract All To").toStdString());
-}
-
-void TForm_Main::ValidateFolder() {
-    const std::string folder = GetSelectedFolderPath();
-    if (folder.empty() || !snapshot->archive.IsOpen()) return;
-    ValidateEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
-                    tr("Validate Folder %1").arg(Shown(folder)).toStdString());
-}
-
-void TForm_Main::ValidateAll() {
-    if (!snapshot->archive.IsOpen()) return;
-    ValidateEntries(twVX9::AllEntries(snapshot->archive), tr("Validate All").toStdString());
-}
-
-std::shared_ptr<const vxPakFile> TForm_Main::SharedArchive() const {
-    return std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
-}
-
 bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
-    if (serial != snapshot->serial || !snapshot->archive.IsOpen() || entryIndex < 0 ||
-        entryIndex >= snapshot->archive.GetEntryCount()) {
+    // A result of the archive shown, or of its file opened again since (a reload) whose entry
+    // is still there under the same path.
+    if (serial != snapshot->serial)
+        entryIndex = tracker->EntryInReopened(serial, entryIndex, snapshot->archive);
+    else if (!snapshot->IsOpen() || entryIndex >= snapshot->archive.GetEntryCount())
+        entryIndex = -1;
+    if (entryIndex < 0) {
         LogError(tr("Cannot select the entry: the archive it was validated in has been closed or "
                     "replaced since")
                      .toStdString());
@@ -954,73 +709,4 @@ bool TForm_Main::ShowValidatedEntry(uint64_t serial, int entryIndex) {
         return false;
     }
     return true;
-}
-
-// ---- Dragging entries out ----------------------------------------------------------------
-
-QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<int>& dragged) {
-    QList<QUrl> urls;
-    if (!snapshot->archive.IsOpen()) return urls;
-    std::vector<int> entries;
-    uint64_t declared = 0;
-    for (const int index : dragged) {
-        if (index < 0 || index >= snapshot->archive.GetEntryCount()) continue;
-        entries.push_back(index);
-        const int32_t size = snapshot->archive.GetEntry(index).GetSize();
-        if (size > 0) declared += static_cast<uint64_t>(size);
-    }
-    if (entries.empty()) return urls;
-    // The drop target waits for the files, so the drag writes them before it starts: only as
-    // many as are written in a moment. Larger selections go through the job.
-    if (entries.size() > kDragMaxEntries || declared > kDragMaxBytes) {
-        LogError(tr("Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use "
-                    "Extract To... for more")
-                     .arg(QString::number(entries.size()), FormatByteSize(declared),
-                          QString::number(kDragMaxEntries), FormatByteSize(kDragMaxBytes))
-                     .toStdString());
-        return urls;
-    }
-
-    // Into the archive's cache folder, keeping the archive's folders: two hits of the same
-    // name in different folders are two files; the plan refuses unsafe paths and clashes, and
-    // each file is written to a new temporary file and renamed into place.
-    const twPlatform::OutputFolder folder = CacheFolderOfArchive();
-    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(snapshot->archive, entries);
-    for (const twJobs::EntryResult& skipped : plan.skipped)
-        TJobTracker::LogEntryFailure(snapshot->archive, skipped);
-    twJobs::JobControl control;
-    control.reportDone = true;
-    const twJobs::JobResult result =
-        twJobs::RunExtraction(snapshot->archive, plan, folder, control);
-    if (!result.fatal.empty()) LogError(CoreText(result.fatal).toStdString());
-
-    std::unordered_map<int, const twJobs::PlannedFile*> planned;
-    for (const twJobs::PlannedFile& file : plan.files) planned.emplace(file.index, &file);
-    for (const twJobs::EntryResult& entry : result.entries) {
-        const bool written = entry.status == twJobs::EntryStatus::Done ||
-                             entry.status == twJobs::EntryStatus::Mismatch;
-        if (entry.status != twJobs::EntryStatus::Done)
-            TJobTracker::LogEntryFailure(snapshot->archive, entry);
-        const auto file = planned.find(entry.index);
-        if (!written || file == planned.end()) continue;
-        std::string path = folder.Text();
-        for (size_t i = 0; i < file->second->components.size(); ++i) {
-            path += kPathSeparator;
-            path += file->second->components[i];
-        }
-        // A name the desktop's file names cannot carry (not in the system's encoding) cannot
-        // be handed over as a URL that leads back to it.
-        const QString local = QFile::decodeName(QByteArray::fromStdString(path));
-        if (QFile::encodeName(local).toStdString() != path) {
-            LogError(tr("%1: the name cannot be handed over by dragging")
-                         .arg(Shown(path))
-                         .toStdString());
-            continue;
-        }
-        urls.push_back(QUrl::fromLocalFile(local));
-    }
-    if (!urls.isEmpty()) {
-        LogMessage(tr("Extracted %1 files for dragging").arg(urls.size()).toStdString(), false);
-    }
-    return urls;
 }

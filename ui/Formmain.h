@@ -16,9 +16,11 @@
 #include "jobs/Job.h"
 #include "support/Platform.h"
 #include "ui/Archivesession.h"
+#include "ui/Entrycommands.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Imagelist.h"
 #include "ui/Jobtracker.h"
+#include "ui/Statustotals.h"
 #include "ui/Uiservices.h"
 
 class TFolderTreePanel;
@@ -64,12 +66,6 @@ class TForm_Main : public QMainWindow {
     TFileListPanel& Files() const { return *files; }
     std::string GetSelectedFolderPath() const;
 
-    // Entry commands on the selected row: extract into the cache folder (saveAs false) or to a
-    // file the user picks (saveAs true), then open it with its application when asked.
-    // The entry is read on a thread of its own while the window goes on; its boxes and log
-    // lines come when it has been read. One entry is read at a time: a command asked for
-    // meanwhile is refused with a log line.
-    void ExtractSelectedEntry(bool saveAs, bool openAfterExtract);
     // True from the start of Validate File, Save File or extract and open until its outcome has
     // been shown.
     bool ReadingEntry() const { return tracker->ReadingEntry(); }
@@ -116,15 +112,9 @@ class TForm_Main : public QMainWindow {
     // The window of validation results, null until a validation has ended.
     TForm_ValidationResults* ValidationResults() const { return tracker->ValidationResults(); }
     // Selects the entry of a validation result in its folder, if the archive it indexes is
-    // still the one open (archiveSerial); otherwise says so in the log. False when nothing
-    // was selected.
+    // still the one open (serial) or its file opened again with that entry; otherwise says so
+    // in the log. False when nothing was selected.
     bool ShowValidatedEntry(uint64_t serial, int entryIndex);
-    // Commands on many entries (the destination folder comes from the folder dialog).
-    void ExtractSelectedTo();
-    void ExtractFolderTo();
-    void ExtractAll();
-    void ValidateFolder();
-    void ValidateAll();
 
     // The Parts' named controls, menus and actions. They point into the layout; the window
     // owns them all, and none of them is ever replaced.
@@ -156,9 +146,6 @@ class TForm_Main : public QMainWindow {
     QAction* const Popup_CopyPath;
     QAction* const ClearLog1;
 
-    // The save dialog; its file name is kept from one save to the next.
-    TFileDialogRequest SaveDialog_SaveFile;
-
     // Event handlers: the Parts' names, each a thin slot of one action.
     void OpenPAK1Click();
     void ClosePAK1Click();
@@ -167,10 +154,6 @@ class TForm_Main : public QMainWindow {
     void ExpandTree1Click();
     void GalleryView1Click();
     void TreeView_FoldersChange();
-    void Button_CopyPathClick();
-    void SaveFile1Click();
-    void ValidateFile1Click();
-    void OpenCacheFolder1Click();
     void About1Click();
     void FormResize();
 
@@ -199,8 +182,10 @@ class TForm_Main : public QMainWindow {
     void ShowClosed();
     // The views' archive from here on.
     void SetSnapshot(ArchiveSnapshot value);
-    // The shown archive, for a job that keeps it while it runs.
-    std::shared_ptr<const twVX9::vxPakFile> SharedArchive() const;
+    // What the entry commands act on: the list's selection and the tree's folder.
+    TEntryCommands::Selection EntrySelection();
+    // Shift+F10: the context menu of the control with the focus.
+    void ContextMenuOfFocus();
     // Open, Reload, Close and File > Recent: enabled as the session and the archive allow.
     void SetOpenCommandsEnabled();
     // The focused row's entry changed: the file's path and the preview follow.
@@ -208,26 +193,8 @@ class TForm_Main : public QMainWindow {
     void SetGalleryView(bool on);
     // The status bar's texts: the shown rows as counted, the selection summed now.
     void UpdateStatus();
-    // The archive's own folder in the cache folder, ending with the separator.
-    twPlatform::OutputFolder CacheFolderOfArchive() const;
-    // The entry commands on one entry, by its index.
-    void ExtractEntry(int index, bool saveAs, bool openAfterExtract);
-    // The outcome of an entry read, in boxes and log lines.
-    void ReportExtraction(const twJobs::EntryResult& result, int index, const std::string& name,
-                          const std::string& rawName, const std::string& destPath, uint64_t serial,
-                          bool openAfterExtract);
-    void ReportValidation(const twJobs::EntryResult& result, const QString& name);
-    // Entry commands on many entries.
-    std::string ChooseDestination(const std::string& title);
-    void ExtractEntries(std::vector<int> entries, const std::string& title);
-    void ValidateEntries(std::vector<int> entries, const std::string& title);
-    void ShowSelectedInFolder();
     void RestorePanes();
     void StorePanes();
-    // Writes the dragged entries into the archive's cache folder (keeping their folders) and
-    // returns the URLs of the files written; none, with a red log line, for a selection too
-    // large to drag.
-    QList<QUrl> ExtractForDrag(const std::vector<int>& entries);
 
     std::vector<std::string> commandLine;
     TArchiveSession* session;
@@ -241,10 +208,11 @@ class TForm_Main : public QMainWindow {
     // A close asked for while an archive is being read; a reload under way.
     bool closeWhenOpened = false;
     bool reloading = false;
-    std::string lastExtractFolder;
     // Everything in the background: the open, the entry read, the jobs.
     TFolderTreePanel* folderTree;
     TJobTracker* tracker;
+    TEntryCommands* commands;         // the commands on entries
+    TStatusTotals totals;             // the status bar's totals
     TRecentArchivesMenu* recentMenu;  // File > Recent
     TFileListPanel* files;
     TPreviewPane* preview;  // in the splitter beside the list

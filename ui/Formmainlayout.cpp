@@ -187,11 +187,12 @@ void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
     a.open = MakeAction(window, "Popup_Open1", tr("&Open"));
     a.extractTo = MakeAction(window, "Popup_ExtractTo1", tr("E&xtract To..."));
     a.copyPath = MakeAction(window, "Popup_CopyPath", tr("&Copy Prefix+Path to Clipboard"));
-    a.showInFolder = MakeAction(window, "Popup_ShowInFolder1", tr("Show in &Folder"));
+    a.showInFolder = MakeAction(window, "Popup_ShowInFolder1", tr("Show in Fol&der"));
     a.selectAll = MakeAction(window, "SelectAll1", tr("Select &All"));
-    a.extractFolderTo = MakeAction(window, "Popup_ExtractFolderTo1", tr("E&xtract Folder To..."));
-    a.validateFolder = MakeAction(window, "Popup_ValidateFolder1", tr("&Validate Folder"));
+    a.extractFolderTo = MakeAction(window, "Popup_ExtractFolderTo1", tr("Extract Fol&der To..."));
+    a.validateFolder = MakeAction(window, "Popup_ValidateFolder1", tr("Valida&te Folder"));
     a.cancelPopup = MakeAction(window, "Popup_Cancel1", tr("Cancel"));
+    a.contextMenu = MakeAction(window, "ContextMenu1", tr("Context Menu"), Qt::SHIFT | Qt::Key_F10);
 
     a.copyLog = MakeAction(window, "CopyLog1", tr("&Copy"));
     a.selectAllLog = MakeAction(window, "SelectAllLog1", tr("Select &All"));
@@ -368,7 +369,10 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.fileMenu->addSeparator();
     l.fileMenu->addAction(a.saveFile);
     l.fileMenu->addAction(a.validateFile);
+    l.fileMenu->addAction(a.extractTo);
     l.fileMenu->addSeparator();
+    l.fileMenu->addAction(a.extractFolderTo);
+    l.fileMenu->addAction(a.validateFolder);
     l.fileMenu->addAction(a.extractAll);
     l.fileMenu->addAction(a.validateAll);
     l.fileMenu->addSeparator();
@@ -383,6 +387,7 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.viewMenu->addAction(a.previewPane);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.find);
+    l.viewMenu->addAction(a.showInFolder);
     l.viewMenu->addAction(a.validationResults);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.savePreviewPng);

@@ -56,6 +56,7 @@ struct TFormMainActions {
     QAction* extractFolderTo;
     QAction* validateFolder;
     QAction* cancelPopup;
+    QAction* contextMenu;  // Shift+F10: the focused control's context menu
     // The log
     QAction* copyLog;
     QAction* selectAllLog;

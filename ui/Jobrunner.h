@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "jobs/Job.h"
+#include "support/Platform.h"
 
 class QThread;
 class QTimer;
@@ -28,8 +30,11 @@ struct TJobRequest {
     std::shared_ptr<const twVX9::vxPakFile> archive;
     uint64_t serial = 0;  // the window's count for that archive (TArchiveSnapshot::serial)
     std::vector<int> entries;
-    std::string outputFolder;  // Extract only
-    std::string title;         // "Extract All", "Validate Folder textures/"...
+    twPlatform::OutputFolder outputFolder{""};  // Extract only
+    std::string title;                          // "Extract All", "Validate Folder textures/"...
+    // Runs on the GUI thread with the job's result once it has been summarised (not after the
+    // window has closed); may be empty.
+    std::function<void(const twJobs::JobResult&)> done;
 };
 
 class TJobRunner : public QObject {
@@ -47,6 +52,10 @@ class TJobRunner : public QObject {
     // stopped.
     void CancelAll();
     bool Busy() const { return thread != nullptr; }
+    // The running job's kind, when Busy().
+    TJobRequest::Kind RunningKind() const {
+        return running ? running->request.kind : TJobRequest::Kind::Validate;
+    }
     int QueuedCount() const { return static_cast<int>(queue.size()); }
     // While JobFinished is emitted: the result it carries, for a receiver that keeps it
     // without copying a list of every entry; null at any other time.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
 #include "support/Displaytext.h"
 #include "support/Filesystem.h"
@@ -238,7 +239,7 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
                           .arg(Q(request.title), QString::number(finished),
                                QString::number(request.entries.size()),
                                FormatByteSize(result.bytesDone), QString::fromLatin1(seconds));
-    if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder));
+    if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder.Text()));
     if (failures > 0) summary += tr(", %1 failed").arg(static_cast<qulonglong>(failures));
     if (result.cancelled) summary += tr(", cancelled");
     if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
@@ -253,11 +254,31 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
     // The results open in their own window while the archive they index is the one shown
     // (a job stopped because its archive went has its summary in the log only).
     if (!extract && !silent && request.serial == shownSerial) {
+        lastReportArchive = request.archive->GetFilePath();
         lastReport = MakeValidationReport(*request.archive, request.serial, request.title,
                                           request.entries.size(), lastResult);
         ui.actions.validationResults->setEnabled(true);
         ShowValidationResults();
     }
+    if (request.done && !silent) request.done(*lastResult);
+}
+
+int TJobTracker::EntryInReopened(uint64_t serial, int entryIndex,
+                                 const twVX9::vxPakFile& current) const {
+    if (!lastReport || lastReport->archiveSerial != serial || !current.IsOpen() ||
+        current.GetFilePath() != lastReportArchive) {
+        return -1;
+    }
+    for (const TValidationReport::Row& row : lastReport->rows) {
+        if (lastReport->result->entries[static_cast<size_t>(row.result)].index != entryIndex)
+            continue;
+        const std::string path = lastReport->paths.substr(row.pathStart, row.pathLength);
+        // The same path, exactly: a reload of a changed archive may have moved its entries.
+        const twVX9::EntryMatch match = twVX9::MatchEntry(current, path);
+        if (match.index < 0 || current.GetEntry(match.index).GetPath() != path) return -1;
+        return match.index;
+    }
+    return -1;
 }
 
 void TJobTracker::ShowValidationResults() {

@@ -69,6 +69,10 @@ class TJobTracker : public QObject {
     void Silence();
 
     TForm_ValidationResults* ValidationResults() const { return validationResults; }
+    // The entry of `current` that a validation result names (entryIndex in the archive of
+    // `serial`) when `current` is that archive's file opened again (a reload) and still holds
+    // an entry of that path; -1 otherwise.
+    int EntryInReopened(uint64_t serial, int entryIndex, const twVX9::vxPakFile& current) const;
     // Shows the results of the validation that ended last (View > Validation Results).
     void ShowValidationResults();
 
@@ -95,6 +99,7 @@ class TJobTracker : public QObject {
     std::function<void(const twJobs::JobControl&)> entryReadHook;
     std::shared_ptr<const twJobs::JobResult> lastResult;
     std::shared_ptr<const TValidationReport> lastReport;
+    std::string lastReportArchive;  // the file path of the archive lastReport indexes
     TForm_ValidationResults* validationResults = nullptr;  // owned by window as a child
     uint64_t shownSerial = 0;
     bool silent = false;

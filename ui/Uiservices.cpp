@@ -2,16 +2,19 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include "ui/Texts.h"
@@ -115,6 +118,20 @@ void QtUiServices::SetClipboardText(const std::string& text) {
 
 std::string QtUiServices::GetClipboardText() {
     return QGuiApplication::clipboard()->text().toStdString();
+}
+
+bool QtUiServices::HandOverDrag(QWidget* source, const QList<QUrl>& files) {
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
+    auto* mime = new QMimeData;
+    mime->setUrls(files);
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    // From the event loop: the caller is still reporting the job that wrote the files.
+    QTimer::singleShot(0, drag, [drag] {
+        drag->exec(Qt::CopyAction);
+        drag->deleteLater();
+    });
+    return true;
 }
 
 void QtUiServices::SetClipboardImage(const QImage& image) {

@@ -3,6 +3,8 @@
 // and records without showing anything.
 #pragma once
 
+#include <QList>
+#include <QUrl>
 #include <string>
 
 class QImage;
@@ -49,6 +51,10 @@ class UiServices {
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
     virtual void SetClipboardImage(const QImage& /*image*/) {}
+    // Hands the files to the drag the user began from `source`, once they have been written:
+    // a drag of them starts when the mouse button that began it is still held. False when the
+    // button has been released meanwhile (the drag has ended).
+    virtual bool HandOverDrag(QWidget* /*source*/, const QList<QUrl>& /*files*/) { return false; }
     // A modal box asking for one line of text, starting with *text; false when the user
     // cancels (then *text is unchanged).
     virtual bool AskText(QWidget* /*owner*/, const std::string& /*title*/,
@@ -76,6 +82,7 @@ class QtUiServices : public UiServices {
     void SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     void SetClipboardImage(const QImage& image) override;
+    bool HandOverDrag(QWidget* source, const QList<QUrl>& files) override;
     bool AskText(QWidget* owner, const std::string& title, const std::string& label,
                  std::string* text) override;
     bool PrintDocument(QWidget* owner, QTextDocument& document, const std::string& title) override;

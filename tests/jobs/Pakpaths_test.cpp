@@ -145,3 +145,17 @@ TEST(OutputComponents, HostileNames) {
     EXPECT_TRUE(OutputComponents(std::string("..\0x", 4), &reason).empty());
     EXPECT_TRUE(OutputComponents(std::string("x/.\0", 4), &reason).empty());
 }
+
+TEST(Pakpaths, ArchiveFileNameIsOnePakExtensionInAnyCase) {
+    const struct {
+        std::string name;
+        bool archive;
+    } cases[] = {
+        {"data.pak", true},   {"DATA.PAK", true}, {"a.b.Pak", true},    {".pak", true},
+        {"data.pak2", false}, {"data.pa", false}, {"datapak", false},   {"data.pak.txt", false},
+        {"", false},          {"pak", false},     {"data.pAk ", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsArchiveFileName(c.name), c.archive) << c.name;
+    EXPECT_EQ(FileNameExtension("notes.Txt"), ".Txt");
+    EXPECT_EQ(FileNameExtension("README"), "");
+}

@@ -1,6 +1,7 @@
 #include "tests/ui/Commandtesthelpers.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -93,6 +94,11 @@ std::vector<LogLine> LogLines(QTextEdit* log) {
     return lines;
 }
 
+LogLine LastLogLine(QTextEdit* log) {
+    const std::vector<LogLine> lines = LogLines(log);
+    return lines.empty() ? LogLine{"", false, false} : lines.back();
+}
+
 std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive) {
     auto form = std::make_unique<TForm_Main>(services, std::vector<std::string>{archive});
     form->show();
@@ -177,4 +183,10 @@ void FinishEntryRead(const TForm_Main& form) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_FALSE(form.ReadingEntry()) << "the entry read never ended";
+}
+
+void Trigger(TForm_Main& form, const char* actionName) {
+    QAction* action = form.findChild<QAction*>(actionName);
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
 }

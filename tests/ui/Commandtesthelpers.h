@@ -60,6 +60,8 @@ struct LogLine {
     bool bold;
 };
 std::vector<LogLine> LogLines(QTextEdit* log);
+// The last of them; empty when there is none.
+LogLine LastLogLine(QTextEdit* log);
 
 // The window, shown (so that it has loaded its options), with the archive opened.
 std::unique_ptr<TForm_Main> OpenWindow(UiServices& services, const std::string& archive);
@@ -80,3 +82,6 @@ void PressKey(TForm_Main& form, int key, Qt::KeyboardModifiers modifiers = Qt::N
 // Selects the folder in the tree and the row captioned name in its list; a test assertion
 // fails when either is missing.
 void SelectFile(TForm_Main& form, const std::string& folder, const std::string& name);
+// Triggers the window's action of this object name ("Popup_Open1", "ExtractAll1"), as its menu
+// item, button or key does; a test assertion fails when there is none.
+void Trigger(TForm_Main& form, const char* actionName);

@@ -38,14 +38,6 @@ namespace {
 using fixtures::DxtSpec;
 using fixtures::MakeDds;
 
-class FolderServices : public FakeUiServices {
-  public:
-    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override {
-        return nextFolder;
-    }
-    std::string nextFolder;
-};
-
 class CoreTexts : public ::testing::Test {
   protected:
     void German() {
@@ -77,7 +69,7 @@ class CoreTexts : public ::testing::Test {
     }
 
     Sandbox sandbox;
-    FolderServices services;
+    FakeUiServices services;
     std::unique_ptr<TForm_Main> form;
 };
 
@@ -137,10 +129,12 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
     form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_FALSE(services.messages.empty());
-    EXPECT_EQ(services.messages.back().text, "Die Daten des Eintrags können nicht gelesen werden");
+    EXPECT_EQ(services.messages.back().text,
+              "data/long.bin: Die Daten des Eintrags können nicht gelesen werden (Größe 1000000 "
+              "größer, als die Datei fassen kann)");
 
     // The validation of everything: one red line per failure, the results window's statuses.
-    form->ValidateAll();
+    Trigger(*form, "ValidateAll1");
     WaitForJobs();
     for (const std::string& line : {
              std::string("data/broken.bin: Die Daten des Eintrags können nicht gelesen werden "
@@ -169,7 +163,7 @@ TEST_F(CoreTexts, EntryFailuresAreGermanInBoxesLogAndResults) {
     // (shown escaped).
     services.nextFolder = sandbox.Work().Path() + "/out";
     std::filesystem::create_directories(services.nextFolder);
-    form->ExtractAll();
+    Trigger(*form, "ExtractAll1");
     WaitForJobs();
     EXPECT_TRUE(Logged("../evil.txt: ein „..“-Teil würde aus dem Zielordner herausführen"))
         << Dump();

@@ -44,6 +44,20 @@ class FakeUiServices : public UiServices {
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::string GetClipboardText() override { return clipboard; }
     void SetClipboardImage(const QImage& image) override { clipboardImage = image; }
+    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override {
+        folderTitles.push_back(title);
+        return nextFolder;
+    }
+    bool Confirm(QWidget*, const std::string& text, const std::string&,
+                 const std::string&) override {
+        confirms.push_back(text);
+        return confirmAnswer;
+    }
+    bool HandOverDrag(QWidget*, const QList<QUrl>& files) override {
+        if (!dragHeld) return false;
+        dragged.push_back(files);
+        return true;
+    }
     bool AskText(QWidget*, const std::string& title, const std::string&,
                  std::string* text) override {
         askedTexts.push_back(title);
@@ -60,17 +74,23 @@ class FakeUiServices : public UiServices {
     // What the dialogs answer; empty means cancelled.
     std::string nextOpenFile;
     std::string nextSaveFile;
+    std::string nextFolder;
     bool printerPresent = true;
     bool answerText = false;  // AskText answers nextText, else it is cancelled
     std::string nextText;
+    bool confirmAnswer = false;  // what Confirm answers
+    bool dragHeld = true;        // whether a drag is still held when its files are written
 
     std::vector<Message> messages;
     std::vector<TFileDialogRequest> openRequests;
     std::vector<TFileDialogRequest> saveRequests;
+    std::vector<std::string> folderTitles;
     std::vector<std::string> openedPaths;
     std::vector<std::string> openedAddresses;
     std::string clipboard;
     QImage clipboardImage;
     std::vector<std::string> askedTexts;
     std::vector<PrintJob> printed;
+    std::vector<std::string> confirms;
+    std::vector<QList<QUrl>> dragged;  // the files handed to each drag
 };

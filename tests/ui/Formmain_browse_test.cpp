@@ -36,24 +36,11 @@ namespace fs = std::filesystem;
 
 class BrowseServices : public FakeUiServices {
   public:
-    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override {
-        folderTitles.push_back(title);
-        return nextFolder;
-    }
-    bool Confirm(QWidget*, const std::string& text, const std::string&,
-                 const std::string&) override {
-        confirmations.push_back(text);
-        return confirmAnswer;
-    }
     bool OpenLocalPath(const std::string& path) override {
         FakeUiServices::OpenLocalPath(path);
         return desktopOpens;
     }
-    std::string nextFolder;
-    bool confirmAnswer = false;
     bool desktopOpens = true;
-    std::vector<std::string> folderTitles;
-    std::vector<std::string> confirmations;
 };
 
 class Browse : public ::testing::Test {
@@ -427,12 +414,12 @@ TEST_F(Browse, ProgramsAndScriptsAreNeverOpenedAndSaveIsOffered) {
     for (const char* name : {"setup.exe", "Start.Cmd", "launch.desktop", "run.txt", "tool",
                              "tool.py", "build.sh", "icon.svg", "report.docm"}) {
         SCOPED_TRACE(name);
-        services.confirmations.clear();
+        services.confirms.clear();
         Select("/", name);
         DoubleClickRow(*form);
         FinishEntryRead(*form);
         EXPECT_TRUE(services.openedPaths.empty());
-        EXPECT_EQ(services.confirmations.size(), 1u);
+        EXPECT_EQ(services.confirms.size(), 1u);
         EXPECT_TRUE(Log().back().red);
         EXPECT_NE(Log().back().text.find("did not open it"), std::string::npos);
     }
@@ -459,7 +446,7 @@ TEST_F(Browse, ExtractAllRunsOffTheGuiThreadKeepsFoldersAndSummarises) {
     Open(Sample(sandbox.Work()));
     const std::string out = sandbox.Work().Path() + "/out";
     services.nextFolder = out;
-    form->ExtractAll();
+    Trigger(*form, "ExtractAll1");
     EXPECT_TRUE(form->Jobs().Busy());
     WaitForJobs();
     EXPECT_EQ(ReadFile(out + "/levels/one/ui_02.png"), "g");
@@ -484,7 +471,7 @@ TEST_F(Browse, ExtractSummaryCountsTheFilesWrittenAndEachFailureOnce) {
     writer.Add("sum.txt", Bytes("three")).checksum = 1;
     Open(WritePak(sandbox.Work(), "mixed.pak", writer));
     services.nextFolder = sandbox.Work().Path() + "/out";
-    form->ExtractAll();
+    Trigger(*form, "ExtractAll1");
     WaitForJobs();
     EXPECT_EQ(ReadFile(sandbox.Work().Path() + "/out/sum.txt"), "three");
     const LogLine summary = Log().back();
@@ -498,8 +485,8 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
     for (int i = 0; i < 3000; ++i) writer.Add("f" + std::to_string(i), Bytes("data"));
     writer.Add("bad.bin", Bytes("abc")).checksum = 1;
     Open(WritePak(sandbox.Work(), "data.pak", writer));
-    form->ValidateAll();
-    form->ValidateAll();
+    Trigger(*form, "ValidateAll1");
+    Trigger(*form, "ValidateAll1");
     EXPECT_EQ(form->Jobs().QueuedCount(), 1);
     WaitForJobs();
     std::vector<LogLine> lines = Log();
@@ -517,7 +504,7 @@ TEST_F(Browse, ValidationReportsEachFailureInRedAndJobsQueueAndCancel) {
         for (int i = 0; i < 32; ++i)
             big.Add("g" + std::to_string(i), std::vector<uint8_t>(size, 7));
         Open(WritePak(sandbox.Work(), "big" + std::to_string(size) + ".pak", big));
-        form->ValidateAll();
+        Trigger(*form, "ValidateAll1");
         form->Jobs().CancelCurrent();
         WaitForJobs();
         cancelled = form->LastJobResult().cancelled;

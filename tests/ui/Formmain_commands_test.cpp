@@ -39,10 +39,7 @@ class EntryCommands : public ::testing::Test {
         SelectFile(*form, folder, name);
     }
     std::vector<LogLine> Log() const { return LogLines(form->RichEdit_Log); }
-    LogLine LastLine() const {
-        const auto lines = Log();
-        return lines.empty() ? LogLine{"", false, false} : lines.back();
-    }
+    LogLine LastLine() const { return LastLogLine(form->RichEdit_Log); }
     size_t LineCount() const { return Log().size(); }
 
     Sandbox sandbox;
@@ -113,12 +110,15 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
     DoubleClickRow(*form);
     FinishEntryRead(*form);
 
+    // The entry and the cause, with the archive's reason.
+    const std::string expected =
+        "bad.bin: Unable to read entry data (damaged compressed data in the chunk at byte 72)";
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].text, expected);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
     EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
     const LogLine line = LastLine();
-    EXPECT_EQ(line.text, "Unable to read entry data");
+    EXPECT_EQ(line.text, expected);
     EXPECT_TRUE(line.red);
     EXPECT_TRUE(line.bold);
     EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak/bad.bin"));
@@ -151,7 +151,10 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
     DoubleClickRow(*form);
     FinishEntryRead(*form);
 
-    const std::string expected = "Unable to create " + sandbox.CacheFolder() + "data.pak/a.txt";
+    const std::string cache = sandbox.CacheFolder() + "data.pak";
+    const std::string expected = "a.txt: Unable to create " + cache +
+                                 "/a.txt (Unable to open folder " + cache +
+                                 ": data.pak is a link or not a folder)";
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, expected);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
@@ -233,7 +236,10 @@ TEST_F(EntryCommands, CancelledSaveWritesNothingAndKeepsTheProposal) {
     FinishEntryRead(*form);
     EXPECT_EQ(LineCount(), lines);
     EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(form->SaveDialog_SaveFile.fileName, "x.bin");
+    // The next save proposes the same name again.
+    form->SaveFile1->trigger();
+    ASSERT_EQ(services.saveRequests.size(), 2u);
+    EXPECT_EQ(services.saveRequests[1].fileName, "x.bin");
 }
 
 TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
@@ -243,7 +249,8 @@ TEST_F(EntryCommands, SaveIntoAMissingFolderShowsTheBox) {
     form->SaveFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to create " + services.nextSaveFile);
+    EXPECT_EQ(services.messages[0].text,
+              "x.bin: Unable to create " + services.nextSaveFile + " (No such file or directory)");
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
     EXPECT_TRUE(LastLine().red);
 }
@@ -266,7 +273,7 @@ void PrintTo(const ValidateCase& c, std::ostream* os) {
 
 class Validate : public EntryCommands, public ::testing::WithParamInterface<ValidateCase> {};
 
-TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
+TEST_P(Validate, ShowsTheComparisonNamingTheFileInABoxAndInTheLog) {
     const ValidateCase& c = GetParam();
     twVX9::PakWriter writer(c.compressed ? 1 : 0);
     writer.Add("f.bin", c.data).checksum = c.stored;
@@ -279,27 +286,30 @@ TEST_P(Validate, ShowsTheComparisonInABoxAndLogsNothing) {
     EXPECT_EQ(services.messages[0].text, c.text);
     EXPECT_EQ(services.messages[0].caption, c.caption);
     EXPECT_EQ(services.messages[0].icon, c.icon);
-    EXPECT_EQ(LineCount(), lines);
+    EXPECT_EQ(LineCount(), lines + 1);
+    EXPECT_EQ(LastLine().text, c.text);
+    EXPECT_EQ(LastLine().red, c.icon == TMessageIcon::Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EntryCommands, Validate,
-    ::testing::Values(ValidateCase{"Matches", Bytes("abc"), 899311407, false,
-                                   "File checksum (899311407) matches PAK checksum (899311407)",
-                                   "Validate Successful", TMessageIcon::Information},
-                      ValidateCase{"MatchesCompressed", Bytes("abc"), 899311407, true,
-                                   "File checksum (899311407) matches PAK checksum (899311407)",
-                                   "Validate Successful", TMessageIcon::Information},
-                      ValidateCase{"DoesNotMatch", Bytes("abc"), 0, false,
-                                   "File checksum (899311407) does not match PAK checksum (0)",
-                                   "Validate Failed", TMessageIcon::Error},
-                      ValidateCase{"EmptyEntryIsTheChecksumOfNoBytes",
-                                   {},
-                                   4294967295u,
-                                   true,
-                                   "File checksum (4294967295) matches PAK checksum (4294967295)",
-                                   "Validate Successful",
-                                   TMessageIcon::Information}),
+    ::testing::Values(
+        ValidateCase{"Matches", Bytes("abc"), 899311407, false,
+                     "f.bin: file checksum (899311407) matches PAK checksum (899311407)",
+                     "Validate Successful", TMessageIcon::Information},
+        ValidateCase{"MatchesCompressed", Bytes("abc"), 899311407, true,
+                     "f.bin: file checksum (899311407) matches PAK checksum (899311407)",
+                     "Validate Successful", TMessageIcon::Information},
+        ValidateCase{"DoesNotMatch", Bytes("abc"), 0, false,
+                     "f.bin: file checksum (899311407) does not match PAK checksum (0)",
+                     "Validate Failed", TMessageIcon::Error},
+        ValidateCase{"EmptyEntryIsTheChecksumOfNoBytes",
+                     {},
+                     4294967295u,
+                     true,
+                     "f.bin: file checksum (4294967295) matches PAK checksum (4294967295)",
+                     "Validate Successful",
+                     TMessageIcon::Information}),
     [](const ::testing::TestParamInfo<ValidateCase>& item) { return item.param.name; });
 
 TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
@@ -310,11 +320,13 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
     Select("/", "bad.bin");
     form->ToolButton_ValidateFile->click();
     FinishEntryRead(*form);
+    const std::string expected =
+        "bad.bin: Unable to read entry data (damaged compressed data in the chunk at byte 31)";
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].text, expected);
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
     EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
-    EXPECT_EQ(LastLine().text, "Unable to read entry data");
+    EXPECT_EQ(LastLine().text, expected);
     EXPECT_TRUE(LastLine().red);
 }
 
@@ -326,7 +338,9 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
     form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(
+        services.messages[0].text,
+        "huge.bin: Unable to read entry data (size 2147483648 larger than the format allows)");
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
 }
 
@@ -470,10 +484,11 @@ TEST_P(LargeEntry, IsReadWhileTheWindowGoesOn) {
             ASSERT_EQ(services.messages.size(), 1u);
             EXPECT_EQ(services.messages[0].caption, "Validate Successful");
             const uint32_t sum = twVX9::ComputeChecksum(big.data(), static_cast<int>(big.size()));
-            EXPECT_EQ(services.messages[0].text, "File checksum (" + std::to_string(sum) +
-                                                     ") matches PAK checksum (" +
-                                                     std::to_string(sum) + ")");
-            EXPECT_EQ(LineCount(), lines);
+            const std::string text = "big.bin: file checksum (" + std::to_string(sum) +
+                                     ") matches PAK checksum (" + std::to_string(sum) + ")";
+            EXPECT_EQ(services.messages[0].text, text);
+            EXPECT_EQ(LineCount(), lines + 1);
+            EXPECT_EQ(LastLine().text, text);
             break;
         }
         case EntryCommand::Save:
@@ -523,7 +538,7 @@ TEST_F(EntryCommands, EntryCommandsWhileAnEntryIsReadAreRefused) {
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
-              "File checksum (899311407) matches PAK checksum (899311407)");
+              "a.txt: file checksum (899311407) matches PAK checksum (899311407)");
     EXPECT_EQ(services.messages[0].caption, "Validate Successful");
     EXPECT_FALSE(fs::exists(sandbox.Work().File("b.txt")));
     EXPECT_TRUE(services.openedPaths.empty());
@@ -586,7 +601,9 @@ TEST_F(EntryCommands, OpenCacheFolderCreatesItWithoutAnArchive) {
     form->ToolButton_OpenCacheFolder->click();
     EXPECT_TRUE(fs::is_directory(sandbox.CacheFolder()));
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{sandbox.CacheFolder()});
-    EXPECT_EQ(LineCount(), lines);
+    EXPECT_EQ(LineCount(), lines + 1);
+    EXPECT_EQ(LastLine().text, "Opened the cache folder " + sandbox.CacheFolder());
+    EXPECT_FALSE(LastLine().red);
 }
 
 }  // namespace

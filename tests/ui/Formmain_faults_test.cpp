@@ -14,6 +14,7 @@
 
 #include "support/Displaytext.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Jobrunner.h"
@@ -29,21 +30,24 @@ class WindowFaults : public ::testing::Test {
     void Select(const std::string& folder, const std::string& name) {
         SelectFile(*form, folder, name);
     }
-    // What a drag of the selected rows hands over: the list's own mime data, as a drag asks
-    // for it.
+    // What a drag of the selected rows hands over. The list's own mime data, as a drag asks
+    // for it, holds nothing at once (the window does not wait for the files to be written);
+    // the files are handed to the drag once the job has written them.
     std::vector<std::string> DragSelected() {
         QAbstractItemView* view = form->Files().List()->ReportView();
         const std::unique_ptr<QMimeData> mime(
             view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+        EXPECT_EQ(mime, nullptr);
+        FinishJobs(*form);
         std::vector<std::string> paths;
-        if (!mime) return paths;
-        for (const QUrl& url : mime->urls()) paths.push_back(url.toLocalFile().toStdString());
+        if (services.dragged.empty()) return paths;
+        for (const QUrl& url : services.dragged.back()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+        services.dragged.clear();
         return paths;
     }
-    LogLine LastLine() const {
-        const auto lines = LogLines(form->RichEdit_Log);
-        return lines.empty() ? LogLine{"", false, false} : lines.back();
-    }
+    LogLine LastLine() const { return LastLogLine(form->RichEdit_Log); }
 
     Sandbox sandbox;
     FakeUiServices services;
@@ -109,7 +113,7 @@ TEST_F(WindowFaults, Fault1SaveNeverReplacesTheOpenArchiveByIdentity) {
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text,
-              "Unable to create " + alias + " (it is the open PAK file)");
+              "x.bin: Unable to create " + alias + " (it is the open PAK file)");
     EXPECT_EQ(ReadFile(pak), before);
     EXPECT_EQ(ReadFile(alias), before);
 }

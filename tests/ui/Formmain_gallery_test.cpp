@@ -60,7 +60,8 @@ class Gallery : public ::testing::Test {
         clock.start();
         while (form->Files().Gallery().Thumbnails().Working() && clock.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        ASSERT_FALSE(form->Files().Gallery().Thumbnails().Working()) << "a thumbnail job still running after 20 s";
+        ASSERT_FALSE(form->Files().Gallery().Thumbnails().Working())
+            << "a thumbnail job still running after 20 s";
     }
     std::string ToolTip(const std::string& name) const {
         QAbstractItemView* view = form->Files().List()->IconView();

@@ -41,7 +41,7 @@ class ValidationResults : public ::testing::Test {
         return WritePak(sandbox.Work(), name, writer);
     }
     void ValidateAll() {
-        form->ValidateAll();
+        Trigger(*form, "ValidateAll1");
         QElapsedTimer clock;
         clock.start();
         while (form->Jobs().Busy() && clock.elapsed() < 20000) {
@@ -188,6 +188,35 @@ TEST_F(ValidationResults, DoubleClickOrEnterSelectsTheEntryInTheMainWindow) {
     EXPECT_EQ(LogLines(form->RichEdit_Log).size(), logLines);
 }
 
+// Reloading the archive's file keeps its results usable: they name the entry by its path in
+// the archive opened again, wherever the file put it now.
+TEST_F(ValidationResults, AReloadedArchiveStillSelectsTheEntryByItsPath) {
+    const std::string path = Sample();
+    struct Case {
+        const char* name;
+        bool rewritten;  // the file now holds the entries in another order
+    };
+    for (const Case& c : {Case{"unchanged", false}, Case{"rewritten", true}}) {
+        SCOPED_TRACE(c.name);
+        form = OpenWindow(services, path);
+        ValidateAll();
+        if (c.rewritten) {
+            twVX9::PakWriter other(1);
+            other.Add("x/y/z.bin", Bytes("y"));
+            other.Add("levels/one/bad.bin", Bytes("abc"));
+            ASSERT_EQ(WritePak(sandbox.Work(), "data.pak", other), path);
+        }
+        Trigger(*form, "ReloadPAK1");
+        FinishOpen(*form);
+        ASSERT_TRUE(SelectFolder(*form, "/"));
+        const size_t lines = LogLines(form->RichEdit_Log).size();
+        DoubleClick(0);
+        EXPECT_EQ(MainSelection(), "levels/one/ | bad.bin");
+        EXPECT_EQ(LogLines(form->RichEdit_Log).size(), lines);
+        Sample();  // as it was, for the next case
+    }
+}
+
 TEST_F(ValidationResults, AClosedOrReplacedArchiveSelectsNothingAndSaysSo) {
     const std::string first = Sample();
     // The same entries in another order: index 1 is a different file there.
@@ -203,11 +232,6 @@ TEST_F(ValidationResults, AClosedOrReplacedArchiveSelectsNothingAndSaysSo) {
     };
     const Case cases[] = {
         {"closed", [](TForm_Main& f) { f.CloseArchive(); }},
-        {"reloaded",
-         [](TForm_Main& f) {
-             f.ReloadArchive();
-             FinishOpen(f);
-         }},
         {"replaced",
          [&](TForm_Main& f) {
              f.OpenArchive(second);
@@ -230,7 +254,7 @@ TEST_F(ValidationResults, AClosedOrReplacedArchiveSelectsNothingAndSaysSo) {
     // A validation cut short because its archive goes ends on the archive it was started on
     // (the window does not wait for it): its summary is logged, and it opens no results.
     form = OpenWindow(services, first);
-    form->ValidateAll();
+    Trigger(*form, "ValidateAll1");
     form->CloseArchive();
     EXPECT_FALSE(form->Archive().IsOpen());
     FinishJobs(*form);

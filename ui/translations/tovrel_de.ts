@@ -556,6 +556,181 @@
     </message>
 </context>
 <context>
+    <name>TEntryCommands</name>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>Save Files</source>
+        <translation>Dateien speichern</translation>
+    </message>
+    <message>
+        <source>Cannot save %1 while %2 is being read</source>
+        <translation>%1 kann nicht gespeichert werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Cannot extract %1 while %2 is being read</source>
+        <translation>%1 kann nicht entpackt werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Unable to create %1</source>
+        <translation>%1 kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Unable to extract file</source>
+        <translation>Datei kann nicht entpackt werden</translation>
+    </message>
+    <message>
+        <source>Saving %1...</source>
+        <translation>%1 wird gespeichert …</translation>
+    </message>
+    <message>
+        <source>Extracting %1...</source>
+        <translation>%1 wird entpackt …</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Stopped reading %1 because the PAK file was closed</source>
+        <translation>Lesen von %1 abgebrochen, weil die PAK-Datei geschlossen wurde</translation>
+    </message>
+    <message>
+        <source>File checksum (%1) does not match PAK checksum (%2) for %3</source>
+        <translation>Prüfsumme der Datei (%1) stimmt für %3 nicht mit der PAK-Prüfsumme (%2) überein</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2</source>
+        <translation>%1 nach %2 entpackt</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 but did not open it: %3</source>
+        <translation>%1 nach %2 entpackt, aber nicht geöffnet: %3</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: %2. Opening it would run it.
+
+Save it to a file instead?</source>
+        <translation>%1 wurde nicht geöffnet: %2. Das Öffnen würde die Datei ausführen.
+
+Stattdessen als Datei speichern?</translation>
+    </message>
+    <message>
+        <source>Not opened</source>
+        <translation>Nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>Save File...</source>
+        <translation>Datei speichern …</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 and opened file</source>
+        <translation>%1 nach %2 entpackt und geöffnet</translation>
+    </message>
+    <message>
+        <source>Extracted %1 to %2 but the desktop could not open it</source>
+        <translation>%1 nach %2 entpackt, aber der Desktop konnte die Datei nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Validate Files</source>
+        <translation>Dateien prüfen</translation>
+    </message>
+    <message>
+        <source>Cannot validate file because no file is selected</source>
+        <translation>Datei kann nicht geprüft werden, weil keine Datei ausgewählt ist</translation>
+    </message>
+    <message>
+        <source>Cannot validate %1 while %2 is being read</source>
+        <translation>%1 kann nicht geprüft werden, solange %2 gelesen wird</translation>
+    </message>
+    <message>
+        <source>Validating %1...</source>
+        <translation>%1 wird geprüft …</translation>
+    </message>
+    <message>
+        <source>Validate Failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1: file checksum (%2) matches PAK checksum (%3)</source>
+        <translation>%1: Prüfsumme der Datei (%2) stimmt mit der PAK-Prüfsumme (%3) überein</translation>
+    </message>
+    <message>
+        <source>Validate Successful</source>
+        <translation>Prüfung erfolgreich</translation>
+    </message>
+    <message>
+        <source>%1: file checksum (%2) does not match PAK checksum (%3)</source>
+        <translation>%1: Prüfsumme der Datei (%2) stimmt nicht mit der PAK-Prüfsumme (%3) überein</translation>
+    </message>
+    <message>
+        <source>Cannot copy file to clipboard path because no file is selected</source>
+        <translation>Dateipfad kann nicht in die Zwischenablage kopiert werden, weil keine Datei ausgewählt ist</translation>
+    </message>
+    <message>
+        <source>Copied &apos;%1&apos; to clipboard</source>
+        <translation>„%1“ in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Opened the cache folder %1</source>
+        <translation>Cache-Ordner %1 geöffnet</translation>
+    </message>
+    <message>
+        <source>The desktop could not open the cache folder %1</source>
+        <translation>Der Desktop konnte den Cache-Ordner %1 nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Showing %1 in its folder</source>
+        <translation>%1 wird in seinem Ordner gezeigt</translation>
+    </message>
+    <message>
+        <source>%1: cannot be selected in the list</source>
+        <translation>%1: kann in der Liste nicht ausgewählt werden</translation>
+    </message>
+    <message>
+        <source>Extract To</source>
+        <translation>Entpacken nach</translation>
+    </message>
+    <message>
+        <source>Extract Folder %1 To</source>
+        <translation>Ordner %1 entpacken nach</translation>
+    </message>
+    <message>
+        <source>Extract All To</source>
+        <translation>Alle entpacken nach</translation>
+    </message>
+    <message>
+        <source>Validate Folder %1</source>
+        <translation>Ordner %1 prüfen</translation>
+    </message>
+    <message>
+        <source>Validate All</source>
+        <translation>Alle prüfen</translation>
+    </message>
+    <message>
+        <source>Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use Extract To... for more</source>
+        <translation>%1 Dateien (%2) können nicht gezogen werden: höchstens %3 Dateien und %4 lassen sich ziehen; für mehr „Entpacken nach …“ verwenden</translation>
+    </message>
+    <message>
+        <source>Drag out</source>
+        <translation>Herausziehen</translation>
+    </message>
+    <message>
+        <source>%1: the name cannot be handed over by dragging</source>
+        <translation>%1: Der Name kann nicht durch Ziehen übergeben werden</translation>
+    </message>
+    <message>
+        <source>Extracted %1 files for dragging</source>
+        <translation>%1 Dateien zum Ziehen entpackt</translation>
+    </message>
+    <message>
+        <source>Extracted %1 files for dragging into %2; the drag had ended before they were written</source>
+        <translation>%1 Dateien zum Ziehen nach %2 entpackt; das Ziehen war zu Ende, bevor sie geschrieben waren</translation>
+    </message>
+</context>
+<context>
     <name>TFileListPanel</name>
     <message>
         <source>Loaded system icons</source>
@@ -608,10 +783,6 @@
         <translation>%1 Bytes</translation>
     </message>
     <message>
-        <source>Save File</source>
-        <translation>Datei speichern</translation>
-    </message>
-    <message>
         <source>Cannot open dropped file %1 (%2 files are not supported)</source>
         <translation>Abgelegte Datei %1 kann nicht geöffnet werden (%2-Dateien werden nicht unterstützt)</translation>
     </message>
@@ -656,140 +827,8 @@
         <translation>%1 - %2 v%3 (Build: %4)</translation>
     </message>
     <message>
-        <source>1 file</source>
-        <translation>1 Datei</translation>
-    </message>
-    <message>
-        <source>%1 files</source>
-        <translation>%1 Dateien</translation>
-    </message>
-    <message>
-        <source>Found: %1, %2</source>
-        <translation>Gefunden: %1, %2</translation>
-    </message>
-    <message>
-        <source>Folder: %1, %2</source>
-        <translation>Ordner: %1, %2</translation>
-    </message>
-    <message>
-        <source>Selected: %1, %2</source>
-        <translation>Ausgewählt: %1, %2</translation>
-    </message>
-    <message>
-        <source>Archive: %1, %2</source>
-        <translation>Archiv: %1, %2</translation>
-    </message>
-    <message>
-        <source>No archive open</source>
-        <translation>Kein Archiv geöffnet</translation>
-    </message>
-    <message>
-        <source>Unable to create %1</source>
-        <translation>%1 kann nicht erstellt werden</translation>
-    </message>
-    <message>
-        <source>Unable to extract file</source>
-        <translation>Datei kann nicht entpackt werden</translation>
-    </message>
-    <message>
-        <source>File checksum (%1) does not match PAK checksum (%2) for %3</source>
-        <translation>Prüfsumme der Datei (%1) stimmt für %3 nicht mit der PAK-Prüfsumme (%2) überein</translation>
-    </message>
-    <message>
-        <source>Extracted %1 to %2</source>
-        <translation>%1 nach %2 entpackt</translation>
-    </message>
-    <message>
-        <source>Extracted %1 to %2 but did not open it: %3</source>
-        <translation>%1 nach %2 entpackt, aber nicht geöffnet: %3</translation>
-    </message>
-    <message>
-        <source>%1 was not opened: %2. Opening it would run it.
-
-Save it to a file instead?</source>
-        <translation>%1 wurde nicht geöffnet: %2. Das Öffnen würde die Datei ausführen.
-
-Stattdessen als Datei speichern?</translation>
-    </message>
-    <message>
-        <source>Not opened</source>
-        <translation>Nicht geöffnet</translation>
-    </message>
-    <message>
-        <source>Save File...</source>
-        <translation>Datei speichern …</translation>
-    </message>
-    <message>
-        <source>Extracted %1 to %2 and opened file</source>
-        <translation>%1 nach %2 entpackt und geöffnet</translation>
-    </message>
-    <message>
-        <source>Extracted %1 to %2 but the desktop could not open it</source>
-        <translation>%1 nach %2 entpackt, aber der Desktop konnte die Datei nicht öffnen</translation>
-    </message>
-    <message>
-        <source>Cannot copy file to clipboard path because no file is selected</source>
-        <translation>Dateipfad kann nicht in die Zwischenablage kopiert werden, weil keine Datei ausgewählt ist</translation>
-    </message>
-    <message>
-        <source>Copied &apos;%1&apos; to clipboard</source>
-        <translation>„%1“ in die Zwischenablage kopiert</translation>
-    </message>
-    <message>
-        <source>Cannot validate file because no file is selected</source>
-        <translation>Datei kann nicht geprüft werden, weil keine Datei ausgewählt ist</translation>
-    </message>
-    <message>
-        <source>Validate Failed</source>
-        <translation>Prüfung fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>File checksum (%1) matches PAK checksum (%2)</source>
-        <translation>Prüfsumme der Datei (%1) stimmt mit der PAK-Prüfsumme (%2) überein</translation>
-    </message>
-    <message>
-        <source>Validate Successful</source>
-        <translation>Prüfung erfolgreich</translation>
-    </message>
-    <message>
-        <source>File checksum (%1) does not match PAK checksum (%2)</source>
-        <translation>Prüfsumme der Datei (%1) stimmt nicht mit der PAK-Prüfsumme (%2) überein</translation>
-    </message>
-    <message>
-        <source>Extract To</source>
-        <translation>Entpacken nach</translation>
-    </message>
-    <message>
-        <source>Extract Folder %1 To</source>
-        <translation>Ordner %1 entpacken nach</translation>
-    </message>
-    <message>
-        <source>Extract All To</source>
-        <translation>Alle entpacken nach</translation>
-    </message>
-    <message>
-        <source>Validate Folder %1</source>
-        <translation>Ordner %1 prüfen</translation>
-    </message>
-    <message>
-        <source>Validate All</source>
-        <translation>Alle prüfen</translation>
-    </message>
-    <message>
         <source>%1 / %2 files, %3</source>
         <translation>%1 / %2 Dateien, %3</translation>
-    </message>
-    <message>
-        <source>Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use Extract To... for more</source>
-        <translation>%1 Dateien (%2) können nicht gezogen werden: höchstens %3 Dateien und %4 lassen sich ziehen; für mehr „Entpacken nach …“ verwenden</translation>
-    </message>
-    <message>
-        <source>%1: the name cannot be handed over by dragging</source>
-        <translation>%1: Der Name kann nicht durch Ziehen übergeben werden</translation>
-    </message>
-    <message>
-        <source>Extracted %1 files for dragging</source>
-        <translation>%1 Dateien zum Ziehen entpackt</translation>
     </message>
     <message>
         <source>&amp;Open PAK</source>
@@ -865,27 +904,27 @@ Stattdessen als Datei speichern?</translation>
     </message>
     <message>
         <source>E&amp;xtract To...</source>
-        <translation>Entpacken &amp;nach …</translation>
+        <translation>En&amp;tpacken nach …</translation>
     </message>
     <message>
         <source>&amp;Copy Prefix+Path to Clipboard</source>
         <translation>Präfix+Pfad in die Zwischenablage &amp;kopieren</translation>
     </message>
     <message>
-        <source>Show in &amp;Folder</source>
-        <translation>Im &amp;Ordner zeigen</translation>
+        <source>Show in Fol&amp;der</source>
+        <translation>Im Ordner &amp;zeigen</translation>
     </message>
     <message>
         <source>Select &amp;All</source>
         <translation>&amp;Alles auswählen</translation>
     </message>
     <message>
-        <source>E&amp;xtract Folder To...</source>
-        <translation>Ordner entpacken &amp;nach …</translation>
+        <source>Extract Fol&amp;der To...</source>
+        <translation>&amp;Ordner entpacken nach …</translation>
     </message>
     <message>
-        <source>&amp;Validate Folder</source>
-        <translation>Ordner &amp;prüfen</translation>
+        <source>Valida&amp;te Folder</source>
+        <translation>Ordner p&amp;rüfen</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -1076,40 +1115,28 @@ Stattdessen als Datei speichern?</translation>
         <translation>Gehe zu &amp;Offset …</translation>
     </message>
     <message>
-        <source>Cannot save %1 while %2 is being read</source>
-        <translation>%1 kann nicht gespeichert werden, solange %2 gelesen wird</translation>
-    </message>
-    <message>
-        <source>Cannot extract %1 while %2 is being read</source>
-        <translation>%1 kann nicht entpackt werden, solange %2 gelesen wird</translation>
-    </message>
-    <message>
-        <source>Saving %1...</source>
-        <translation>%1 wird gespeichert …</translation>
-    </message>
-    <message>
-        <source>Extracting %1...</source>
-        <translation>%1 wird entpackt …</translation>
-    </message>
-    <message>
-        <source>Stopped reading %1 because the PAK file was closed</source>
-        <translation>Lesen von %1 abgebrochen, weil die PAK-Datei geschlossen wurde</translation>
-    </message>
-    <message>
-        <source>Cannot validate %1 while %2 is being read</source>
-        <translation>%1 kann nicht geprüft werden, solange %2 gelesen wird</translation>
-    </message>
-    <message>
-        <source>Validating %1...</source>
-        <translation>%1 wird geprüft …</translation>
-    </message>
-    <message>
         <source>Entry being read</source>
         <translation>Eintrag, der gelesen wird</translation>
     </message>
     <message>
         <source>Reading progress</source>
         <translation>Fortschritt beim Lesen</translation>
+    </message>
+    <message>
+        <source>Files are still being extracted. Quit and stop the extraction?</source>
+        <translation>Es werden noch Dateien entpackt. Beenden und das Entpacken abbrechen?</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Closed %1</source>
+        <translation>%1 geschlossen</translation>
+    </message>
+    <message>
+        <source>Context Menu</source>
+        <translation>Kontextmenü</translation>
     </message>
 </context>
 <context>
@@ -1473,6 +1500,37 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>%1 no longer exists; removed from the recent archives</source>
         <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
+    </message>
+</context>
+<context>
+    <name>TStatusTotals</name>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>Found: %1, %2</source>
+        <translation>Gefunden: %1, %2</translation>
+    </message>
+    <message>
+        <source>Folder: %1, %2</source>
+        <translation>Ordner: %1, %2</translation>
+    </message>
+    <message>
+        <source>Selected: %1, %2</source>
+        <translation>Ausgewählt: %1, %2</translation>
+    </message>
+    <message>
+        <source>Archive: %1, %2</source>
+        <translation>Archiv: %1, %2</translation>
+    </message>
+    <message>
+        <source>No archive open</source>
+        <translation>Kein Archiv geöffnet</translation>
     </message>
 </context>
 <context>
