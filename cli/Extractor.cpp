@@ -15,7 +15,7 @@ std::vector<PlannedFile> PlanExtraction(const twVX9::vxPakFile& archive,
     twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, entries);
     for (const twJobs::EntryResult& s : plan.skipped) {
         skipped->push_back(TextField(archive.GetEntry(s.index).GetPath()) +
-                           ": skipped: " + s.reason);
+                           ": skipped: " + twFailures::FailureText(s.failure));
     }
     return std::move(plan.files);
 }
@@ -52,8 +52,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
 
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen);
     for (const twJobs::EntryResult& s : plan.skipped) {
-        io.err << TextField(archive.GetEntry(s.index).GetPath()) << ": skipped: " << s.reason
-               << "\n";
+        io.err << TextField(archive.GetEntry(s.index).GetPath())
+               << ": skipped: " << twFailures::FailureText(s.failure) << "\n";
     }
     failed = failed || !plan.skipped.empty();
 
@@ -76,7 +76,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
                 break;
             case twJobs::EntryStatus::WriteFailed:
                 // A job stopped by its output (a full disk) says so once, below.
-                if (result.fatal.empty()) io.err << path << ": " << e.reason << "\n";
+                if (!result.fatal)
+                    io.err << path << ": " << twFailures::FailureText(e.failure) << "\n";
                 ++notDone;
                 failed = true;
                 break;
@@ -104,9 +105,9 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
                 break;
         }
     }
-    if (!result.fatal.empty()) {
+    if (result.fatal) {
         // The one message of a job that stopped (a full disk, an archive that changed).
-        io.err << result.fatal << "\n";
+        io.err << twFailures::FailureText(result.fatal) << "\n";
         return kExitFailed;
     }
     if (!options.quiet) {
@@ -139,13 +140,14 @@ int RunValidate(const ValidateOptions& options, CommandIo& io) {
                    << e.computed << '\n';
         } else if (e.status == twJobs::EntryStatus::Unreadable) {
             ++unreadable;
-            io.out << "unreadable\t" << e.index << '\t' << path << '\t' << e.reason;
-            if (!e.detail.empty()) io.out << '\t' << TextField(e.detail);
+            io.out << "unreadable\t" << e.index << '\t' << path << '\t'
+                   << twFailures::FailureHeadline(e.failure);
+            if (e.failure.cause) io.out << '\t' << twFailures::CauseText(e.failure);
             io.out << '\n';
         }
     }
-    if (!result.fatal.empty()) {
-        io.err << TextField(result.fatal) << "\n";
+    if (result.fatal) {
+        io.err << twFailures::FailureText(result.fatal) << "\n";
         failed = true;
     }
     io.out << "checked " << chosen.size() << " entries: " << mismatches << " mismatched, "

@@ -52,6 +52,7 @@
 #include "ui/Backgroundtask.h"
 #include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Failuretexts.h"
 #include "ui/Foldertree.h"
 #include "ui/Formabout.h"
 #include "ui/Gallerythumbnails.h"
@@ -531,7 +532,7 @@ void TForm_Main::OpeningEnded() {
     SetOpenCommandsEnabled();
 }
 
-void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
+void TForm_Main::OpenFailed(const std::string&, const twFailures::Failure& failure) {
     OpeningEnded();
     reloading = false;
     if (closeWhenOpened) {
@@ -540,7 +541,7 @@ void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    const std::string error = CoreText(reason).toStdString();
+    const std::string error = TranslatedFailure(failure).toStdString();
     services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
     LogError(error);
 }
@@ -1091,7 +1092,8 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
     }
     // The name the file takes: "" for one extraction would not keep (control characters,
     // ".."), which the cache refuses and Save leaves to the user.
-    const std::string fileName = twJobs::CacheFileName(entry, nullptr);
+    twFailures::Failure unwritable;
+    const std::string fileName = twJobs::CacheFileName(entry, &unwritable);
     std::string destPath;
     twPlatform::OutputFolder destFolder("");
 
@@ -1107,8 +1109,9 @@ void TForm_Main::ExtractEntry(int index, bool saveAs, bool openAfterExtract) {
         destFolder = CacheFolderOfArchive();
         const std::string folder = destFolder.Text() + kPathSeparator;
         if (fileName.empty()) {
+            twFailures::Failure failure(twFailures::WriteCode::CreateFile, folder + name);
             const std::string error =
-                tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
+                TranslatedFailure(failure.Because(std::move(unwritable))).toStdString();
             services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                                  TMessageIcon::Error);
             LogError(error);
@@ -1144,7 +1147,7 @@ void TForm_Main::ReportExtraction(const twJobs::EntryResult& result, int index,
     }
     if (result.status != twJobs::EntryStatus::Done &&
         result.status != twJobs::EntryStatus::Mismatch) {
-        const std::string error = CoreText(result.reason).toStdString();
+        const std::string error = TranslatedFailure(result.failure).toStdString();
         services.ShowMessage(this, error, tr("Unable to extract file").toStdString(),
                              TMessageIcon::Error);
         LogError(error);
@@ -1233,7 +1236,7 @@ void TForm_Main::ReportValidation(const twJobs::EntryResult& result, const QStri
     }
     if (result.status == twJobs::EntryStatus::Unreadable) {
         // No checksum of data that was never read.
-        const std::string error = CoreText(result.reason).toStdString();
+        const std::string error = TranslatedFailure(result.failure).toStdString();
         services.ShowMessage(this, error, tr("Validate Failed").toStdString(), TMessageIcon::Error);
         LogError(error);
         return;
@@ -1384,7 +1387,7 @@ QList<QUrl> TForm_Main::ExtractForDrag(const std::vector<intptr_t>& rows) {
     control.reportDone = true;
     const twJobs::JobResult result =
         twJobs::RunExtraction(snapshot->archive, plan, folder, control);
-    if (!result.fatal.empty()) LogError(CoreText(result.fatal).toStdString());
+    if (result.fatal) LogError(TranslatedFailure(result.fatal).toStdString());
 
     std::unordered_map<int, const twJobs::PlannedFile*> planned;
     for (const twJobs::PlannedFile& file : plan.files) planned.emplace(file.index, &file);

@@ -89,24 +89,24 @@ class EntryData : public ::testing::TestWithParam<Source> {
         image = writer.Build();
         if (GetParam() == Source::File) {
             ASSERT_TRUE(pak.Open(dir.Write("test.pak", image.data(), image.size())))
-                << pak.GetLastError();
+                << twFailures::FailureHeadline(pak.GetLastFailure());
         } else {
             ASSERT_TRUE(pak.OpenMemory("mem.pak", image.data(), image.size()))
-                << pak.GetLastError();
+                << twFailures::FailureHeadline(pak.GetLastFailure());
         }
     }
     // The entry must fail with the read error, and the archive must stay usable.
     void ExpectReadFails(int index) {
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
-        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
         const std::string dest = dir.File("failed.bin");
         EXPECT_FALSE(pak.ExtractEntry(&entry, dest));
         EXPECT_FALSE(std::filesystem::exists(dest));  // a failed read leaves no file behind
     }
     void ExpectReads(int index, const Bytes& expected) {
         const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(index));
-        ASSERT_TRUE(read || expected.empty()) << pak.GetLastError();
+        ASSERT_TRUE(read || expected.empty()) << twFailures::FailureHeadline(pak.GetLastFailure());
         const Bytes bytes(read.begin(), read.end());
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(pak.GetEntry(index).GetChecksum(),
@@ -237,7 +237,7 @@ TEST_P(EntryData, ChunkRules) {
         const int badIndex = c.reads ? 0 : 1;
         if (c.reads) {
             auto block = pak.ReadEntryData(&pak.GetEntry(badIndex));
-            EXPECT_FALSE(block.empty()) << pak.GetLastError();
+            EXPECT_FALSE(block.empty()) << twFailures::FailureHeadline(pak.GetLastFailure());
         } else {
             ExpectReadFails(badIndex);
         }
@@ -289,9 +289,10 @@ TEST_P(EntryData, CorruptSizeFailsBeforeAllocating) {
             OpenBuilt(writer);
             AllocationProbe probe;
             EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-            EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+            EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+                      "Unable to read entry data");
             // Refused by the bound, before a buffer was asked for.
-            EXPECT_EQ(pak.GetLastReason(),
+            EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()),
                       "size " + std::to_string(size) + " larger than the file can hold");
             EXPECT_LT(probe.Largest(), 1u << 20);
         }
@@ -308,7 +309,7 @@ TEST_P(EntryData, ChunkedSizeBeyondTheInflateBoundFailsBeforeAllocating) {
     OpenBuilt(writer);
     AllocationProbe probe;
     EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-    EXPECT_EQ(pak.GetLastReason(),
+    EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()),
               "size " + std::to_string(*e.size) + " larger than the file can hold");
     EXPECT_LT(probe.Largest(), static_cast<size_t>(20 * kMaxInflateRatio));
 }
@@ -323,20 +324,20 @@ TEST_P(EntryData, EmptyAndMissingEntries) {
         SCOPED_TRACE(index);
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
-        EXPECT_EQ(pak.GetLastError(), "Empty entry");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Empty entry");
 
         // Extracting writes an empty file, succeeds and leaves the last error alone.
         const std::string dest = dir.Write("old.bin", "old contents");
         EXPECT_TRUE(pak.ExtractEntry(&entry, dest));
         EXPECT_EQ(ReadWholeFile(dest), "");
-        EXPECT_EQ(pak.GetLastError(), "Empty entry");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Empty entry");
     }
 
     EXPECT_TRUE(pak.ReadEntryData(nullptr).empty());
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
     pak.ReadEntryData(&pak.GetEntry(0));
     EXPECT_FALSE(pak.ExtractEntry(nullptr, dir.File("none.bin")));
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.bin")));
 }
 
@@ -347,9 +348,10 @@ TEST_P(EntryData, ExtractWritesTheEntry) {
         writer.Add("data.bin", data);
         OpenBuilt(writer);
         const std::string dest = dir.Write("out.bin", std::string(200000, 'x'));  // replaced
-        ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << pak.GetLastError();
+        ASSERT_TRUE(pak.ExtractEntry(&pak.GetEntry(0), dest))
+            << twFailures::FailureHeadline(pak.GetLastFailure());
         EXPECT_EQ(ReadWholeFile(dest), std::string(data.begin(), data.end()));
-        EXPECT_EQ(pak.GetLastError(), "");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "");
     }
 }
 
@@ -362,12 +364,12 @@ TEST_P(EntryData, ExtractErrors) {
 
     const std::string nowhere = dir.File("missing/folder/out.bin");
     EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), nowhere));
-    EXPECT_EQ(pak.GetLastError(), "Unable to create " + nowhere);
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to create " + nowhere);
 
     // A failed read leaves an existing destination as it was.
     const std::string existing = dir.Write("existing.bin", "keep me");
     EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(1), existing));
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
     EXPECT_EQ(ReadWholeFile(existing), "keep me");
 }
 
@@ -377,7 +379,7 @@ TEST_P(EntryData, ExtractReportsAFailedWritePosix) {
     writer.Add("data.bin", SampleData(100000));
     OpenBuilt(writer);
     EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), "/dev/full"));
-    EXPECT_EQ(pak.GetLastError(), "Unable to write /dev/full");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to write /dev/full");
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
 }
 
@@ -390,13 +392,13 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     const vxPakEntry empty = pak.GetEntry(1);
     pak.Close();
     EXPECT_TRUE(pak.ReadEntryData(&data).empty());
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
     EXPECT_FALSE(pak.ExtractEntry(&data, dir.File("a.bin")));
     EXPECT_TRUE(pak.ExtractEntry(&empty, dir.File("b.bin")));  // nothing to read
     twFiles::BinaryFile closed;
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_TRUE(data.ReadData(closed, 1, &reason).empty());
-    EXPECT_EQ(reason, "the archive is not open");
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::ArchiveNotOpen));
 }
 
 // The reason each hostile chunk sequence gives, for the whole-block and the streaming read
@@ -445,17 +447,19 @@ TEST_P(EntryData, ChunkRulesGiveTheirReasonsToBothReads) {
         const int badIndex = c.reads ? 0 : 1;
         Bytes streamed;
         if (c.reads) {
-            EXPECT_TRUE(StreamAll(pak, badIndex, &streamed)) << pak.GetLastReason();
+            EXPECT_TRUE(StreamAll(pak, badIndex, &streamed))
+                << twFailures::CauseText(pak.GetLastFailure());
             EXPECT_EQ(streamed.size(), static_cast<size_t>(c.size));
             continue;
         }
         const std::string& expected = ChunkReasons().at(c.name);
         EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(badIndex)).empty());
-        EXPECT_EQ(pak.GetLastReason().rfind(expected, 0), 0u) << pak.GetLastReason();
-        const std::string wholeReason = pak.GetLastReason();
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()).rfind(expected, 0), 0u)
+            << twFailures::CauseText(pak.GetLastFailure());
+        const std::string wholeReason = twFailures::CauseText(pak.GetLastFailure());
         EXPECT_FALSE(StreamAll(pak, badIndex, &streamed));
-        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-        EXPECT_EQ(pak.GetLastReason(), wholeReason);
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), wholeReason);
         EXPECT_TRUE(StreamAll(pak, 1 - badIndex, &streamed));
         EXPECT_EQ(streamed, SampleData(5000, 3));
     }
@@ -484,10 +488,10 @@ TEST_P(EntryData, ReasonsBeforeAnyChunk) {
         if (c.offset != 0) e.offset = c.offset;
         OpenBuilt(writer);
         EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), c.reason);
         Bytes streamed;
         EXPECT_FALSE(StreamAll(pak, 0, &streamed));
-        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), c.reason);
         EXPECT_TRUE(streamed.empty());
     }
 }
@@ -502,13 +506,13 @@ TEST_P(EntryData, StreamGivesTheSameBytesAsTheBlock) {
         writer.Add("empty.bin", {});
         OpenBuilt(writer);
         Bytes streamed;
-        ASSERT_TRUE(StreamAll(pak, 0, &streamed)) << pak.GetLastReason();
+        ASSERT_TRUE(StreamAll(pak, 0, &streamed)) << twFailures::CauseText(pak.GetLastFailure());
         EXPECT_EQ(streamed, data);
         // An empty entry streams nothing and succeeds (extraction writes an empty file).
         EXPECT_TRUE(StreamAll(pak, 1, &streamed));
         EXPECT_TRUE(streamed.empty());
         EXPECT_FALSE(pak.ReadEntryStream(nullptr, [](const uint8_t*, size_t) { return true; }));
-        EXPECT_EQ(pak.GetLastError(), "No entry specified");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
     }
 }
 
@@ -522,8 +526,8 @@ TEST_P(EntryData, StreamStopsWhenTheSinkSaysSo) {
         return false;
     }));
     EXPECT_EQ(pieces, 1);
-    EXPECT_EQ(pak.GetLastReason(), "cancelled");
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), "cancelled");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
 }
 
 // A large entry streams with memory for about one chunk, in both forms.
@@ -537,7 +541,8 @@ TEST_P(EntryData, StreamHoldsOneChunkWhateverTheEntrysSize) {
             return true;
         };
         AllocationProbe probe;
-        EXPECT_TRUE(pak.ReadEntryStream(&pak.GetEntry(0), sink)) << pak.GetLastReason();
+        EXPECT_TRUE(pak.ReadEntryStream(&pak.GetEntry(0), sink))
+            << twFailures::CauseText(pak.GetLastFailure());
         EXPECT_LE(probe.Largest(), 64u << 10);
         EXPECT_LE(probe.Total(), 256u << 10);
     }
@@ -562,7 +567,8 @@ TEST(ExtractEntry, NeverOverwritesTheOpenArchive) {
     ASSERT_TRUE(pak.Open(path));
     for (const std::string& dest : destinations) {
         EXPECT_FALSE(pak.ExtractEntry(&pak.GetEntry(0), dest)) << dest;
-        EXPECT_EQ(pak.GetLastError(), "Unable to create " + dest + " (it is the open PAK file)");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+                  "Unable to create " + dest + " (it is the open PAK file)");
     }
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_FALSE(pak.ReadEntryData(&pak.GetEntry(0)).empty());  // still readable

@@ -72,11 +72,11 @@ TEST(OutputComponents, HostileNames) {
                                : std::vector<std::string>{"..a", "b.."}},
     };
     for (const Case& c : cases) {
-        std::string reason;
+        twFailures::Failure reason;
         EXPECT_EQ(twCli::OutputComponents(c.path, &reason), c.parts) << c.path;
-        EXPECT_EQ(reason.empty(), !c.parts.empty()) << c.path;
+        EXPECT_EQ(static_cast<bool>(reason), c.parts.empty()) << c.path;
     }
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_TRUE(twCli::OutputComponents(std::string("..\0x", 4), &reason).empty());
     EXPECT_TRUE(twCli::OutputComponents(std::string("x/.\0", 4), &reason).empty());
 }

@@ -309,11 +309,15 @@ TEST_F(EntryCommands, ValidateOfUnreadableDataReportsWhyInsteadOfAChecksum) {
     Select("/", "bad.bin");
     form->ToolButton_ValidateFile->click();
     FinishEntryRead(*form);
+    // The box and the log say why, where the data broke.
+    const std::string why =
+        "Unable to read entry data (damaged compressed data in the chunk at byte " +
+        std::to_string(form->Archive().GetEntry(0).GetOffset()) + ")";
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].text, why);
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
     EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
-    EXPECT_EQ(LastLine().text, "Unable to read entry data");
+    EXPECT_EQ(LastLine().text, why);
     EXPECT_TRUE(LastLine().red);
 }
 
@@ -325,7 +329,8 @@ TEST_F(EntryCommands, ValidateOfANegativeSizeIsUnreadableNotEmpty) {
     form->ValidateFile1->trigger();
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].text,
+              "Unable to read entry data (size 2147483648 larger than the format allows)");
     EXPECT_EQ(services.messages[0].caption, "Validate Failed");
 }
 
