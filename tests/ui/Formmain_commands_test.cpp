@@ -112,12 +112,15 @@ TEST_F(EntryCommands, UnreadableEntryShowsTheBoxLogsInRedAndWritesNothing) {
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
 
+    const std::string why =
+        "Unable to read entry data (damaged compressed data in the chunk at byte " +
+        std::to_string(form->Archive().GetEntry(1).GetOffset()) + ")";
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "Unable to read entry data");
+    EXPECT_EQ(services.messages[0].text, why);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
     EXPECT_EQ(services.messages[0].icon, TMessageIcon::Error);
     const LogLine line = LastLine();
-    EXPECT_EQ(line.text, "Unable to read entry data");
+    EXPECT_EQ(line.text, why);
     EXPECT_TRUE(line.red);
     EXPECT_TRUE(line.bold);
     EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak/bad.bin"));
