@@ -153,7 +153,10 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
     form->ListView_FilesDblClick();
     FinishEntryRead(*form);
 
-    const std::string expected = "Unable to create " + sandbox.CacheFolder() + "data.pak/a.txt";
+    // With the folder layer's reason.
+    const std::string folder = sandbox.CacheFolder() + "data.pak";
+    const std::string expected = "Unable to create " + folder + "/a.txt (Unable to open folder " +
+                                 folder + ": data.pak is a link or not a folder)";
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, expected);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
