@@ -31,13 +31,13 @@ bool BinaryFile::OpenRead(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(twPlatform::NativePath(path), error)) {
         // Say what it is instead, when it is something.
-        const std::string kind = twPlatform::NonRegularKindText(path);
-        lastError = "Unable to open " + path + (kind.empty() ? "" : " (" + kind + ")");
+        lastFailure = twFailures::Failure(twFailures::OpenCode::CannotOpen, path);
+        lastFailure.kind = twPlatform::NonRegularKind(path);
         return false;
     }
     stream = twPlatform::OpenFile(path, "rb");
     if (!stream) {
-        lastError = "Unable to open " + path;
+        lastFailure = twFailures::Failure(twFailures::OpenCode::CannotOpen, path);
         return false;
     }
     // The stream is read through our own buffer; a second one in the C library would only copy.
@@ -64,7 +64,7 @@ bool BinaryFile::Create(const std::string& path) {
     Close();
     stream = twPlatform::OpenFile(path, "wb");
     if (!stream) {
-        lastError = "Unable to create " + path;
+        lastFailure = twFailures::Failure(twFailures::WriteCode::CreateFile, path);
         return false;
     }
     mode = Mode::Write;

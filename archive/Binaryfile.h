@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "support/Failure.h"
+
 namespace twPlatform {
 struct FileIdentity;
 }
@@ -26,7 +28,7 @@ class BinaryFile {
     // Reads from a block in memory instead of a file, with the same results as OpenRead on a
     // file holding those bytes. The block is not copied: it must outlive the open stream.
     bool OpenMemory(const uint8_t* data, size_t size);
-    // Creates (or empties) a file for writing. False with "Unable to create " + path.
+    // Creates (or empties) a file for writing. False with WriteCode::CreateFile.
     bool Create(const std::string& path);
     bool IsOpen() const { return mode != Mode::Closed; }
     // Closes the stream if one is open; harmless otherwise.
@@ -71,7 +73,9 @@ class BinaryFile {
     // memory, for writing and when closed.
     bool GetIdentity(twPlatform::FileIdentity* identity) const;
 
-    std::string GetLastError() const { return lastError; }
+    // Why the last OpenRead or Create failed: OpenCode::CannotOpen (with the kind of what is
+    // there instead of a regular file) or WriteCode::CreateFile, the path named.
+    const twFailures::Failure& GetLastFailure() const { return lastFailure; }
 
   private:
     enum class Mode { Closed, ReadFile, ReadMemory, Write };
@@ -82,7 +86,7 @@ class BinaryFile {
     template <size_t N>
     bool TakeExact(uint8_t (&bytes)[N]);
 
-    std::string lastError;
+    twFailures::Failure lastFailure;
     Mode mode = Mode::Closed;
     std::FILE* stream = nullptr;
     // Reading: the bytes [window + pos, window + end) follow the position; window[0] lies at

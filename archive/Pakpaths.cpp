@@ -11,6 +11,9 @@
 
 namespace twVX9 {
 
+using twFailures::Failure;
+using twFailures::PathCode;
+
 namespace {
 
 std::string ForwardSlashes(std::string text) {
@@ -28,7 +31,7 @@ std::string WindowNameKey(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> OutputComponents(const std::string& archivePath, std::string* reason) {
+std::vector<std::string> OutputComponents(const std::string& archivePath, Failure* reason) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= archivePath.size()) {
@@ -38,30 +41,31 @@ std::vector<std::string> OutputComponents(const std::string& archivePath, std::s
         start = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            *reason = "a \"..\" part would lead outside the output folder";
+            *reason = Failure(PathCode::Parent);
             return {};
         }
         if (part.find(':') != std::string::npos) {
-            *reason = "a \":\" in a name could name a drive or stream";
+            *reason = Failure(PathCode::DriveOrStream);
             return {};
         }
         if (std::any_of(part.begin(), part.end(),
                         [](char c) { return IsControlByte(static_cast<unsigned char>(c)); })) {
-            *reason = "a name holds a control character";
+            *reason = Failure(PathCode::Control);
             return {};
         }
 #ifdef _WIN32
         // What Windows would not give back as it is: a device name, a trailing dot or space,
         // a character its file systems refuse.
-        std::string why;
+        Failure why;
         if (!IsSafeWindowsName(part, &why)) {
-            *reason = "a name Windows cannot hold: " + why;
+            *reason = Failure(PathCode::NotOnWindows);
+            reason->Because(std::move(why));
             return {};
         }
 #endif
         parts.push_back(std::move(part));
     }
-    if (parts.empty()) *reason = "the path names no file";
+    if (parts.empty()) *reason = Failure(PathCode::NoFile);
     return parts;
 }
 
@@ -74,10 +78,10 @@ std::string JoinComponents(const std::vector<std::string>& components) {
     return path;
 }
 
-bool IsStorableName(const std::string& relativePath, std::string* reason) {
-    std::string why;
+bool IsStorableName(const std::string& relativePath, Failure* reason) {
+    Failure why;
     if (JoinComponents(OutputComponents(relativePath, &why)) == relativePath) return true;
-    *reason = why.empty() ? "the name cannot be extracted as it is" : why;
+    *reason = why ? std::move(why) : Failure(PathCode::NotAsItIs);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/Folderindex.h"
+#include "support/Failure.h"
 
 namespace twVX9 {
 
@@ -23,14 +24,15 @@ constexpr bool IsControlByte(unsigned char b) {
 // a part holding ":" (a drive or stream on some systems, a folder end in archive paths) or a
 // control character, or no part left at all; on Windows also a part IsSafeWindowsName refuses
 // (a device name such as CON or nul.txt, a trailing dot or space, < > " | ? *).
-std::vector<std::string> OutputComponents(const std::string& archivePath, std::string* reason);
+std::vector<std::string> OutputComponents(const std::string& archivePath,
+                                          twFailures::Failure* reason);
 
 // The parts of a path joined with "/".
 std::string JoinComponents(const std::vector<std::string>& components);
 
 // True when pack may store the relative path (parts joined by "/") as it is: extraction gives
 // back exactly that path. Otherwise false with *reason set.
-bool IsStorableName(const std::string& relativePath, std::string* reason);
+bool IsStorableName(const std::string& relativePath, twFailures::Failure* reason);
 
 // How a name the user wrote found its entry.
 struct EntryMatch {

@@ -11,9 +11,10 @@
 #include "support/Filesystem.h"
 #include "support/Inflate.h"
 
-namespace twVX9 {
+using twFailures::Failure;
+using twFailures::ReadCode;
 
-namespace {}  // namespace
+namespace twVX9 {
 
 vxPakEntry::vxPakEntry(const vxPakEntry& other)
     : offset(other.offset), size(other.size), checksum(other.checksum) {
@@ -98,24 +99,20 @@ std::string vxPakEntry::GetFileName() const {
 
 namespace {
 
-std::string At(int64_t position) {
-    return " at byte " + std::to_string(position);
-}
-
 // Checks what the file can hold before anything is allocated: the bytes after the offset, or
-// false with *reason set.
+// false with *failure set.
 bool CheckBounds(const twFiles::BinaryFile& file, uint8_t compression, int32_t offset, int32_t size,
-                 std::string* reason) {
+                 Failure* failure) {
     if (!file.IsOpen()) {
-        *reason = "the archive is not open";
+        *failure = Failure(ReadCode::ArchiveNotOpen);
         return false;
     }
     if (compression != kCompressionStored && compression != kCompressionChunked) {
-        *reason = "unknown compression " + std::to_string(compression);
+        *failure = Failure(ReadCode::UnknownCompression).Sizes(compression);
         return false;
     }
     if (offset < 0) {
-        *reason = "offset " + std::to_string(offset) + " outside the file";
+        *failure = Failure(ReadCode::OffsetOutside).At(offset);
         return false;
     }
     const int64_t fileSize = file.GetSize();
@@ -124,7 +121,7 @@ bool CheckBounds(const twFiles::BinaryFile& file, uint8_t compression, int32_t o
     const int64_t bound =
         compression == kCompressionStored ? available : available * kMaxInflateRatio;
     if (static_cast<int64_t>(size) > bound) {
-        *reason = "size " + std::to_string(size) + " larger than the file can hold";
+        *failure = Failure(ReadCode::SizeBeyondFile).Sizes(size);
         return false;
     }
     return true;
@@ -132,17 +129,17 @@ bool CheckBounds(const twFiles::BinaryFile& file, uint8_t compression, int32_t o
 
 // Walks the chunks of a compressed entry of `size` bytes from the stream's position. For each
 // chunk, target(produced, &capacity) names where its bytes go (at most capacity of them) and
-// deliver(data, n) takes them. False with *reason set on the first chunk that breaks a rule.
+// deliver(data, n) takes them. False with *failure set on the first chunk that breaks a rule.
 template <class Target, class Deliver>
 bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliver deliver,
-                   std::string* reason) {
+                   Failure* failure) {
     libdeflate_decompressor* decompressor = twDeflate::ThreadDecompressor();
     if (!decompressor) {
-        *reason = "not enough memory";
+        *failure = Failure(ReadCode::NoMemory);
         return false;
     }
     std::unique_ptr<uint8_t[]> input;  // for a chunk that cannot be read in place
-    const auto cutShort = [&] { *reason = "cut short" + At(file.GetSize()); };
+    const auto cutShort = [&] { *failure = Failure(ReadCode::CutShort).At(file.GetSize()); };
     int32_t produced = 0;
     while (produced < size) {
         const int64_t chunkAt = file.GetPosition();
@@ -152,8 +149,7 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
             return false;
         }
         if (compressedLength == 0 || compressedLength > static_cast<uint32_t>(kChunkInputBound)) {
-            *reason =
-                "chunk length " + std::to_string(compressedLength) + " out of range" + At(chunkAt);
+            *failure = Failure(ReadCode::ChunkLength).Sizes(compressedLength).At(chunkAt);
             return false;
         }
         // Most chunks are inflated straight from the stream's buffer; the rest are copied into
@@ -163,7 +159,7 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
         if (!chunk) {
             if (!input) input.reset(new (std::nothrow) uint8_t[kChunkInputBound]);
             if (!input) {
-                *reason = "not enough memory";
+                *failure = Failure(ReadCode::NoMemory);
                 return false;
             }
             n = static_cast<size_t>(
@@ -178,7 +174,7 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
         if (result == LIBDEFLATE_SUCCESS && actual > 0 &&
             actual <= static_cast<size_t>(size - produced)) {
             if (!deliver(out, actual)) {
-                *reason = "cancelled";
+                *failure = Failure(ReadCode::Cancelled);
                 return false;
             }
             produced += static_cast<int32_t>(actual);
@@ -186,7 +182,7 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
         }
         // What went wrong, found out on this failing chunk only.
         if (result == LIBDEFLATE_SUCCESS && actual == 0) {
-            *reason = "the chunk" + At(chunkAt) + " inflates to nothing";
+            *failure = Failure(ReadCode::ChunkEmpty).At(chunkAt);
         } else if (result == LIBDEFLATE_SUCCESS || result == LIBDEFLATE_INSUFFICIENT_SPACE) {
             // Inflate it again into room for a whole chunk to tell the two faults apart.
             std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[kChunkMaxOutput]);
@@ -194,16 +190,15 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
             if (whole &&
                 libdeflate_zlib_decompress(decompressor, chunk, n, whole.get(), kChunkMaxOutput,
                                            &wholeSize) == LIBDEFLATE_SUCCESS) {
-                *reason = "inflated size " + std::to_string(produced + wholeSize) +
-                          " differs from the stored size " + std::to_string(size);
+                *failure = Failure(ReadCode::InflatedSize)
+                               .Sizes(produced + static_cast<int64_t>(wholeSize), size);
             } else {
-                *reason = "the chunk" + At(chunkAt) + " inflates to more than " +
-                          std::to_string(kChunkMaxOutput) + " bytes";
+                *failure = Failure(ReadCode::ChunkTooLarge).At(chunkAt).Sizes(0, kChunkMaxOutput);
             }
         } else if (n < compressedLength) {
             cutShort();
         } else {
-            *reason = "damaged compressed data in the chunk" + At(chunkAt);
+            *failure = Failure(ReadCode::Damaged).At(chunkAt);
         }
         return false;
     }
@@ -213,26 +208,26 @@ bool InflateChunks(twFiles::BinaryFile& file, int32_t size, Target target, Deliv
 }  // namespace
 
 twMemory::LargeBuffer vxPakEntry::ReadData(twFiles::BinaryFile& file, uint8_t compression,
-                                           std::string* reason, twMemory::BufferPool* pool) const {
+                                           Failure* failure, twMemory::BufferPool* pool) const {
     twMemory::LargeBuffer block;
     if (size < 0) {
-        *reason = "size " + std::to_string(size) + " below 0";
+        *failure = Failure(ReadCode::SizeBelowZero).Sizes(size);
         return block;
     }
-    if (!CheckBounds(file, compression, offset, size, reason)) return block;
+    if (!CheckBounds(file, compression, offset, size, failure)) return block;
     file.Seek(offset);
     file.ClearShortRead();
     // Every byte is written below (or the buffer is not handed out): no clearing.
-    twMemory::BufferFailure failure;
-    if (!block.Allocate(static_cast<size_t>(size), &failure, pool)) {
-        *reason = twMemory::DescribeFailure(failure);
+    twMemory::BufferFailure refused;
+    if (!block.Allocate(static_cast<size_t>(size), &refused, pool)) {
+        *failure = Failure(ReadCode::NoMemory).Sizes(static_cast<int64_t>(refused.bytes));
         return block;
     }
 
     if (compression == kCompressionStored) {
         // The file must hold every byte: bytes that were never read are never handed out.
         if (size > 0 && file.ReadBytes(block.data(), size) != size) {
-            *reason = "cut short" + At(file.GetSize());
+            *failure = Failure(ReadCode::CutShort).At(file.GetSize());
             block.Reset();
         }
         return block;
@@ -246,21 +241,21 @@ twMemory::LargeBuffer vxPakEntry::ReadData(twFiles::BinaryFile& file, uint8_t co
             *capacity = static_cast<size_t>(std::min(kChunkMaxOutput, total - produced));
             return base + produced;
         },
-        [](const uint8_t*, size_t) { return true; }, reason);
+        [](const uint8_t*, size_t) { return true; }, failure);
     if (!ok) block.Reset();
     return block;
 }
 
 bool vxPakEntry::StreamData(twFiles::BinaryFile& file, uint8_t compression,
                             const std::function<bool(const uint8_t*, size_t)>& sink,
-                            std::string* reason) const {
+                            Failure* failure) const {
     if (size <= 0) return true;
-    if (!CheckBounds(file, compression, offset, size, reason)) return false;
+    if (!CheckBounds(file, compression, offset, size, failure)) return false;
     file.Seek(offset);
     file.ClearShortRead();
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkMaxOutput]);
     if (!buffer) {
-        *reason = "not enough memory";
+        *failure = Failure(ReadCode::NoMemory);
         return false;
     }
     if (compression == kCompressionStored) {
@@ -269,13 +264,13 @@ bool vxPakEntry::StreamData(twFiles::BinaryFile& file, uint8_t compression,
             const uint8_t* bytes = file.ReadInPlace(piece);
             if (!bytes) {
                 if (file.ReadBytes(buffer.get(), piece) != piece) {
-                    *reason = "cut short" + At(file.GetSize());
+                    *failure = Failure(ReadCode::CutShort).At(file.GetSize());
                     return false;
                 }
                 bytes = buffer.get();
             }
             if (!sink(bytes, static_cast<size_t>(piece))) {
-                *reason = "cancelled";
+                *failure = Failure(ReadCode::Cancelled);
                 return false;
             }
             done += piece;
@@ -291,7 +286,7 @@ bool vxPakEntry::StreamData(twFiles::BinaryFile& file, uint8_t compression,
             *capacity = kChunkMaxOutput;
             return out;
         },
-        [&](const uint8_t* data, size_t n) { return sink(data, n); }, reason);
+        [&](const uint8_t* data, size_t n) { return sink(data, n); }, failure);
 }
 
 }  // namespace twVX9

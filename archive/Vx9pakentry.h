@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/Failure.h"
 #include "support/Largebuffer.h"
 
 namespace twFiles {
@@ -90,18 +91,19 @@ class vxPakEntry {
 
     // The entry's uncompressed bytes, exactly GetSize() of them, in a buffer from pool when one
     // is given; an empty buffer when the file is closed, the compression byte is unknown, the
-    // data is damaged or the file cannot hold it, and then *reason says why in words a user can
-    // act on ("cut short at byte N", "chunk length L out of range at byte N", "not enough
-    // memory for N bytes", ...). An entry of size 0 gives an empty buffer too.
+    // data is damaged or the file cannot hold it, and then *failure says why (a ReadCode: cut
+    // short at a byte, a chunk length out of range, not enough memory for N bytes, ...). An
+    // entry of size 0 gives an empty buffer too.
     twMemory::LargeBuffer ReadData(twFiles::BinaryFile& file, uint8_t compression,
-                                   std::string* reason, twMemory::BufferPool* pool = nullptr) const;
+                                   twFailures::Failure* failure,
+                                   twMemory::BufferPool* pool = nullptr) const;
     // Hands the entry's bytes to sink in order, in pieces of at most 32768 bytes, holding no
-    // more than a chunk at a time. False with *reason set when the data cannot be read or sink
-    // returned false ("cancelled"); sink may have had some pieces by then. A size of 0 or
-    // below hands out nothing and succeeds.
+    // more than a chunk at a time. False with *failure set when the data cannot be read or sink
+    // returned false (ReadCode::Cancelled); sink may have had some pieces by then. A size of 0
+    // or below hands out nothing and succeeds.
     bool StreamData(twFiles::BinaryFile& file, uint8_t compression,
                     const std::function<bool(const uint8_t*, size_t)>& sink,
-                    std::string* reason) const;
+                    twFailures::Failure* failure) const;
 
   private:
     friend class vxPakFile;

@@ -3,7 +3,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -14,6 +13,10 @@
 #include "support/Platform.h"
 
 namespace twVX9 {
+
+using twFailures::Failure;
+using twFailures::OpenCode;
+using twFailures::ReadCode;
 
 namespace {
 // Below this, libdeflate's own code is as fast.
@@ -26,13 +29,13 @@ vxPakFile::~vxPakFile() {
 
 bool vxPakFile::Open(const std::string& path, twMemory::BufferPool* pool) {
     Close();
-    lastError.clear();
+    lastFailure = {};
     if (!twPlatform::PathExists(path)) {
-        lastError = path + " does not exist";
+        lastFailure = Failure(OpenCode::Missing, path);
         return false;
     }
     if (!file.OpenRead(path)) {
-        lastError = file.GetLastError();
+        lastFailure = file.GetLastFailure();
         return false;
     }
     // The identity of the file this stream reads, whatever lies at the path later.
@@ -42,7 +45,7 @@ bool vxPakFile::Open(const std::string& path, twMemory::BufferPool* pool) {
 
 bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t size) {
     Close();
-    lastError.clear();
+    lastFailure = {};
     file.OpenMemory(data, size);
     memoryData = data;
     memorySize = size;
@@ -53,21 +56,21 @@ bool vxPakFile::OpenMemory(const std::string& path, const uint8_t* data, size_t 
 bool vxPakFile::OpenShared(const vxPakFile& opened) {
     if (&opened == this) return IsOpen();
     Close();
-    lastError.clear();
+    lastFailure = {};
     if (!opened.IsOpen() || !opened.directory) {
-        lastError = "No PAK file is open";
+        lastFailure = Failure(OpenCode::NotOpen);
         return false;
     }
     const std::string& path = opened.filePath;
     if (!opened.inMemory) {
         if (!file.OpenRead(path)) {
-            lastError = file.GetLastError();
+            lastFailure = file.GetLastFailure();
             return false;
         }
         twPlatform::FileIdentity now;
         if (!file.GetIdentity(&now) || !twPlatform::IsUnchangedFile(now, opened.identity)) {
             file.Close();
-            lastError = path + " changed since it was opened";
+            lastFailure = Failure(OpenCode::Changed, path);
             return false;
         }
         identity = now;
@@ -104,7 +107,7 @@ bool vxPakFile::ReadDirectory(const std::string& path, twMemory::BufferPool* poo
     memoryData = nullptr;
     memorySize = 0;
     inMemory = false;
-    lastError = path + " is not a valid PAK file";
+    lastFailure = Failure(OpenCode::NotPak, path);
     return false;
 }
 
@@ -210,11 +213,13 @@ const vxPakEntry& vxPakFile::GetEntry(int index) const {
     return emptyEntry;
 }
 
-bool vxPakFile::Fail(const char* reason) {
-    lastError = reason;
-    lastReason = reason;
-    lastReason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lastReason[0])));
+bool vxPakFile::Fail(Failure failure) {
+    lastFailure = std::move(failure);
     return false;
+}
+
+bool vxPakFile::FailReading(Failure why) {
+    return Fail(std::move(Failure(ReadCode::EntryData).Because(std::move(why))));
 }
 
 std::string vxPakFile::GetFileName() const {
@@ -224,25 +229,24 @@ std::string vxPakFile::GetFileName() const {
 twMemory::LargeBuffer vxPakFile::ReadEntryData(const vxPakEntry* entry,
                                                twMemory::BufferPool* pool) {
     if (!entry) {
-        Fail("No entry specified");
+        Fail(Failure(ReadCode::NoEntry));
         return {};
     }
     if (entry->GetSize() <= 0) {
-        Fail("Empty entry");
+        Fail(Failure(ReadCode::EmptyEntry));
         return {};
     }
-    auto block = entry->ReadData(file, compression, &lastReason, pool);
-    if (!block) lastError = "Unable to read entry data";
+    Failure why;
+    auto block = entry->ReadData(file, compression, &why, pool);
+    if (!block) FailReading(std::move(why));
     return block;
 }
 
 bool vxPakFile::ReadEntryStream(const vxPakEntry* entry,
                                 const std::function<bool(const uint8_t*, size_t)>& sink) {
-    if (!entry) return Fail("No entry specified");
-    if (!entry->StreamData(file, compression, sink, &lastReason)) {
-        lastError = "Unable to read entry data";
-        return false;
-    }
+    if (!entry) return Fail(Failure(ReadCode::NoEntry));
+    Failure why;
+    if (!entry->StreamData(file, compression, sink, &why)) return FailReading(std::move(why));
     return true;
 }
 

@@ -24,8 +24,8 @@ class vxPakFile {
     vxPakFile(const vxPakFile&) = delete;
     vxPakFile& operator=(const vxPakFile&) = delete;
 
-    // Closes, then opens `path` and reads the whole directory. False with lastError set:
-    // path + " does not exist", "Unable to open " + path, path + " is not a valid PAK file".
+    // Closes, then opens `path` and reads the whole directory. False with the last failure set:
+    // OpenCode::Missing, CannotOpen or NotPak, the path named.
     // The directory's memory comes from pool when one is given (an archive opened again finds
     // the blocks of the last one there) and goes back to it when the directory goes.
     bool Open(const std::string& path, twMemory::BufferPool* pool = nullptr);
@@ -35,10 +35,10 @@ class vxPakFile {
     // Opens the archive that `opened` has open once more, for another thread: the file gets
     // its own stream, the directory is shared read-only with `opened` (not copied) and stays
     // valid while either object has it open. The file at the path must still be the one
-    // `opened` read (same file, size and modification time); otherwise false with lastError
-    // path + " changed since it was opened". `opened` must stay open while this call runs.
+    // `opened` read (same file, size and modification time); otherwise false with
+    // OpenCode::Changed. `opened` must stay open while this call runs.
     bool OpenShared(const vxPakFile& opened);
-    // Closes the file and drops the directory; lastError and compression stay.
+    // Closes the file and drops the directory; the last failure and compression stay.
     void Close();
     bool IsOpen() const { return file.IsOpen(); }
 
@@ -58,27 +58,26 @@ class vxPakFile {
     std::string GetFileName() const;
     bool IsCompressed() const { return compression != 0; }
     uint8_t GetCompression() const { return compression; }
-    const std::string& GetLastError() const { return lastError; }
-    // Why the last entry read failed, in words a user can act on ("cut short at byte N",
-    // "chunk length L out of range at byte N", "damaged compressed data in the chunk at byte
-    // N", "inflated size N differs from the stored size M", "size S larger than the file can
-    // hold", "cancelled"); set with lastError by every entry-data operation that fails.
-    const std::string& GetLastReason() const { return lastReason; }
+    // Why the last Open or entry-data operation failed. An entry whose data cannot be read
+    // gives ReadCode::EntryData with the cause a user can act on (cut short at a byte, a chunk
+    // length out of range, damaged compressed data, an inflated size that differs, a size the
+    // file cannot hold, cancelled).
+    const twFailures::Failure& GetLastFailure() const { return lastFailure; }
 
     // The entry's data, entry->GetSize() bytes in a buffer of its own (from pool when one is
-    // given); an empty buffer with lastError set ("No entry specified", "Empty entry", "Unable
-    // to read entry data") and the reason in GetLastReason().
+    // given); an empty buffer with the last failure set (ReadCode::NoEntry, EmptyEntry, or
+    // EntryData with its cause).
     twMemory::LargeBuffer ReadEntryData(const vxPakEntry* entry,
                                         twMemory::BufferPool* pool = nullptr);
     // Hands the entry's bytes to sink in order, in pieces of at most 32768 bytes, with memory
     // for about one chunk whatever the entry's size. sink returning false stops the read.
-    // An entry of size 0 or below hands out nothing and succeeds. False with lastError set
-    // ("No entry specified", "Unable to read entry data") and the reason in GetLastReason()
-    // ("cancelled" when sink stopped it); sink may have had some of the bytes by then.
+    // An entry of size 0 or below hands out nothing and succeeds. False with the last failure
+    // set (ReadCode::NoEntry, or EntryData with its cause, Cancelled when sink stopped it); sink
+    // may have had some of the bytes by then.
     bool ReadEntryStream(const vxPakEntry* entry,
                          const std::function<bool(const uint8_t* data, size_t size)>& sink);
     // Reads size bytes of the archive file itself at offset (for random access inside an entry,
-    // see ChunkIndex). False when they cannot all be had; sets neither text.
+    // see ChunkIndex). False when they cannot all be had; the last failure stays.
     bool ReadFileBytes(uint64_t offset, uint8_t* buffer, size_t size);
     // Size of the open archive file in bytes, -1 when closed.
     int64_t GetFileSize() const { return file.GetSize(); }
@@ -94,10 +93,11 @@ class vxPakFile {
 
     bool ReadDirectory(const std::string& path, twMemory::BufferPool* pool);
     bool ReadRecords(int32_t count, Directory& into, twMemory::BufferPool* pool);
-    bool Fail(const char* reason);
+    bool Fail(twFailures::Failure failure);
+    // ReadCode::EntryData because of why.
+    bool FailReading(twFailures::Failure why);
 
-    std::string lastError;
-    std::string lastReason;
+    twFailures::Failure lastFailure;
     std::string filePath;
     uint8_t compression = 0;
     twFiles::BinaryFile file;

@@ -17,7 +17,7 @@ namespace twCli {
 
 bool OpenArchive(twVX9::vxPakFile& archive, const std::string& path, CommandIo& io) {
     if (archive.Open(path)) return true;
-    io.err << archive.GetLastError() << "\n";
+    io.err << twFailures::FailureText(archive.GetLastFailure()) << "\n";
     return false;
 }
 
@@ -43,7 +43,7 @@ std::string EntryProblemText(const twJobs::EntryResult& e, const std::string& no
             return "its checksum " + std::to_string(e.computed) + " does not match the stored " +
                    std::to_string(e.stored);
         default:
-            return e.reason + (e.detail.empty() ? "" : " (" + TextField(e.detail) + ")");
+            return twFailures::FailureText(e.failure);
     }
 }
 

@@ -40,8 +40,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
 
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen);
     for (const twJobs::EntryResult& s : plan.skipped) {
-        io.err << TextField(archive.GetEntry(s.index).GetPath()) << ": skipped: " << s.reason
-               << "\n";
+        io.err << TextField(archive.GetEntry(s.index).GetPath())
+               << ": skipped: " << twFailures::FailureText(s.failure) << "\n";
     }
     failed = failed || !plan.skipped.empty();
 
@@ -62,7 +62,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
                 break;
             case twJobs::EntryStatus::WriteFailed:
                 // A job stopped by its output (a full disk) says so once, below.
-                if (result.fatal.empty()) io.err << path << ": " << e.reason << "\n";
+                if (!result.fatal)
+                    io.err << path << ": " << twFailures::FailureText(e.failure) << "\n";
                 failed = true;
                 break;
             case twJobs::EntryStatus::Unreadable:
@@ -85,9 +86,9 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
                 break;
         }
     }
-    if (!result.fatal.empty()) {
+    if (result.fatal) {
         // The one message of a job that stopped (a full disk, an archive that changed).
-        io.err << result.fatal << "\n";
+        io.err << twFailures::FailureText(result.fatal) << "\n";
         return kExitFailed;
     }
     if (!options.quiet) {

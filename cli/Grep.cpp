@@ -69,8 +69,8 @@ int RunGrep(const GrepOptions& options, CommandIo& io) {
     }
     if (options.json) io.out << (first ? "[]\n" : "\n]\n");
 
-    bool failed = result.job.cancelled || !result.job.fatal.empty();
-    if (!result.job.fatal.empty()) io.err << result.job.fatal << "\n";
+    bool failed = result.job.cancelled || result.job.fatal;
+    if (result.job.fatal) io.err << twFailures::FailureText(result.job.fatal) << "\n";
     for (const twJobs::EntryResult& e : result.job.entries) {
         failed = true;
         io.err << TextField(archive.GetEntry(e.index).GetPath()) << ": "

@@ -16,16 +16,16 @@ namespace {
 bool ReportSkipped(const twVX9::vxPakFile& archive, const twJobs::ExtractPlan& plan,
                    CommandIo& io) {
     for (const twJobs::EntryResult& s : plan.skipped) {
-        io.err << TextField(archive.GetEntry(s.index).GetPath()) << ": skipped: " << s.reason
-               << "\n";
+        io.err << TextField(archive.GetEntry(s.index).GetPath())
+               << ": skipped: " << twFailures::FailureText(s.failure) << "\n";
     }
     return !plan.skipped.empty();
 }
 
 // Reports entries that could not be read, and what stopped the job; true when anything did.
 bool ReportFailures(const twVX9::vxPakFile& archive, const twJobs::JobResult& job, CommandIo& io) {
-    bool failed = !job.fatal.empty() || job.cancelled;
-    if (!job.fatal.empty()) io.err << job.fatal << "\n";
+    bool failed = job.fatal || job.cancelled;
+    if (job.fatal) io.err << twFailures::FailureText(job.fatal) << "\n";
     for (const twJobs::EntryResult& e : job.entries) {
         if (e.status == twJobs::EntryStatus::Done) continue;
         failed = true;
@@ -80,8 +80,8 @@ int RunVerifyTree(const VerifyTreeOptions& options, CommandIo& io) {
     const twJobs::TreeCheck check =
         twJobs::VerifyTree(archive, plan, options.folder, ControlFor(options.jobs, progress));
     progress.Finish();
-    if (!check.job.fatal.empty() && check.job.entriesDone == 0) {
-        io.err << TextField(check.job.fatal) << "\n";
+    if (check.job.fatal && check.job.entriesDone == 0) {
+        io.err << twFailures::FailureText(check.job.fatal) << "\n";
         return kExitUnusable;
     }
 

@@ -464,8 +464,8 @@ int RunMount(const MountOptions& options, CommandIo& io) {
         return kExitUnusable;
     }
     for (const MountTree::LeftOut& s : leftOut) {
-        io.err << TextField(m->archive.GetEntry(s.entry).GetPath()) << ": left out: " << s.reason
-               << "\n";
+        io.err << TextField(m->archive.GetEntry(s.entry).GetPath())
+               << ": left out: " << twFailures::FailureText(s.reason) << "\n";
     }
     std::vector<MountTree::LeftOut>().swap(leftOut);
     io.err.flush();

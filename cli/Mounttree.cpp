@@ -4,7 +4,6 @@
 
 #include "archive/Pakpaths.h"
 #include "archive/Vx9pakfile.h"
-#include "support/Displaytext.h"
 
 namespace twCli {
 
@@ -46,7 +45,7 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
     keys.reserve(static_cast<size_t>(std::max(0, archive.GetEntryCount())));
     size_t parts = 0;
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
-        std::string reason;
+        twFailures::Failure reason;
         const std::vector<std::string> partsOf =
             twVX9::OutputComponents(archive.GetEntry(i).GetPath(), &reason);
         if (partsOf.empty()) {
@@ -79,7 +78,7 @@ bool MountTree::Build(const twVX9::vxPakFile& archive, std::vector<LeftOut>* lef
         std::string path(view(k));
         std::replace(path.begin(), path.end(), '\0', '/');
         leftOut->push_back(
-            LeftOut{k.entry, "an earlier entry already lands on " + DisplayText(path)});
+            LeftOut{k.entry, twFailures::Failure(twFailures::PathCode::Clash, path)});
     };
 
     // Breadth first, so that each folder's children are numbered one after another. Within a

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace twVX9 {
 class vxPakFile;
 }
@@ -18,7 +20,7 @@ class MountTree {
   public:
     struct LeftOut {
         int entry = -1;
-        std::string reason;  // as extract's plan words it
+        twFailures::Failure reason;  // as extract's plan finds it
     };
 
     // Sorts the entries' output paths once and walks them folder by folder: time n log n in

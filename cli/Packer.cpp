@@ -34,9 +34,7 @@ int RunPack(const PackOptions& options, CommandIo& io) {
             continue;
         }
         io.err << TextField(result.files[static_cast<size_t>(e.index)])
-               << ": skipped: " << TextField(e.reason);
-        if (!e.detail.empty()) io.err << " (" << TextField(e.detail) << ")";
-        io.err << "\n";
+               << ": skipped: " << twFailures::FailureText(e.failure) << "\n";
     }
     switch (result.failure) {
         case twJobs::PackFailure::None:

@@ -4,6 +4,7 @@
 #include "cli/Progress.h"
 #include "cli/Selection.h"
 #include "jobs/Validatejob.h"
+#include "support/Failure.h"
 
 namespace twCli {
 
@@ -24,13 +25,14 @@ int RunValidate(const ValidateOptions& options, CommandIo& io) {
             io.out << "mismatch\t" << e.index << '\t' << path << '\t' << e.stored << '\t'
                    << e.computed << '\n';
         } else if (e.status == twJobs::EntryStatus::Unreadable) {
-            io.out << "unreadable\t" << e.index << '\t' << path << '\t' << e.reason;
-            if (!e.detail.empty()) io.out << '\t' << TextField(e.detail);
+            io.out << "unreadable\t" << e.index << '\t' << path << '\t'
+                   << twFailures::FailureHeadline(e.failure);
+            if (e.failure.cause) io.out << '\t' << twFailures::CauseText(e.failure);
             io.out << '\n';
         }
     }
-    if (!result.fatal.empty()) {
-        io.err << TextField(result.fatal) << "\n";
+    if (result.fatal) {
+        io.err << twFailures::FailureText(result.fatal) << "\n";
         failed = true;
     }
     const twJobs::JobSummary counts = twJobs::Summarize(result);

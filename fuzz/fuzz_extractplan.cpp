@@ -35,9 +35,9 @@ bool IsPlainName(const std::string& part) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The component rule alone, on paths far deeper than an archive can hold.
     for (const std::string& path : PathsFromInput(data, size, 16, 1u << 20)) {
-        std::string reason;
+        twFailures::Failure reason;
         const std::vector<std::string> parts = twVX9::OutputComponents(path, &reason);
-        Check(parts.empty() != reason.empty());
+        Check(parts.empty() == static_cast<bool>(reason));
         size_t bytes = 0;
         for (const std::string& part : parts) {
             Check(IsPlainName(part));

@@ -13,6 +13,10 @@
 
 namespace twJobs {
 
+using twFailures::Failure;
+using twFailures::PathCode;
+using twFailures::WriteCode;
+
 namespace {
 
 // Two names land on the same file when the file system takes them for one: on Windows letter
@@ -38,7 +42,7 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
         EntryResult skip;
         skip.index = index;
         skip.status = EntryStatus::Skipped;
-        std::vector<std::string> parts = twVX9::OutputComponents(path, &skip.reason);
+        std::vector<std::string> parts = twVX9::OutputComponents(path, &skip.failure);
         if (parts.empty()) {
             plan.skipped.push_back(std::move(skip));
             continue;
@@ -58,8 +62,7 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
-            skip.reason =
-                "an earlier entry already lands on " + DisplayText(twVX9::JoinComponents(parts));
+            skip.failure = Failure(PathCode::Clash, twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
         }
@@ -82,6 +85,15 @@ std::string OutputPathOf(const twPlatform::OutputFolder& outputFolder, const Pla
 
 namespace {
 
+// The system's reason a std::filesystem call gave, put to failure.
+void AddSystemReason(Failure& failure, const std::error_code& code) {
+#ifdef _WIN32
+    failure.Because(twFailures::Account(twFailures::AccountCode::FileSystem, code.message()));
+#else
+    failure.System(code.value());
+#endif
+}
+
 bool DiskIsFull(int errorNumber) {
 #ifdef EDQUOT
     if (errorNumber == EDQUOT) return true;
@@ -89,14 +101,21 @@ bool DiskIsFull(int errorNumber) {
     return errorNumber == ENOSPC;
 }
 
+// Why a file could not be written, as the folder told it.
+struct WriteProblem {
+    std::string text;      // the folder's account, naming the file by its components
+    int errorNumber = 0;   // the system's error number, 0 when it gave none
+    bool inWrite = false;  // a write of the data failed (else the file's creation or placing)
+};
+
 // Writes the entry at index as the file `components` below output, piece by piece, its bytes
 // read and checked through ReadEntryInJob on the way: Done or Mismatch when the file was
 // written, Unreadable, NotRun when the job stopped it (nothing is left behind), or WriteFailed
-// with the folder's text in *writeError and the system's error number in *errorNumber.
+// with *problem set.
 EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
                        const twPlatform::ConfinedFolder& output,
                        const std::vector<std::string>& components, JobSteering& job,
-                       std::string* writeError, int* errorNumber) {
+                       WriteProblem* problem) {
     EntryResult result;
     result.index = index;
     result.stored = archive.GetEntry(index).GetChecksum();
@@ -112,13 +131,13 @@ EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
             });
             return result.status == EntryStatus::Done || result.status == EntryStatus::Mismatch;
         },
-        writeError, errorNumber);
+        &problem->text, &problem->errorNumber);
     if (written || result.status == EntryStatus::Unreadable) return result;
     if (produced && !writeFailed && result.status == EntryStatus::NotRun) return result;
     // The file could not be created, written or put in place.
+    problem->inWrite = writeFailed;
     result.status = EntryStatus::WriteFailed;
-    result.reason.clear();
-    result.detail.clear();
+    result.failure = {};
     return result;
 }
 
@@ -139,16 +158,16 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
     twPlatform::ConfinedFolder output;
     std::string error;
     if (!output.Open(outputFolder, &error)) {
-        result.fatal = error;
+        result.fatal = twFailures::Account(twFailures::AccountCode::FileSystem, error);
     } else {
         uint64_t free = 0;
         if (output.FreeSpace(&free) && total > free) {
-            result.fatal = "Not enough space in " + outputFolder.Text() + ": the entries need " +
-                           std::to_string(total) + " bytes, " + std::to_string(free) + " are free";
+            result.fatal = Failure(WriteCode::NoSpace, outputFolder.Text())
+                               .Sizes(static_cast<int64_t>(total), static_cast<int64_t>(free));
         }
     }
-    if (!result.fatal.empty()) {
-        for (EntryResult& e : outcomes) e.reason = result.fatal;
+    if (result.fatal) {
+        for (EntryResult& e : outcomes) e.failure = result.fatal;
         result.entries = std::move(outcomes);
         return result;
     }
@@ -165,16 +184,17 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
                 outcome.status = EntryStatus::Kept;
                 return;
             }
-            std::string writeError;
-            int errorNumber = 0;
-            EntryResult outcome = WriteEntry(context.archive, file.index, output, file.components,
-                                             context, &writeError, &errorNumber);
+            WriteProblem problem;
+            EntryResult outcome =
+                WriteEntry(context.archive, file.index, output, file.components, context, &problem);
             if (outcome.status == EntryStatus::NotRun) {
                 context.LeaveUnfinished();
             } else if (outcome.status == EntryStatus::WriteFailed) {
-                outcome.reason = writeError;
-                if (DiskIsFull(errorNumber)) {
-                    context.StopJob("No space left in " + outputFolder.Text() + ": " + writeError);
+                outcome.failure =
+                    twFailures::Account(twFailures::AccountCode::FileSystem, problem.text);
+                if (DiskIsFull(problem.errorNumber)) {
+                    context.StopJob(std::move(Failure(WriteCode::DiskFull, outputFolder.Text())
+                                                  .Because(outcome.failure)));
                 }
             }
             outcomes[static_cast<size_t>(item)] = std::move(outcome);
@@ -192,40 +212,34 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
 
 namespace {
 
-bool IsWritableFileName(const std::string& name, std::string* reason) {
-    if (name.empty() || name == "." || name == "..") {
-        *reason = "the name cannot be written as it is";
-        return false;
-    }
+bool IsWritableFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
-        if (c == '/' || twVX9::IsControlByte(static_cast<unsigned char>(c))) {
-            *reason = "the name cannot be written as it is";
-            return false;
-        }
+        if (c == '/' || twVX9::IsControlByte(static_cast<unsigned char>(c))) return false;
     }
 #ifdef _WIN32
-    if (name.find_first_of("\\:") != std::string::npos) {
-        *reason = "the name cannot be written as it is";
-        return false;
-    }
+    if (name.find_first_of("\\:") != std::string::npos) return false;
 #endif
     return true;
 }
 
 }  // namespace
 
-std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason) {
-    std::string why;
+std::string CacheFileName(const twVX9::vxPakEntry& entry, Failure* reason) {
+    Failure why;
     const std::string raw = entry.GetFileName();
     for (char c : raw) {
         if (twVX9::IsControlByte(static_cast<unsigned char>(c))) {
-            why = "the name holds a control character";
+            why = Failure(PathCode::NameControl);
             break;
         }
     }
-    std::string shown = why.empty() ? DisplayText(raw) : std::string();
-    if (why.empty() && !IsWritableFileName(shown, &why)) shown.clear();
-    if (reason) *reason = why;
+    std::string shown = why ? std::string() : DisplayText(raw);
+    if (!why && !IsWritableFileName(shown)) {
+        why = Failure(PathCode::NotWritable);
+        shown.clear();
+    }
+    if (reason) *reason = std::move(why);
     return shown;
 }
 
@@ -240,12 +254,13 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
     const std::string path = shownFolder.empty() || shownFolder.back() == '/'
                                  ? shownFolder + name
                                  : shownFolder + "/" + name;
-    const std::string cannotCreate = "Unable to create " + path;
+    const Failure cannotCreate(WriteCode::CreateFile, path);
     // `name` is a file-system name chosen by the caller (a save dialog, the cache), not an
     // archive path: "\" and ":" are name characters here, except where the system says not.
-    if (!IsWritableFileName(name, &result.detail)) {
+    if (!IsWritableFileName(name)) {
         result.status = EntryStatus::Skipped;
-        result.reason = cannotCreate;
+        result.failure = cannotCreate;
+        result.failure.Because(Failure(PathCode::NotWritable));
         return result;
     }
     std::vector<std::string> parts{name};
@@ -257,25 +272,38 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
     if (!std::filesystem::is_directory(std::filesystem::u8path(where.path), code) ||
         !output.Open(where, &error)) {
         result.status = EntryStatus::WriteFailed;
-        result.reason = cannotCreate;
-        result.detail = code ? code.message() : error.empty() ? "not a folder" : error;
+        result.failure = cannotCreate;
+        if (code) {
+            AddSystemReason(result.failure, code);
+        } else if (!error.empty()) {
+            result.failure.Because(twFailures::Account(twFailures::AccountCode::FileSystem, error));
+        } else {
+            result.failure.Because(Failure(WriteCode::NotAFolder));
+        }
+        return result;
+    }
+    // The folder refuses to replace the archive in any case; asked first, the refusal is told
+    // as what it is.
+    if (twPlatform::IsSameFile(path, archive.GetFilePath())) {
+        result.status = EntryStatus::WriteFailed;
+        result.failure = Failure(WriteCode::OpenArchive, path);
         return result;
     }
     output.ProtectFile(archive.GetFilePath());
     SerialProgress progress(control, entry);
-    int errorNumber = 0;
-    result = WriteEntry(archive, index, output, parts, progress, &error, &errorNumber);
+    WriteProblem problem;
+    result = WriteEntry(archive, index, output, parts, progress, &problem);
     const bool written =
         result.status == EntryStatus::Done || result.status == EntryStatus::Mismatch;
     if (result.status == EntryStatus::WriteFailed) {
-        // The folder's texts name the file by its name; these name the whole path.
-        if (error.find("(it is the open PAK file)") != std::string::npos) {
-            result.reason = cannotCreate + " (it is the open PAK file)";
-        } else {
-            result.reason =
-                error.rfind("Unable to write ", 0) == 0 ? "Unable to write " + path : cannotCreate;
-            const size_t colon = error.find(": ");
-            result.detail = colon == std::string::npos ? error : error.substr(colon + 2);
+        // The folder's account names the file by its name; this names the whole path.
+        result.failure =
+            Failure(problem.inWrite ? WriteCode::WriteFile : WriteCode::CreateFile, path);
+        if (problem.errorNumber != 0) {
+            result.failure.System(problem.errorNumber);
+        } else if (!problem.text.empty()) {
+            result.failure.Because(
+                twFailures::Account(twFailures::AccountCode::FileSystem, problem.text));
         }
     }
     if (written) progress.EntryDone();

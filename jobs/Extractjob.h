@@ -71,6 +71,6 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
 // shown (escaped) form, so that the file written is the file a desktop is handed. "" with
 // *reason (when not null) for a name extraction would not keep as it is: one with a control
 // character, or one whose shown form is empty, "." or "..".
-std::string CacheFileName(const twVX9::vxPakEntry& entry, std::string* reason);
+std::string CacheFileName(const twVX9::vxPakEntry& entry, twFailures::Failure* reason);
 
 }  // namespace twJobs

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace twJobs {
 
 struct JobProgress {
@@ -30,10 +32,10 @@ struct JobControl {
 
 enum class EntryStatus {
     Done,         // written or checked, and its checksum matches
-    Skipped,      // not attempted: reason says why (an unsafe path, a clash)
-    Unreadable,   // its data could not be read: reason says why
+    Skipped,      // not attempted: failure says why (an unsafe path, a clash)
+    Unreadable,   // its data could not be read: failure says why
     Mismatch,     // read (and written, for extraction), but stored != computed
-    WriteFailed,  // read, but the file could not be written: reason says why
+    WriteFailed,  // read, but the file could not be written: failure says why
     NotRun,       // the job stopped (cancelled or fatal) before it got there
     Kept,         // extraction only: a file was already at its path and was left as it is
 };
@@ -41,8 +43,9 @@ enum class EntryStatus {
 struct EntryResult {
     int index = -1;  // the entry
     EntryStatus status = EntryStatus::NotRun;
-    std::string reason;  // for Skipped, Unreadable, WriteFailed: the text to show
-    std::string detail;  // for Unreadable: the archive's reason a user can act on, if any
+    // For Skipped, Unreadable, WriteFailed: why, with its cause (for Unreadable the archive's
+    // reason a user can act on).
+    twFailures::Failure failure;
     uint32_t stored = 0;
     uint32_t computed = 0;
     uint64_t bytes = 0;  // bytes read (and written)
@@ -53,8 +56,8 @@ struct JobResult {
     // Done ones too when JobControl::reportDone is set.
     std::vector<EntryResult> entries;
     bool cancelled = false;
-    std::string fatal;         // what stopped the whole job (a full disk, an archive that changed)
-    uint64_t entriesDone = 0;  // entries that ran to the end, whatever their status
+    twFailures::Failure fatal;  // what stopped the whole job (a full disk, an archive that changed)
+    uint64_t entriesDone = 0;   // entries that ran to the end, whatever their status
     uint64_t bytesDone = 0;
     double seconds = 0;
 

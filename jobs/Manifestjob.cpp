@@ -69,7 +69,7 @@ JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& pl
             const size_t r = static_cast<size_t>(item);
             twPlatform::Sha256Digest sha;
             if (!sha.Ready()) {
-                context.StopJob("SHA-256 is not available");
+                context.StopJob(twFailures::Failure(twFailures::JobCode::NoDigest));
                 return;
             }
             bool shaFailed = false;
@@ -80,7 +80,7 @@ JobResult ComputeManifest(const twVX9::vxPakFile& archive, const ExtractPlan& pl
                                                  });
             if (shaFailed ||
                 (outcome.status == EntryStatus::Done && !sha.Finish(&regionDigests[r]))) {
-                context.StopJob("SHA-256 is not available");
+                context.StopJob(twFailures::Failure(twFailures::JobCode::NoDigest));
                 return;
             }
             if (outcome.status == EntryStatus::NotRun) context.LeaveUnfinished();
@@ -105,19 +105,23 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
                      const std::string& folder, const JobControl& control) {
     TreeCheck check;
     // Named by what is wrong with it: missing, or there but no folder.
-    const std::string kind = twPlatform::NonRegularKindText(folder);
+    const twFailures::FileKind kind = twPlatform::NonRegularKind(folder);
     if (!twPlatform::PathExists(folder)) {
-        check.job.fatal = folder + " does not exist";
+        check.job.fatal = twFailures::Failure(twFailures::OpenCode::Missing, folder);
         return check;
     }
-    if (kind != "a folder") {
-        check.job.fatal = folder + " is not a folder";
+    if (kind != twFailures::FileKind::Folder) {
+        check.job.fatal = twFailures::Failure(twFailures::OpenCode::NotAFolder, folder);
         return check;
     }
     // Folder by folder below it, as extraction writes, never through a link: paths of any
     // depth are reached.
     twPlatform::FolderReader root;
-    if (!root.Open(folder, &check.job.fatal)) return check;
+    std::string unopened;
+    if (!root.Open(folder, &unopened)) {
+        check.job.fatal = twFailures::Account(twFailures::AccountCode::FileSystem, unopened);
+        return check;
+    }
     std::vector<EntryResult> outcomes(plan.files.size());
     std::vector<std::string> differences(plan.files.size());
     std::vector<std::string> diskErrors(plan.files.size());
@@ -194,7 +198,7 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
         if (!differences[i].empty()) check.different.emplace_back(i, differences[i]);
         if (!diskErrors[i].empty()) check.unreadable.emplace_back(i, diskErrors[i]);
     }
-    if (check.job.cancelled || !check.job.fatal.empty()) return check;
+    if (check.job.cancelled || check.job.fatal) return check;
 
     // What lies under the folder besides: every non-folder, links included (never followed).
     std::unordered_set<std::string> planned;
@@ -206,7 +210,8 @@ TreeCheck VerifyTree(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
             if (!planned.count(relative)) check.extra.push_back(std::move(relative));
         },
         &error);
-    if (!walked) check.job.fatal = folder + ": " + error;
+    if (!walked)
+        check.job.fatal = twFailures::Account(twFailures::AccountCode::FileSystem, error, folder);
     std::sort(check.extra.begin(), check.extra.end());
     return check;
 }

@@ -27,11 +27,25 @@ struct Found {
     EntryResult refusal;  // Skipped, with the reason, when left out
 };
 
-void Fail(PackResult* result, PackFailure failure, const std::string& text,
-          const std::string& detail) {
+using twFailures::Account;
+using twFailures::AccountCode;
+using twFailures::Failure;
+using twFailures::PackCode;
+
+void Fail(PackResult* result, PackFailure failure, Failure fatal, const std::string& detail) {
     result->failure = failure;
     result->detail = detail;
-    result->job.fatal = text;
+    result->job.fatal = std::move(fatal);
+}
+
+// The archive writer's account of why it failed.
+void FailWriting(PackResult* result, const twVX9::PakStreamWriter& writer) {
+    Fail(result, PackFailure::ArchiveFailed, Account(AccountCode::Packing, writer.GetLastError()),
+         writer.GetLastError());
+}
+
+Failure Unreadable(const std::string& folder, const std::error_code& code) {
+    return Account(AccountCode::FileSystem, "Unable to read " + folder + ": " + code.message());
 }
 
 struct CloseFile {
@@ -54,7 +68,8 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
     std::error_code code;
     const fs::path root = twPlatform::NativePath(request.folder);
     if (!fs::is_directory(root, code)) {
-        Fail(&result, PackFailure::NotAFolder, request.folder + " is not a folder", "");
+        Fail(&result, PackFailure::NotAFolder,
+             Failure(twFailures::OpenCode::NotAFolder, request.folder), "");
         return finish();
     }
     // The archive's temporary is made first, with a fresh name, so that the walk below can
@@ -63,7 +78,7 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
         request.stored ? twVX9::kCompressionStored : twVX9::kCompressionChunked, request.level,
         WorkerCount(control.workers));
     if (!writer.Create(request.archive)) {
-        Fail(&result, PackFailure::ArchiveFailed, writer.GetLastError(), writer.GetLastError());
+        FailWriting(&result, writer);
         return finish();
     }
     const twPlatform::FileIdentity temporary = writer.GetTemporary().GetIdentity();
@@ -77,8 +92,8 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
     std::vector<Found> found;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, code);
     if (code) {
-        Fail(&result, PackFailure::FolderUnreadable,
-             "Unable to read " + request.folder + ": " + code.message(), code.message());
+        Fail(&result, PackFailure::FolderUnreadable, Unreadable(request.folder, code),
+             code.message());
         return finish();
     }
     for (; it != fs::recursive_directory_iterator(); it.increment(code)) {
@@ -93,11 +108,11 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
         // enter: it is asked for every name.
         if (fs::is_symlink(status) || twPlatform::IsLink(p.u8string())) {
             if (fs::is_directory(status)) it.disable_recursion_pending();
-            file.refusal.reason = "a symbolic link";
+            file.refusal.failure = Failure(PackCode::Link);
         } else if (fs::is_directory(status)) {
             continue;
         } else if (!fs::is_regular_file(status)) {
-            file.refusal.reason = "not a regular file";
+            file.refusal.failure = Failure(PackCode::NotRegular);
         } else {
             twPlatform::FileIdentity identity;
             if (twPlatform::GetFileIdentity(p.u8string(), &identity) &&
@@ -108,14 +123,14 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
             file.size = it->file_size(ignored);
             // Only names that extraction gives back unchanged go in: "\" and ":" are folder
             // ends in archive paths, and control bytes or ".." are refused on the way out.
-            std::string& reason = file.refusal.reason;
+            Failure& reason = file.refusal.failure;
             if (file.size > kMaxFileSize) {
-                reason = "larger than the archive format allows (2 GiB)";
+                reason = Failure(PackCode::TooLarge);
             } else if (twVX9::IsStorableName(file.archivePath, &reason) &&
                        file.archivePath.size() > kMaxPathLength) {
-                reason = "path longer than the archive format allows";
+                reason = Failure(PackCode::PathTooLong);
             }
-            if (reason.empty()) file.filePath = p.u8string();
+            if (!reason) file.filePath = p.u8string();
         }
         found.push_back(std::move(file));
     }
@@ -149,12 +164,11 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
         return finish();
     };
     if (code) {
-        Fail(&result, PackFailure::WalkFailed,
-             "Unable to read " + request.folder + ": " + code.message(), code.message());
+        Fail(&result, PackFailure::WalkFailed, Unreadable(request.folder, code), code.message());
         return report();
     }
     if (!writer.Begin(paths)) {
-        Fail(&result, PackFailure::ArchiveFailed, writer.GetLastError(), writer.GetLastError());
+        FailWriting(&result, writer);
         return report();
     }
 
@@ -171,8 +185,8 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
             twPlatform::OpenRegularFileNoFollow(file.filePath, &problem));
         if (!in) {
             outcome.status = EntryStatus::Unreadable;
-            outcome.reason = "unable to open it as a regular file";
-            outcome.detail = problem;
+            outcome.failure = Failure(PackCode::CannotOpen);
+            outcome.failure.Because(Account(AccountCode::FileSystem, problem));
             writer.SkipEntry();
             continue;
         }
@@ -193,19 +207,19 @@ PackResult RunPack(const PackRequest& request, const JobControl& control) {
             progress.EntryDone();
         } else if (writer.Failed()) {
             // The archive could not be written (a full disk): its fault, not the file's.
-            Fail(&result, PackFailure::ArchiveFailed, writer.GetLastError(), writer.GetLastError());
+            FailWriting(&result, writer);
             break;
         } else if (stopped) {
             break;
         } else {
             outcome.status = EntryStatus::Unreadable;
-            outcome.reason = writer.GetLastError();
+            outcome.failure = Account(AccountCode::Packing, writer.GetLastError());
         }
     }
     if (result.failure == PackFailure::None && progress.Stopping()) job.cancelled = true;
     if (result.failure == PackFailure::None && !job.cancelled) {
         if (!writer.Finish()) {
-            Fail(&result, PackFailure::ArchiveFailed, writer.GetLastError(), writer.GetLastError());
+            FailWriting(&result, writer);
         }
     }
     job.bytesDone = writer.BytesRead();

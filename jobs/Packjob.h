@@ -33,9 +33,9 @@ struct PackResult {
     std::vector<std::string> files;
     // Per file, in `files` order: Skipped (left out by the walk: a link, not a regular file,
     // too large for the format, a name extraction would change, a path too long), Unreadable
-    // (it could not be opened or read, or did not fit once read: reason and detail say why),
+    // (it could not be opened or read, or did not fit once read: failure says why),
     // NotRun (the job stopped before it or in it), and Done ones when reportDone is set.
-    // job.fatal holds the text of `failure`.
+    // job.fatal says what `failure` names.
     JobResult job;
     PackFailure failure = PackFailure::None;
     std::string detail;

@@ -36,7 +36,7 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     if (!bytes) {
         result.reason = png ? "Unable to decode PNG image for entry " + path
                             : "Unable to decode DDS image for entry " + path + " (" +
-                                  archive.GetLastError() + ")";
+                                  twFailures::FailureHeadline(archive.GetLastFailure()) + ")";
         result.quiet = !png;
         return result;
     }

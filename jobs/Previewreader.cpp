@@ -146,7 +146,7 @@ PreviewReader::~PreviewReader() = default;
 bool PreviewReader::Open(const twVX9::vxPakFile& opened, int at, const uint8_t* assetKey,
                          std::string* reason) {
     if (!archive.OpenShared(opened)) {
-        *reason = archive.GetLastError();
+        *reason = twFailures::FailureText(archive.GetLastFailure());
         return false;
     }
     if (at < 0 || at >= archive.GetEntryCount()) {
@@ -193,7 +193,8 @@ bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::str
         return true;
     });
     if (!read) {
-        *reason = "Unable to read entry " + path + " (" + archive.GetLastReason() + ")";
+        *reason = "Unable to read entry " + path + " (" +
+                  twFailures::CauseText(archive.GetLastFailure()) + ")";
         return false;
     }
     *out = std::move(bytes);
@@ -351,7 +352,7 @@ bool PreviewReader::LoadTexture(PreviewPicture* result) {
         result->reason = Size() > kMaxPreviewEntryBytes
                              ? why
                              : "Unable to decode DDS image for entry " + path + " (" +
-                                   archive.GetLastReason() + ")";
+                                   twFailures::CauseText(archive.GetLastFailure()) + ")";
         // A cancelled read is tried again by the next request.
         if (!Cancelled()) textureFailure = result->reason;
         return false;
@@ -399,7 +400,7 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
             result.reason = Size() > kMaxPreviewEntryBytes
                                 ? why
                                 : "Unable to decode PNG image for entry " + path + " (" +
-                                      archive.GetLastReason() + ")";
+                                      twFailures::CauseText(archive.GetLastFailure()) + ")";
             return result;
         }
         size_t start = 0;

@@ -16,7 +16,7 @@
 namespace twJobs {
 
 bool JobResult::Ok() const {
-    if (cancelled || !fatal.empty()) return false;
+    if (cancelled || fatal) return false;
     return std::all_of(entries.begin(), entries.end(),
                        [](const EntryResult& e) { return e.status == EntryStatus::Done; });
 }
@@ -78,12 +78,12 @@ struct WorkerState {
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
-    std::string fatal;  // under mutex
+    twFailures::Failure fatal;  // under mutex
 
-    void Fail(const std::string& text) {
+    void Fail(twFailures::Failure failure) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (fatal.empty()) fatal = text;
+            if (!fatal) fatal = std::move(failure);
         }
         stop = true;
         changed.notify_all();
@@ -99,8 +99,8 @@ void WorkerContext::AddBytes(uint64_t n) {
     state.bytes.fetch_add(n, std::memory_order_relaxed);
 }
 
-void WorkerContext::StopJob(const std::string& fatal) {
-    state.Fail(fatal);
+void WorkerContext::StopJob(twFailures::Failure fatal) {
+    state.Fail(std::move(fatal));
 }
 
 SerialProgress::SerialProgress(const JobControl& control_, uint64_t entriesTotal,
@@ -141,24 +141,18 @@ void SerialProgress::Report(bool always) {
     control.progress(progress);
 }
 
-bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error) {
-    // Its own stream over the very file `opened` read, sharing its directory (not a copy).
-    if (own.OpenShared(opened)) return true;
-    *error = own.GetLastError();
-    return false;
-}
-
 bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
-                     const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
-                     std::string* detail) {
-    error->clear();
-    detail->clear();
+                     const std::function<bool(const uint8_t*, size_t)>& sink,
+                     twFailures::Failure* failure) {
+    using twFailures::Failure;
+    using twFailures::ReadCode;
+    *failure = {};
     if (entry.GetSize() == 0) return true;
     if (entry.GetSize() < 0) {
         // 2^31 or more as stored: the archive calls it empty, but it cannot be read at all.
-        *error = "Unable to read entry data";
-        *detail = "size " + std::to_string(static_cast<uint32_t>(entry.GetSize())) +
-                  " larger than the format allows";
+        *failure = Failure(ReadCode::EntryData);
+        failure->Because(
+            Failure(ReadCode::SizeBeyondFormat).Sizes(static_cast<uint32_t>(entry.GetSize())));
         return false;
     }
     bool stopped = false;
@@ -168,8 +162,7 @@ bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
         return false;
     });
     if (read || stopped) return read;
-    *error = archive.GetLastError();
-    *detail = archive.GetLastReason();
+    *failure = archive.GetLastFailure();
     return false;
 }
 
@@ -180,7 +173,7 @@ EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
     result.index = index;
     result.stored = entry.GetChecksum();
     uint32_t checksum = twVX9::kChecksumStart;
-    std::string error;
+    twFailures::Failure failure;
     const bool read = ReadEntryPieces(
         archive, entry,
         [&](const uint8_t* data, size_t size) {
@@ -189,15 +182,15 @@ EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
             result.bytes += size;
             return true;
         },
-        &error, &result.detail);
+        &failure);
     result.computed = checksum;
     if (read) {
         result.status = checksum == result.stored ? EntryStatus::Done : EntryStatus::Mismatch;
-    } else if (error.empty()) {
+    } else if (!failure) {
         result.status = EntryStatus::NotRun;
     } else {
         result.status = EntryStatus::Unreadable;
-        result.reason = error;
+        result.failure = std::move(failure);
     }
     return result;
 }
@@ -232,15 +225,17 @@ DataRegions FindDataRegions(const twVX9::vxPakFile& archive, const std::vector<i
 
 namespace {
 
-std::string ExceptionText(std::exception_ptr error) {
+twFailures::Failure ExceptionFailure(std::exception_ptr error) {
+    using twFailures::Failure;
+    using twFailures::JobCode;
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return "Not enough memory";
+        return Failure(JobCode::NoMemory);
     } catch (const std::exception& e) {
-        return e.what();
+        return twFailures::Account(twFailures::AccountCode::Exception, e.what());
     } catch (...) {
-        return "An unknown error stopped a worker";
+        return Failure(JobCode::UnknownError);
     }
 }
 
@@ -260,10 +255,10 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
 
     const auto worker = [&]() {
         try {
+            // Its own stream over the very file `archive` read, sharing its directory.
             twVX9::vxPakFile own;
-            std::string error;
-            if (!OpenSameArchive(archive, own, &error)) {
-                state.Fail(error);
+            if (!own.OpenShared(archive)) {
+                state.Fail(own.GetLastFailure());
             } else {
                 WorkerContext context(own, state);
                 while (!state.stop && !cancelled()) {
@@ -281,7 +276,7 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                 }
             }
         } catch (...) {
-            state.Fail(ExceptionText(std::current_exception()));
+            state.Fail(ExceptionFailure(std::current_exception()));
         }
         std::lock_guard<std::mutex> lock(state.mutex);
         --state.running;
@@ -317,7 +312,7 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
             }
         } catch (...) {
             // Fewer workers than asked still do the work; none at all is a failure.
-            if (threads.empty()) state.Fail(ExceptionText(std::current_exception()));
+            if (threads.empty()) state.Fail(ExceptionFailure(std::current_exception()));
         }
         std::unique_lock<std::mutex> lock(state.mutex);
         while (state.running > 0) {
@@ -328,7 +323,7 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
                 report();
             } catch (...) {
                 // A progress callback that throws stops the job; the workers are still joined.
-                state.Fail(ExceptionText(std::current_exception()));
+                state.Fail(ExceptionFailure(std::current_exception()));
             }
             lock.lock();
         }
@@ -337,11 +332,11 @@ void RunOnWorkers(const twVX9::vxPakFile& archive, int count, uint64_t bytesTota
     try {
         report();
     } catch (...) {
-        if (state.fatal.empty()) state.fatal = ExceptionText(std::current_exception());
+        if (!state.fatal) state.fatal = ExceptionFailure(std::current_exception());
     }
 
     result->fatal = state.fatal;
-    result->cancelled = state.fatal.empty() && cancelled() && state.done.load() < count;
+    result->cancelled = !state.fatal && cancelled() && state.done.load() < count;
     result->entriesDone = static_cast<uint64_t>(state.done.load());
     result->bytesDone = state.bytes.load();
     result->seconds =

@@ -42,8 +42,8 @@ class WorkerContext : public JobSteering {
     twVX9::vxPakFile& archive;
     bool Stopping() const override;
     void AddBytes(uint64_t n) override;
-    // Stops the whole job (a full disk, say); the first text given becomes JobResult::fatal.
-    void StopJob(const std::string& fatal);
+    // Stops the whole job (a full disk, say); the first failure given becomes JobResult::fatal.
+    void StopJob(twFailures::Failure fatal);
     // The current item was stopped part way (a cancel): it is not counted as done, and the
     // bytes it added are taken back.
     void LeaveUnfinished() { unfinished = true; }
@@ -62,8 +62,8 @@ class WorkerContext : public JobSteering {
 
 // Runs work(context, item) for item 0 .. count-1 on the workers control asks for (never more
 // than count), each with its own open copy of `archive`: the same file that `archive` read, or
-// the job stops with a fatal text. Progress (items and bytes) is reported from the calling
-// thread. An exception in a worker (out of memory, say) becomes the job's fatal text and stops
+// the job stops with that failure. Progress (items and bytes) is reported from the calling
+// thread. An exception in a worker (out of memory, say) becomes the job's fatal failure and stops
 // it; a cancel stops it within 100 ms (between items; work checks Stopping() between pieces).
 // Started threads are always joined before this returns. Sets result->cancelled, fatal,
 // entriesDone, bytesDone and seconds; (*ran)[item] is 1 for each item that ran to the end.
@@ -95,22 +95,18 @@ class SerialProgress : public JobSteering {
     int64_t lastReport = 0;  // steady clock, ms
 };
 
-// Opens, in `own`, the same file that `opened` read. False with *error set when it cannot be
-// opened or is no longer the file that `opened` read.
-bool OpenSameArchive(const twVX9::vxPakFile& opened, twVX9::vxPakFile& own, std::string* error);
-
 // Streams the entry's bytes to sink in pieces of at most 32768 bytes, with memory for about
-// one chunk whatever the entry's size. False when the data cannot be read, or when sink returned
-// false (then *error is empty). *error gets the archive's error text ("Unable to read entry data"),
-// *detail the reason a user can act on when the archive gives one.
+// one chunk whatever the entry's size. False when the data cannot be read (*failure: the
+// archive's ReadCode::EntryData with its cause), or when sink returned false (then *failure is
+// empty).
 bool ReadEntryPieces(twVX9::vxPakFile& archive, const twVX9::vxPakEntry& entry,
-                     const std::function<bool(const uint8_t*, size_t)>& sink, std::string* error,
-                     std::string* detail);
+                     const std::function<bool(const uint8_t*, size_t)>& sink,
+                     twFailures::Failure* failure);
 
 // ReadEntryPieces of the entry at index, with its checksum computed on the way, so that no
 // reader hands on bytes it has not checked: Done when the checksum matches the stored one,
-// Mismatch with both values (sink has had every byte), Unreadable with the archive's error
-// text and reason (sink may have had a part), NotRun when sink returned false. `bytes` counts
+// Mismatch with both values (sink has had every byte), Unreadable with the archive's failure
+// (sink may have had a part), NotRun when sink returned false. `bytes` counts
 // what sink took.
 EntryResult ReadEntryChecked(twVX9::vxPakFile& archive, int index,
                              const std::function<bool(const uint8_t*, size_t)>& sink);

@@ -288,10 +288,15 @@ std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem
     return nullptr;
 }
 
-std::string NonRegularKindText(const std::string& path) {
+twFailures::FileKind NonRegularKind(const std::string& path) {
+    using twFailures::FileKind;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return "";
-    return KindOfMode(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) return FileKind::Unknown;
+    if (S_ISDIR(info.st_mode)) return FileKind::Folder;
+    if (S_ISFIFO(info.st_mode)) return FileKind::Fifo;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return FileKind::Device;
+    if (S_ISSOCK(info.st_mode)) return FileKind::Socket;
+    return FileKind::Unknown;
 }
 
 FolderReader::~FolderReader() {

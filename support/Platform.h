@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace twPlatform {
 
 #ifdef _WIN32
@@ -105,9 +107,9 @@ class Sha256Digest {
 // system's reason.
 std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem = nullptr);
 
-// What a file that is no regular file is, in words: "a folder", "a FIFO", "a device", "a
-// socket"; empty for a regular file, a link or a missing one (links are followed).
-std::string NonRegularKindText(const std::string& path);
+// What a file that is no regular file is: a folder, a FIFO, a device, a socket; Unknown for a
+// regular file, a link or a missing one (links are followed).
+twFailures::FileKind NonRegularKind(const std::string& path);
 
 // What lies at a path below a folder, links never followed.
 enum class FoundKind {

@@ -347,22 +347,23 @@ std::FILE* OpenRegularFileNoFollow(const std::string& path, std::string* problem
     return file;
 }
 
-std::string NonRegularKindText(const std::string& path) {
+twFailures::FileKind NonRegularKind(const std::string& path) {
+    using twFailures::FileKind;
     std::error_code code;
     const std::filesystem::file_status status = std::filesystem::status(NativePath(path), code);
-    if (code) return "";
+    if (code) return FileKind::Unknown;
     switch (status.type()) {
         case std::filesystem::file_type::directory:
-            return "a folder";
+            return FileKind::Folder;
         case std::filesystem::file_type::fifo:
-            return "a FIFO";
+            return FileKind::Fifo;
         case std::filesystem::file_type::block:
         case std::filesystem::file_type::character:
-            return "a device";
+            return FileKind::Device;
         case std::filesystem::file_type::socket:
-            return "a socket";
+            return FileKind::Socket;
         default:
-            return "";
+            return FileKind::Unknown;
     }
 }
 

@@ -34,21 +34,20 @@ bool IsDeviceName(const std::string& part) {
 
 }  // namespace
 
-bool IsSafeWindowsName(const std::string& part, std::string* reason) {
-    const auto refuse = [reason](const char* why) {
-        if (reason) *reason = why;
+bool IsSafeWindowsName(const std::string& part, twFailures::Failure* reason) {
+    using twFailures::PathCode;
+    const auto refuse = [reason](PathCode why) {
+        if (reason) *reason = twFailures::Failure(why);
         return false;
     };
-    if (part.empty() || part == "." || part == "..") return refuse("not a file name");
+    if (part.empty() || part == "." || part == "..") return refuse(PathCode::NotAName);
     for (char c : part) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) return refuse("a control character");
-        if (c == ':') return refuse("a \":\" (a drive or stream name on Windows)");
-        if (std::strchr("<>\"/\\|?*", c)) return refuse("a character Windows does not allow");
+        if (byte < 0x20) return refuse(PathCode::WindowsControl);
+        if (c == ':') return refuse(PathCode::WindowsColon);
+        if (std::strchr("<>\"/\\|?*", c)) return refuse(PathCode::WindowsCharacter);
     }
-    if (part.back() == '.' || part.back() == ' ') {
-        return refuse("a name ending in a dot or space (Windows drops it)");
-    }
-    if (IsDeviceName(part)) return refuse("a device name on Windows");
+    if (part.back() == '.' || part.back() == ' ') return refuse(PathCode::WindowsTrailing);
+    if (IsDeviceName(part)) return refuse(PathCode::WindowsDevice);
     return true;
 }

@@ -140,8 +140,8 @@ std::vector<std::unique_ptr<Bitmap>> ArchivePictures(twFiles::BinaryFile& file, 
         if (static_cast<int>(pictures.size()) >= limits.maxPictures) break;
         if (candidate.entry.GetSize() > budget) break;
         budget -= candidate.entry.GetSize();
-        std::string reason;
-        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression), &reason);
+        twFailures::Failure unread;  // an entry that cannot be read is passed over
+        auto data = candidate.entry.ReadData(file, static_cast<uint8_t>(compression), &unread);
         if (!data) continue;
         std::string why;  // a picture that cannot be decoded is passed over
         if (auto picture = DecodePicture(candidate.kind, std::move(data), size, limits, &why)) {
@@ -246,7 +246,7 @@ std::unique_ptr<Bitmap> MakeThumbnail(const std::string& path, int size, std::st
     error->clear();
     twFiles::BinaryFile file;
     if (!file.OpenRead(path)) {
-        *error = file.GetLastError();
+        *error = twFailures::FailureText(file.GetLastFailure());
         return nullptr;
     }
     const std::string magic = file.ReadFixedString(4);

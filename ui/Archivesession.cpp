@@ -19,7 +19,7 @@ TArchiveSession::~TArchiveSession() {
 bool TArchiveSession::Open(const std::string& path) {
     if (thread) return false;
     openingPath = path;
-    failure.clear();
+    failure = {};
     auto made = std::make_shared<TArchiveSnapshot>();
     reading = made;
     thread = QThread::create([made, path, hook = openHook, &failure = failure, pool = &buffers] {
@@ -27,7 +27,7 @@ bool TArchiveSession::Open(const std::string& path) {
         try {
             if (hook) hook();
             if (!made->archive.Open(path, pool)) {
-                failure = made->archive.GetLastError();
+                failure = made->archive.GetLastFailure();
                 return;
             }
             made->index.Build(made->archive, pool);
@@ -35,12 +35,14 @@ bool TArchiveSession::Open(const std::string& path) {
             const twVX9::EntryTotals totals = twVX9::TotalsOf(made->archive);
             made->files = totals.files;
             made->bytes = totals.bytes;
+        } catch (const std::bad_alloc&) {
+            failure = twFailures::Failure(twFailures::JobCode::NoMemory);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failure = twFailures::Account(twFailures::AccountCode::Exception, error.what());
         } catch (...) {
-            failure = "Unable to read the PAK file";
+            failure = twFailures::Failure(twFailures::OpenCode::CannotOpen, path);
         }
-        if (!failure.empty()) made->archive.Close();
+        if (failure) made->archive.Close();
     });
     // Queued: the thread has returned when OpenEnded runs.
     connect(thread, &QThread::finished, this, &TArchiveSession::OpenEnded, Qt::QueuedConnection);
@@ -57,7 +59,7 @@ void TArchiveSession::OpenEnded() {
     const std::shared_ptr<TArchiveSnapshot> made = std::move(reading);
     const std::string path = std::move(openingPath);
     openingPath.clear();
-    if (!failure.empty() || !made->archive.IsOpen()) {
+    if (failure || !made->archive.IsOpen()) {
         emit OpenFailed(path, failure);
         return;
     }

@@ -55,8 +55,8 @@ class TArchiveSession : public QObject {
     // Paths and reasons are bytes as the system and the core give them, not display text.
     void OpeningStarted(const std::string& path);
     void Opened(const ArchiveSnapshot& snapshot);
-    // reason: the core's words for why (its error text), path the archive asked for.
-    void OpenFailed(const std::string& path, const std::string& reason);
+    // failure: why, as the core found it; path the archive asked for.
+    void OpenFailed(const std::string& path, const twFailures::Failure& failure);
     void Closed();
 
   private:
@@ -69,7 +69,7 @@ class TArchiveSession : public QObject {
     std::string openingPath;
     // Written by the opening thread, read once it has ended.
     std::shared_ptr<TArchiveSnapshot> reading;
-    std::string failure;
+    twFailures::Failure failure;
     std::function<void()> openHook;
     uint64_t serial = 0;
 };

@@ -380,9 +380,3 @@ std::string CoreLogLine(const std::string& line) {
     if (!match || !match->form->source->logged) return line;
     return line.substr(0, cut + 2) + Fill(*match, 0).toStdString();
 }
-
-std::vector<std::string> CoreTemplates() {
-    std::vector<std::string> sources;
-    for (const Template& t : kTemplates) sources.emplace_back(t.source);
-    return sources;
-}

@@ -1,12 +1,12 @@
-// The core's own texts in the window's language. The core (archive, images, jobs, support)
-// knows no Qt and writes its errors, reasons and descriptions in English, with the paths,
-// numbers and inner texts they name put in. The window matches such a text against the core's
-// templates and shows the template's translation with the same arguments put in.
+// The core's texts that still come as English in the window's language: pictures' descriptions
+// and decode failures, the preview's reasons, the file-system layer's own accounts (see
+// twFailures::AccountCode) and the core's log lines. Failures the core gives as values are
+// worded by TranslatedFailure (Failuretexts.h) instead. The window matches such a text against
+// the core's templates and shows the template's translation with the same arguments put in.
 #pragma once
 
 #include <QString>
 #include <string>
-#include <vector>
 
 // text in the window's language: archive names and paths in it escaped (DisplayText), inner
 // core texts translated in turn. A text of no template comes back escaped and unchanged.
@@ -19,6 +19,3 @@ QString CorePictureInfo(const std::string& info);
 // A log line the core wrote itself ("timestamp: text"): the text translated when it is one
 // of the core's own log lines, the line unchanged otherwise.
 std::string CoreLogLine(const std::string& line);
-
-// The English templates, "%1" for each argument, in the table's order.
-std::vector<std::string> CoreTemplates();

@@ -17,6 +17,7 @@
 #include "ui/Jobtracker.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
+#include "ui/Failuretexts.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;
@@ -107,7 +108,8 @@ void TEntryCommands::ExtractEntry(int index, bool saveAs, bool openAfterExtract)
     }
     // The name the file takes: "" for one extraction would not keep (control characters,
     // ".."), which the cache refuses and Save leaves to the user.
-    const std::string fileName = twJobs::CacheFileName(entry, nullptr);
+    twFailures::Failure unwritable;
+    const std::string fileName = twJobs::CacheFileName(entry, &unwritable);
     std::string destPath;
     twPlatform::OutputFolder destFolder("");
 
@@ -122,8 +124,9 @@ void TEntryCommands::ExtractEntry(int index, bool saveAs, bool openAfterExtract)
         destFolder = CacheFolderOfArchive();
         const std::string folder = destFolder.Text() + kPathSeparator;
         if (fileName.empty()) {
+            twFailures::Failure failure(twFailures::WriteCode::CreateFile, folder + name);
             const std::string error =
-                tr("Unable to create %1").arg(Shown(folder + name)).toStdString();
+                TranslatedFailure(failure.Because(std::move(unwritable))).toStdString();
             services.ShowMessage(window, error, tr("Unable to extract file").toStdString(),
                                  TMessageIcon::Error);
             LogError(error);
@@ -150,9 +153,8 @@ void TEntryCommands::ExtractEntry(int index, bool saveAs, bool openAfterExtract)
 
 void TEntryCommands::ReportFailure(const std::string& path, const twJobs::EntryResult& result,
                                    const QString& caption) {
-    QString reason = CoreText(result.reason);
-    if (!result.detail.empty()) reason += " (" + CoreText(result.detail) + ")";
-    const std::string error = tr("%1: %2").arg(Q(path), reason).toStdString();
+    const std::string error =
+        tr("%1: %2").arg(Q(path), TranslatedFailure(result.failure)).toStdString();
     services.ShowMessage(window, error, caption.toStdString(), TMessageIcon::Error);
     LogError(error);
 }
@@ -401,7 +403,7 @@ void TEntryCommands::DragOut(const std::vector<int>& dragged) {
 void TEntryCommands::HandOverDrag(const vxPakFile& archive, const twJobs::JobResult& result,
                                   const std::vector<int>& entries,
                                   const twPlatform::OutputFolder& folder) {
-    if (result.cancelled || !result.fatal.empty()) return;
+    if (result.cancelled || result.fatal) return;
     // The job lists every entry that is not Done; the others were written.
     std::unordered_map<int, twJobs::EntryStatus> status;
     for (const twJobs::EntryResult& entry : result.entries) status[entry.index] = entry.status;

@@ -55,6 +55,7 @@
 #include "ui/Elidedlabel.h"
 #include "ui/Entrycommands.h"
 #include "ui/Filelistpanel.h"
+#include "ui/Failuretexts.h"
 #include "ui/Foldertree.h"
 #include "ui/Formabout.h"
 #include "ui/Jobrunner.h"
@@ -389,7 +390,7 @@ void TForm_Main::OpeningEnded() {
     SetOpenCommandsEnabled();
 }
 
-void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
+void TForm_Main::OpenFailed(const std::string&, const twFailures::Failure& failure) {
     OpeningEnded();
     reloading = false;
     if (closeWhenOpened) {
@@ -398,7 +399,7 @@ void TForm_Main::OpenFailed(const std::string&, const std::string& reason) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    const std::string error = CoreText(reason).toStdString();
+    const std::string error = TranslatedFailure(failure).toStdString();
     services.ShowMessage(this, error, tr("Open PAK Failed").toStdString(), TMessageIcon::Error);
     LogError(error);
 }

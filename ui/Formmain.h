@@ -178,7 +178,7 @@ class TForm_Main : public QMainWindow {
     void OpeningStarted(const std::string& path);
     void OpeningEnded();
     void ShowOpened(const ArchiveSnapshot& opened);
-    void OpenFailed(const std::string& path, const std::string& reason);
+    void OpenFailed(const std::string& path, const twFailures::Failure& failure);
     void ShowClosed();
     // The views' archive from here on.
     void SetSnapshot(ArchiveSnapshot value);

@@ -135,7 +135,7 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
         emit Finished();
     };
     if (!job->archive.OpenShared(archive)) {
-        fail(job->archive.GetLastError());
+        fail(twFailures::FailureText(job->archive.GetLastFailure()));
         return;
     }
     auto groups = twJobs::GroupByDataRegion(archive, toMake);
@@ -167,7 +167,9 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
                         post();
                     });
                 std::lock_guard<std::mutex> lock(job->mutex);
-                job->fatal = result.fatal.empty() ? "Stopped" : result.fatal;
+                job->fatal = twFailures::FailureText(
+                    result.fatal ? result.fatal
+                                 : twFailures::Failure(twFailures::JobCode::Stopped));
                 job->ended = true;
                 post();
             }),

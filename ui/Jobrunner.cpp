@@ -69,11 +69,13 @@ void TJobRunner::StartNext() {
                 control.reportDone = true;
                 job->result = twJobs::RunValidation(source, job->request.entries, control);
             }
+        } catch (const std::bad_alloc&) {
+            job->result.fatal = twFailures::Failure(twFailures::JobCode::NoMemory);
         } catch (const std::exception& error) {
-            job->result.fatal = error.what();
-        } catch (...) {
             job->result.fatal =
-                QCoreApplication::translate("TJobRunner", "unexpected failure").toStdString();
+                twFailures::Account(twFailures::AccountCode::Exception, error.what());
+        } catch (...) {
+            job->result.fatal = twFailures::Failure(twFailures::JobCode::UnknownError);
         }
     });
     // Queued: the job has returned when ThreadEnded runs.

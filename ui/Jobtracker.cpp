@@ -16,8 +16,8 @@
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "ui/Backgroundtask.h"
-#include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Failuretexts.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Texts.h"
 #include "ui/Validationresults.h"
@@ -134,17 +134,22 @@ void TJobTracker::StartEntryRead(const twVX9::vxPakFile& archive, const QString&
             if (!shared) {
                 // The file at the archive's path is no longer the one that was opened.
                 result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = own->GetLastError();
+                result->failure = own->GetLastFailure();
                 return;
             }
             try {
                 *result = work(*own, control);
+            } catch (const std::bad_alloc&) {
+                result->status = twJobs::EntryStatus::Unreadable;
+                result->failure = twFailures::Failure(twFailures::ReadCode::EntryData);
+                result->failure.Because(twFailures::Failure(twFailures::ReadCode::NoMemory));
             } catch (const std::exception& error) {
                 result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = error.what();
+                result->failure =
+                    twFailures::Account(twFailures::AccountCode::Exception, error.what());
             } catch (...) {
                 result->status = twJobs::EntryStatus::Unreadable;
-                result->reason = "Unable to read entry data";
+                result->failure = twFailures::Failure(twFailures::ReadCode::EntryData);
             }
         },
         [this, result, report = std::move(report)] {
@@ -210,8 +215,7 @@ void TJobTracker::LogEntryFailure(const twVX9::vxPakFile& archive,
     QString reason = entry.status == twJobs::EntryStatus::Mismatch
                          ? tr("checksum %1 does not match stored %2")
                                .arg(QString::number(entry.computed), QString::number(entry.stored))
-                         : CoreText(entry.reason);
-    if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
+                         : TranslatedFailure(entry.failure);
     LogError(path + ": " + reason.toStdString());
 }
 
@@ -242,8 +246,8 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
     if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder.Text()));
     if (failures > 0) summary += tr(", %1 failed").arg(static_cast<qulonglong>(failures));
     if (result.cancelled) summary += tr(", cancelled");
-    if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
-    if (failures > 0 || result.cancelled || !result.fatal.empty()) {
+    if (result.fatal) summary += tr(", stopped: %1").arg(TranslatedFailure(result.fatal));
+    if (failures > 0 || result.cancelled || result.fatal) {
         LogError(summary.toStdString());
     } else {
         LogMessage(summary.toStdString(), false);

@@ -16,7 +16,7 @@
 #include "archive/Vx9pakfile.h"
 #include "support/Logger.h"
 #include "support/Namematch.h"
-#include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 #include "ui/Texts.h"
 
 using twJobs::EntryResult;
@@ -75,9 +75,8 @@ QString StatusText(const EntryResult& entry) {
                 .arg(entry.computed)
                 .arg(entry.stored);
         case EntryStatus::Unreadable: {
-            QString reason = CoreText(entry.reason);
-            if (!entry.detail.empty()) reason += " (" + CoreText(entry.detail) + ")";
-            return TValidationResultsModel::tr("Unreadable: %1").arg(reason);
+            return TValidationResultsModel::tr("Unreadable: %1")
+                .arg(TranslatedFailure(entry.failure));
         }
         case EntryStatus::NotRun:
             return TValidationResultsModel::tr("Not checked");
@@ -86,7 +85,7 @@ QString StatusText(const EntryResult& entry) {
         case EntryStatus::Kept:  // extraction's, never a check's
             break;
     }
-    return CoreText(entry.reason);
+    return TranslatedFailure(entry.failure);
 }
 
 // The order of statuses when sorting by the status column: the failures before the rest.
@@ -394,7 +393,7 @@ void TForm_ValidationResults::ShowReport(std::shared_ptr<const TValidationReport
                               .arg(static_cast<qulonglong>(r->entriesAsked))
                               .arg(static_cast<qulonglong>(r->failures));
         if (result.cancelled) summary += tr(", cancelled");
-        if (!result.fatal.empty()) summary += tr(", stopped: %1").arg(CoreText(result.fatal));
+        if (result.fatal) summary += tr(", stopped: %1").arg(TranslatedFailure(result.fatal));
         Label_Summary->setText(summary);
     }
     UpdateCount();

@@ -61,14 +61,14 @@ TEST(BinaryFile, ClosedStateAndOpenErrors) {
     file.Close();  // never opened: nothing happens
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(file.Seek(0));
-    EXPECT_EQ(file.GetLastError(), "");
+    EXPECT_EQ(twFailures::FailureHeadline(file.GetLastFailure()), "");
     EXPECT_EQ(file.ReadInt32(), 0);  // a closed stream reads nothing
     EXPECT_EQ(file.GetPosition(), -1);
 
     TempDir dir;
     const std::string missing = dir.File("missing.bin");
     EXPECT_FALSE(file.OpenRead(missing));
-    EXPECT_EQ(file.GetLastError(), "Unable to open " + missing);
+    EXPECT_EQ(twFailures::FailureHeadline(file.GetLastFailure()), "Unable to open " + missing);
     // A folder, FIFO or device is no file (a device has no size to check reads against, and
     // /dev/zero never ends): the text says what it is.
     std::vector<std::pair<std::string, std::string>> notFiles{{dir.Path(), "a folder"}};
@@ -79,16 +79,17 @@ TEST(BinaryFile, ClosedStateAndOpenErrors) {
 #endif
     for (const auto& [path, kind] : notFiles) {
         EXPECT_FALSE(file.OpenRead(path));
-        EXPECT_EQ(file.GetLastError(), "Unable to open " + path + " (" + kind + ")");
+        EXPECT_EQ(twFailures::FailureHeadline(file.GetLastFailure()),
+                  "Unable to open " + path + " (" + kind + ")");
     }
     const std::string nowhere = dir.File("no/such/folder.bin");
     EXPECT_FALSE(file.Create(nowhere));
-    EXPECT_EQ(file.GetLastError(), "Unable to create " + nowhere);
+    EXPECT_EQ(twFailures::FailureHeadline(file.GetLastFailure()), "Unable to create " + nowhere);
 
     // A later success leaves the text of the earlier failure.
     EXPECT_TRUE(file.OpenRead(dir.Write("x.bin", "x")));
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.GetLastError(), "Unable to create " + nowhere);
+    EXPECT_EQ(twFailures::FailureHeadline(file.GetLastFailure()), "Unable to create " + nowhere);
     file.Close();
     file.Close();
     EXPECT_FALSE(file.IsOpen());

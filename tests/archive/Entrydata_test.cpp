@@ -84,21 +84,21 @@ class EntryData : public ::testing::TestWithParam<Source> {
         image = writer.Build();
         if (GetParam() == Source::File) {
             ASSERT_TRUE(pak.Open(dir.Write("test.pak", image.data(), image.size())))
-                << pak.GetLastError();
+                << twFailures::FailureHeadline(pak.GetLastFailure());
         } else {
             ASSERT_TRUE(pak.OpenMemory("mem.pak", image.data(), image.size()))
-                << pak.GetLastError();
+                << twFailures::FailureHeadline(pak.GetLastFailure());
         }
     }
     // The entry must fail with the read error, and the archive must stay usable.
     void ExpectReadFails(int index) {
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
-        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
     }
     void ExpectReads(int index, const Bytes& expected) {
         const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(index));
-        ASSERT_TRUE(read || expected.empty()) << pak.GetLastError();
+        ASSERT_TRUE(read || expected.empty()) << twFailures::FailureHeadline(pak.GetLastFailure());
         const Bytes bytes(read.begin(), read.end());
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(pak.GetEntry(index).GetChecksum(),
@@ -229,7 +229,7 @@ TEST_P(EntryData, ChunkRules) {
         const int badIndex = c.reads ? 0 : 1;
         if (c.reads) {
             auto block = pak.ReadEntryData(&pak.GetEntry(badIndex));
-            EXPECT_FALSE(block.empty()) << pak.GetLastError();
+            EXPECT_FALSE(block.empty()) << twFailures::FailureHeadline(pak.GetLastFailure());
         } else {
             ExpectReadFails(badIndex);
         }
@@ -281,9 +281,10 @@ TEST_P(EntryData, CorruptSizeFailsBeforeAllocating) {
             OpenBuilt(writer);
             AllocationProbe probe;
             EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-            EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+            EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+                      "Unable to read entry data");
             // Refused by the bound, before a buffer was asked for.
-            EXPECT_EQ(pak.GetLastReason(),
+            EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()),
                       "size " + std::to_string(size) + " larger than the file can hold");
             EXPECT_LT(probe.Largest(), 1u << 20);
         }
@@ -300,7 +301,7 @@ TEST_P(EntryData, ChunkedSizeBeyondTheInflateBoundFailsBeforeAllocating) {
     OpenBuilt(writer);
     AllocationProbe probe;
     EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-    EXPECT_EQ(pak.GetLastReason(),
+    EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()),
               "size " + std::to_string(*e.size) + " larger than the file can hold");
     EXPECT_LT(probe.Largest(), static_cast<size_t>(20 * kMaxInflateRatio));
 }
@@ -315,11 +316,11 @@ TEST_P(EntryData, EmptyAndMissingEntries) {
         SCOPED_TRACE(index);
         const vxPakEntry& entry = pak.GetEntry(index);
         EXPECT_TRUE(pak.ReadEntryData(&entry).empty());
-        EXPECT_EQ(pak.GetLastError(), "Empty entry");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Empty entry");
     }
 
     EXPECT_TRUE(pak.ReadEntryData(nullptr).empty());
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
 }
 
 TEST_P(EntryData, ClosedArchiveReadsNothing) {
@@ -331,13 +332,13 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     const vxPakEntry empty = pak.GetEntry(1);
     pak.Close();
     EXPECT_TRUE(pak.ReadEntryData(&data).empty());
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
     EXPECT_TRUE(pak.ReadEntryData(&empty).empty());
-    EXPECT_EQ(pak.GetLastError(), "Empty entry");  // nothing to read, closed or not
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Empty entry");  // nothing to read, closed or not
     twFiles::BinaryFile closed;
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_TRUE(data.ReadData(closed, 1, &reason).empty());
-    EXPECT_EQ(reason, "the archive is not open");
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::ArchiveNotOpen));
 }
 
 // The reason each hostile chunk sequence gives, for the whole-block and the streaming read
@@ -386,17 +387,19 @@ TEST_P(EntryData, ChunkRulesGiveTheirReasonsToBothReads) {
         const int badIndex = c.reads ? 0 : 1;
         Bytes streamed;
         if (c.reads) {
-            EXPECT_TRUE(StreamAll(pak, badIndex, &streamed)) << pak.GetLastReason();
+            EXPECT_TRUE(StreamAll(pak, badIndex, &streamed))
+                << twFailures::CauseText(pak.GetLastFailure());
             EXPECT_EQ(streamed.size(), static_cast<size_t>(c.size));
             continue;
         }
         const std::string& expected = ChunkReasons().at(c.name);
         EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(badIndex)).empty());
-        EXPECT_EQ(pak.GetLastReason().rfind(expected, 0), 0u) << pak.GetLastReason();
-        const std::string wholeReason = pak.GetLastReason();
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()).rfind(expected, 0), 0u)
+            << twFailures::CauseText(pak.GetLastFailure());
+        const std::string wholeReason = twFailures::CauseText(pak.GetLastFailure());
         EXPECT_FALSE(StreamAll(pak, badIndex, &streamed));
-        EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
-        EXPECT_EQ(pak.GetLastReason(), wholeReason);
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), wholeReason);
         EXPECT_TRUE(StreamAll(pak, 1 - badIndex, &streamed));
         EXPECT_EQ(streamed, SampleData(5000, 3));
     }
@@ -425,10 +428,10 @@ TEST_P(EntryData, ReasonsBeforeAnyChunk) {
         if (c.offset != 0) e.offset = c.offset;
         OpenBuilt(writer);
         EXPECT_TRUE(pak.ReadEntryData(&pak.GetEntry(0)).empty());
-        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), c.reason);
         Bytes streamed;
         EXPECT_FALSE(StreamAll(pak, 0, &streamed));
-        EXPECT_EQ(pak.GetLastReason(), c.reason);
+        EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), c.reason);
         EXPECT_TRUE(streamed.empty());
     }
 }
@@ -443,13 +446,13 @@ TEST_P(EntryData, StreamGivesTheSameBytesAsTheBlock) {
         writer.Add("empty.bin", {});
         OpenBuilt(writer);
         Bytes streamed;
-        ASSERT_TRUE(StreamAll(pak, 0, &streamed)) << pak.GetLastReason();
+        ASSERT_TRUE(StreamAll(pak, 0, &streamed)) << twFailures::CauseText(pak.GetLastFailure());
         EXPECT_EQ(streamed, data);
         // An empty entry streams nothing and succeeds (extraction writes an empty file).
         EXPECT_TRUE(StreamAll(pak, 1, &streamed));
         EXPECT_TRUE(streamed.empty());
         EXPECT_FALSE(pak.ReadEntryStream(nullptr, [](const uint8_t*, size_t) { return true; }));
-        EXPECT_EQ(pak.GetLastError(), "No entry specified");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
     }
 }
 
@@ -463,8 +466,8 @@ TEST_P(EntryData, StreamStopsWhenTheSinkSaysSo) {
         return false;
     }));
     EXPECT_EQ(pieces, 1);
-    EXPECT_EQ(pak.GetLastReason(), "cancelled");
-    EXPECT_EQ(pak.GetLastError(), "Unable to read entry data");
+    EXPECT_EQ(twFailures::CauseText(pak.GetLastFailure()), "cancelled");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
 }
 
 // A large entry streams with memory for about one chunk, in both forms.
@@ -478,7 +481,8 @@ TEST_P(EntryData, StreamHoldsOneChunkWhateverTheEntrysSize) {
             return true;
         };
         AllocationProbe probe;
-        EXPECT_TRUE(pak.ReadEntryStream(&pak.GetEntry(0), sink)) << pak.GetLastReason();
+        EXPECT_TRUE(pak.ReadEntryStream(&pak.GetEntry(0), sink))
+            << twFailures::CauseText(pak.GetLastFailure());
         EXPECT_LE(probe.Largest(), 64u << 10);
         EXPECT_LE(probe.Total(), 256u << 10);
     }

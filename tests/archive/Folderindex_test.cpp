@@ -23,7 +23,7 @@ class Archive {
         for (const std::string& p : paths) writer.Add(p, {'x'});
         const std::string file = dir.File("t.pak");
         EXPECT_TRUE(writer.WriteTo(file));
-        EXPECT_TRUE(pak.Open(file)) << pak.GetLastError();
+        EXPECT_TRUE(pak.Open(file)) << twFailures::FailureHeadline(pak.GetLastFailure());
     }
     vxPakFile pak;
 

@@ -40,7 +40,7 @@ TEST(OpenShared, WorkersShareOneDirectory) {
 
     std::vector<vxPakFile> workers(4);
     for (vxPakFile& w : workers) {
-        ASSERT_TRUE(w.OpenShared(first)) << w.GetLastError();
+        ASSERT_TRUE(w.OpenShared(first)) << twFailures::FailureHeadline(w.GetLastFailure());
         EXPECT_EQ(&w.GetEntry(2), &first.GetEntry(2));  // the same records, not a copy
         EXPECT_EQ(w.GetFilePath(), path);
         EXPECT_TRUE(w.IsCompressed());
@@ -87,7 +87,8 @@ TEST(OpenShared, ArchiveReplacedSinceTheFirstOpenIsRefusedPosix) {
     std::filesystem::rename(dir.File("other.pak"), path);
     vxPakFile worker;
     EXPECT_FALSE(worker.OpenShared(first));
-    EXPECT_EQ(worker.GetLastError(), path + " changed since it was opened");
+    EXPECT_EQ(twFailures::FailureHeadline(worker.GetLastFailure()),
+              path + " changed since it was opened");
     EXPECT_FALSE(worker.IsOpen());
     EXPECT_EQ(worker.GetEntryCount(), 0);
 
@@ -96,7 +97,8 @@ TEST(OpenShared, ArchiveReplacedSinceTheFirstOpenIsRefusedPosix) {
     ASSERT_TRUE(second.Open(path));
     std::filesystem::resize_file(path, std::filesystem::file_size(path) + 10);
     EXPECT_FALSE(worker.OpenShared(second));
-    EXPECT_EQ(worker.GetLastError(), path + " changed since it was opened");
+    EXPECT_EQ(twFailures::FailureHeadline(worker.GetLastFailure()),
+              path + " changed since it was opened");
 
     // The file gone altogether.
     std::filesystem::remove(path);
@@ -112,7 +114,7 @@ TEST(OpenShared, ArchiveInMemorySharesItsBlock) {
     vxPakFile first;
     ASSERT_TRUE(first.OpenMemory("mem.pak", image.data(), image.size()));
     vxPakFile worker;
-    ASSERT_TRUE(worker.OpenShared(first)) << worker.GetLastError();
+    ASSERT_TRUE(worker.OpenShared(first)) << twFailures::FailureHeadline(worker.GetLastFailure());
     const twMemory::LargeBuffer read = worker.ReadEntryData(&worker.GetEntry(2));
     EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), Data(52000, 5));
     EXPECT_EQ(worker.GetFilePath(), "mem.pak");

@@ -97,7 +97,7 @@ TEST(PakStreamWriter, AnyNumberOfWorkersWritesTheSameBytes) {
         const Bytes& expected = sources[static_cast<size_t>(i)].data;
         if (expected.empty()) continue;
         const twMemory::LargeBuffer read = pak.ReadEntryData(&pak.GetEntry(i));
-        ASSERT_TRUE(read) << pak.GetLastReason();
+        ASSERT_TRUE(read) << twFailures::CauseText(pak.GetLastFailure());
         EXPECT_EQ(Bytes(read.begin(), read.end()), expected) << i;
     }
 }

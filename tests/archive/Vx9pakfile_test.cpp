@@ -99,12 +99,13 @@ TEST_P(Directory, HeaderTable) {
         EXPECT_EQ(Open(c.bytes), c.opens);
         if (c.opens) {
             EXPECT_TRUE(pak.IsOpen());
-            EXPECT_EQ(pak.GetLastError(), "");
+            EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "");
             EXPECT_EQ(pak.GetEntryCount(), 0);
             EXPECT_EQ(pak.IsCompressed(), c.compressed);
             EXPECT_EQ(pak.GetFilePath(), path);
         } else {
-            EXPECT_EQ(pak.GetLastError(), path + " is not a valid PAK file");
+            EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+                      path + " is not a valid PAK file");
             ExpectClosed();
         }
     }
@@ -117,7 +118,7 @@ TEST_P(Directory, RecordsAreReadInFileOrder) {
     writer.Add("readme.txt", {'a', 'b', 'c'});
     writer.Add("readme.txt", {'x'});  // a second record with the same path is kept
     writer.Add("", {});               // a record without a path
-    ASSERT_TRUE(Open(writer.Build())) << pak.GetLastError();
+    ASSERT_TRUE(Open(writer.Build())) << twFailures::FailureHeadline(pak.GetLastFailure());
     ASSERT_EQ(pak.GetEntryCount(), 5);
     EXPECT_FALSE(pak.IsCompressed());
 
@@ -174,7 +175,7 @@ TEST_P(Directory, HandBuiltRecords) {
         2, 0, 0, 0,           // size 2
         3, 0, 0, 0,           // checksum 3
     };
-    ASSERT_TRUE(Open(bytes)) << pak.GetLastError();
+    ASSERT_TRUE(Open(bytes)) << twFailures::FailureHeadline(pak.GetLastFailure());
     ASSERT_EQ(pak.GetEntryCount(), 3);
     EXPECT_TRUE(pak.GetEntry(0).IsEmpty());
     EXPECT_EQ(pak.GetEntry(0).GetOffset(), 16);
@@ -211,7 +212,8 @@ TEST_P(Directory, DirectoryEndingEarlyIsNotAValidPakFile) {
     };
     for (const Bytes& bytes : {twoOfThree, cutInsideRecord, pathPastTheEnd}) {
         EXPECT_FALSE(Open(bytes));
-        EXPECT_EQ(pak.GetLastError(), path + " is not a valid PAK file");
+        EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+                  path + " is not a valid PAK file");
         ExpectClosed();
     }
 }
@@ -231,7 +233,7 @@ TEST_P(Directory, HugeCountOnATinyFileAllocatesNothingToSpeakOf) {
     // The stream's own read buffer is the largest block; records would need gigabytes.
     EXPECT_LE(probe.Largest(), 64u * 1024);
     EXPECT_LT(probe.Total(), 256u * 1024);
-    EXPECT_EQ(pak.GetLastError(), path + " is not a valid PAK file");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), path + " is not a valid PAK file");
 }
 
 TEST_P(Directory, FailedOpenAfterASuccessLeavesTheObjectClosed) {
@@ -249,14 +251,14 @@ TEST(DirectoryReader, CloseKeepsTheLastErrorAndCompression) {
     vxPakFile pak;
     const std::string missing = dir.File("gone.pak");
     EXPECT_FALSE(pak.Open(missing));
-    EXPECT_EQ(pak.GetLastError(), missing + " does not exist");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), missing + " does not exist");
 
     PakWriter writer(1);
     writer.Add("a.bin", {9});
     const std::string path = dir.File("good.pak");
     ASSERT_TRUE(writer.WriteTo(path));
     ASSERT_TRUE(pak.Open(path));
-    EXPECT_EQ(pak.GetLastError(), "");  // Open clears the text first
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "");  // Open clears the text first
     EXPECT_EQ(pak.GetFilePath(), path);
     EXPECT_EQ(pak.GetFileName(), "good.pak");
 
@@ -266,7 +268,7 @@ TEST(DirectoryReader, CloseKeepsTheLastErrorAndCompression) {
     EXPECT_EQ(pak.GetEntryCount(), 0);
     EXPECT_EQ(pak.GetFilePath(), "");
     EXPECT_EQ(pak.GetFileName(), "");
-    EXPECT_EQ(pak.GetLastError(), "No entry specified");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "No entry specified");
     EXPECT_TRUE(pak.IsCompressed());
     pak.Close();  // closing twice is harmless
 }
@@ -275,12 +277,13 @@ TEST(DirectoryReader, OpenErrorTexts) {
     TempDir dir;
     vxPakFile pak;
     EXPECT_FALSE(pak.Open(""));
-    EXPECT_EQ(pak.GetLastError(), " does not exist");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), " does not exist");
     const std::string relative = "no-such-folder/x.pak";
     EXPECT_FALSE(pak.Open(relative));
-    EXPECT_EQ(pak.GetLastError(), relative + " does not exist");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), relative + " does not exist");
     EXPECT_FALSE(pak.Open(dir.Path()));  // a folder exists but is no file
-    EXPECT_EQ(pak.GetLastError(), "Unable to open " + dir.Path() + " (a folder)");
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+              "Unable to open " + dir.Path() + " (a folder)");
 }
 
 TEST(DirectoryReader, FileNameIsTheLastPartOfTheFileSystemPath) {

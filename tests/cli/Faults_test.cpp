@@ -83,6 +83,48 @@ TEST(CliFaults, Fault11TextOutputEscapesC1AndBidiControls) {
     }
 }
 
+// Entries whose names carry U+202E, U+009B and a newline, and that fail to extract in every
+// way (refused, clashing, unreadable, not writable): what reaches standard error is escaped,
+// one message a line, the reasons that name a path included.
+TEST(CliFaults, FailuresToExtractHostileNamesPrintOnlyEscapedText) {
+    TempDir dir;
+    PakWriter writer(1);
+    writer.Add("new\nline.txt", Bytes("a"));              // a control character
+    writer.Add("rlo\xE2\x80\xAE/../up.txt", Bytes("b"));  // climbs out
+    writer.Add("twice\xE2\x80\xAE.txt", Bytes("c"));
+    writer.Add("twice\xE2\x80\xAE.txt", Bytes("d"));               // lands on the first
+    writer.Add("csi\xC2\x9B/broken.txt", Bytes("eeee")).rawData =  // no zlib stream
+        std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3, 4, 5};
+    writer.Add("file\xC2\x9B\xE2\x80\xAE/x.txt", Bytes("f"));  // a file is in the way
+    const std::string pak = dir.File("hostile.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string out = dir.File("out");
+    fs::create_directories(out);
+    std::ofstream(out + "/file\xC2\x9B\xE2\x80\xAE") << "in the way";
+
+    const CliResult r = RunCli({"extract", pak, "-o", out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.find("\xE2\x80\xAE"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+    // Every line is a message of its own: no name broke one.
+    size_t lines = 0;
+    for (size_t at = 0; at < r.err.size(); ++lines) {
+        EXPECT_EQ(r.err.compare(at, 12, "tovrel-cli: "), 0) << r.err.substr(at);
+        at = r.err.find('\n', at);
+        ASSERT_NE(at, std::string::npos);
+        ++at;
+    }
+    EXPECT_EQ(lines, 6u) << r.err;  // five entries that failed, and the summary
+    for (const char* shown :
+         {"new\\x0Aline.txt: skipped: a name holds a control character",
+          "rlo\\u202E/../up.txt: skipped: a \"..\" part",
+          "twice\\u202E.txt: skipped: an earlier entry already lands on twice\\u202E.txt",
+          "csi\\u009B/broken.txt: Unable to read entry data (damaged compressed data",
+          "file\\u009B\\u202E/x.txt: ", "file\\u009B\\u202E is a link or not a folder"}) {
+        EXPECT_NE(r.err.find(shown), std::string::npos) << shown << "\n" << r.err;
+    }
+}
+
 // Fault 12: an entry named like an option is reached after "--".
 TEST(CliFaults, Fault12EntryNamedLikeAnOptionAfterDoubleDash) {
     TempDir dir;

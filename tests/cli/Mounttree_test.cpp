@@ -90,7 +90,8 @@ TEST(MountTree, HoldsWhatExtractsPlanHoldsAndLeavesOutTheSame) {
         ASSERT_EQ(leftOut.size(), plan.skipped.size());
         for (size_t i = 0; i < leftOut.size(); ++i) {
             EXPECT_EQ(leftOut[i].entry, plan.skipped[i].index);
-            EXPECT_EQ(leftOut[i].reason, plan.skipped[i].reason);
+            EXPECT_EQ(twFailures::FailureText(leftOut[i].reason),
+                      twFailures::FailureText(plan.skipped[i].failure));
         }
     }
 }

@@ -15,6 +15,8 @@
 
 namespace fs = std::filesystem;
 using namespace twJobs;
+using twFailures::Failure;
+using twFailures::FailureText;
 
 namespace {
 
@@ -57,7 +59,8 @@ TEST(Extractjob, Fault1NeverWritesOverTheOpenArchive) {
     ASSERT_EQ(result.entries.size(), 2u);
     for (const EntryResult& e : result.entries) {
         EXPECT_EQ(e.status, EntryStatus::WriteFailed);
-        EXPECT_NE(e.reason.find("(it is the open PAK file)"), std::string::npos) << e.reason;
+        const std::string text = FailureText(e.failure);
+        EXPECT_NE(text.find("(it is the open PAK file)"), std::string::npos) << text;
     }
     twVX9::vxPakFile again;
     EXPECT_TRUE(again.Open(pak));
@@ -94,8 +97,9 @@ TEST(Extractjob, Fault5DeclaredTotalLargerThanTheFreeSpaceIsRefused) {
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(pak));
     const JobResult result = ExtractAll(archive, dir.File("out"));
-    EXPECT_NE(result.fatal.find("Not enough space in " + dir.File("out")), std::string::npos)
-        << result.fatal;
+    EXPECT_TRUE(result.fatal.Is(twFailures::WriteCode::NoSpace)) << FailureText(result.fatal);
+    EXPECT_EQ(result.fatal.path, dir.File("out"));
+    EXPECT_GT(result.fatal.size, result.fatal.limit);
     EXPECT_EQ(result.entriesDone, 0u);
     EXPECT_TRUE(fs::is_empty(dir.File("out")));
 }
@@ -137,14 +141,15 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
         kOnWindows ? std::vector<int>{1, 3, 4} : std::vector<int>{1, 4};
     ASSERT_EQ(plan.skipped.size(), skipped.size());
     for (size_t i = 0; i < skipped.size(); ++i) EXPECT_EQ(plan.skipped[i].index, skipped[i]);
-    EXPECT_EQ(plan.skipped.back().reason, "an earlier entry already lands on a.txt");
+    EXPECT_EQ(FailureText(plan.skipped.back().failure), "an earlier entry already lands on a.txt");
     JobControl control;
     control.reportDone = true;
     const JobResult result = RunExtraction(archive, plan, dir.File("out"), control);
     ASSERT_EQ(result.entries.size(), kOnWindows ? 2u : 3u);
     EXPECT_EQ(result.entries[0].status, EntryStatus::Done);
     EXPECT_EQ(result.entries[1].status, EntryStatus::Unreadable);
-    EXPECT_EQ(result.entries[1].reason, "Unable to read entry data");
+    EXPECT_TRUE(result.entries[1].failure.Is(twFailures::ReadCode::EntryData));
+    ASSERT_TRUE(result.entries[1].failure.cause);
     if (!kOnWindows) {
         EXPECT_EQ(result.entries[2].status, EntryStatus::Done);
     }
@@ -262,8 +267,9 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
     ASSERT_TRUE(archive.Open(pak));
     const JobResult result = ExtractAll(archive, small, 1);
     umount(small.c_str());
-    EXPECT_EQ(result.fatal.rfind("No space left in " + small + ": ", 0), 0u) << result.fatal;
-    EXPECT_NE(result.fatal.find("No space left on device"), std::string::npos) << result.fatal;
+    const std::string fatal = FailureText(result.fatal);
+    EXPECT_EQ(fatal.rfind("No space left in " + small + ": ", 0), 0u) << fatal;
+    EXPECT_NE(fatal.find("No space left on device"), std::string::npos) << fatal;
     EXPECT_LT(result.entriesDone, 40u);
     size_t failed = 0;
     for (const EntryResult& e : result.entries) {
@@ -305,9 +311,9 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
         // On Windows "\" ends a folder: a shown form with an escape is no file name there.
         const std::string expected =
             kOnWindows && std::string(c.expected).find('\\') != std::string::npos ? "" : c.expected;
-        std::string reason = "unchanged";
+        Failure reason(twFailures::JobCode::Stopped);  // to be replaced
         EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), expected);
-        EXPECT_EQ(reason.empty(), !expected.empty()) << reason;
+        EXPECT_EQ(static_cast<bool>(reason), expected.empty()) << FailureText(reason);
     }
 }
 
@@ -362,17 +368,20 @@ TEST(Extractjob, OneEntryOutcomesAndTheirTexts) {
         std::string folder;
         std::string name;
         EntryStatus status;
-        std::string reason;  // "" for none
+        std::string reason;  // "" for none; the cause comes with it
         std::string written;
     };
     const std::string out = dir.File("out");
+    const std::string end = std::to_string(fs::file_size(pak));
     const Case cases[] = {
         {0, out, "g.txt", EntryStatus::Done, "", "good"},
         {1, out, "b.txt", EntryStatus::Mismatch, "", "bad"},
-        {2, out, "c.bin", EntryStatus::Unreadable, "Unable to read entry data", ""},
-        {0, out, "..", EntryStatus::Skipped, "Unable to create " + out + "/..", ""},
+        {2, out, "c.bin", EntryStatus::Unreadable,
+         "Unable to read entry data (cut short at byte " + end + ")", ""},
+        {0, out, "..", EntryStatus::Skipped,
+         "Unable to create " + out + "/.. (the name cannot be written as it is)", ""},
         {0, dir.File("missing"), "m.txt", EntryStatus::WriteFailed,
-         "Unable to create " + dir.File("missing") + "/m.txt", ""},
+         "Unable to create " + dir.File("missing") + "/m.txt (No such file or directory)", ""},
         {0, dir.Path(), "one.pak", EntryStatus::WriteFailed,
          "Unable to create " + pak + " (it is the open PAK file)", ""},
     };
@@ -381,7 +390,7 @@ TEST(Extractjob, OneEntryOutcomesAndTheirTexts) {
         const EntryResult result = ExtractEntryToFolder(archive, c.index, c.folder, c.name);
         EXPECT_EQ(result.index, c.index);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(FailureText(result.failure), c.reason);
         if (!c.written.empty()) {
             EXPECT_EQ(FileContents(c.folder + "/" + c.name), c.written);
             EXPECT_EQ(result.bytes, c.written.size());

@@ -100,9 +100,9 @@ TEST(Packjob, WalkLeavesOutWhatItCannotStoreAsItIs) {
             continue;
         }
         EXPECT_EQ(e.status, EntryStatus::Skipped);
-        EXPECT_FALSE(e.reason.empty());
+        EXPECT_TRUE(e.failure);
         if (!found->second.empty()) {
-            EXPECT_EQ(e.reason, found->second);
+            EXPECT_EQ(twFailures::FailureText(e.failure), found->second);
         }
     }
     EXPECT_EQ(result.job.entriesDone, 2u);
@@ -189,7 +189,7 @@ TEST(Packjob, FailuresAreNamedAndLeaveNothing) {
         SCOPED_TRACE(c.folder + " -> " + c.archive);
         const PackResult result = Pack(c.folder, c.archive);
         EXPECT_EQ(result.failure, c.failure);
-        EXPECT_FALSE(result.job.fatal.empty());
+        EXPECT_TRUE(result.job.fatal);
         EXPECT_FALSE(result.job.Ok());
         EXPECT_FALSE(fs::exists(dir.File("x.pak")));
         EXPECT_FALSE(fs::exists(dir.File("missing")));

@@ -16,12 +16,12 @@ TEST(Pakpaths, ControlCharacterIsOneRule) {
                                     std::string("a\x01"
                                                 "b"),
                                     std::string("a\0b", 3)}) {
-        std::string reason;
+        twFailures::Failure reason;
         EXPECT_TRUE(OutputComponents(name, &reason).empty()) << DisplayText(name);
         EXPECT_FALSE(IsStorableName(name, &reason));
         EXPECT_NE(DisplayText(name), name);
     }
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_TRUE(IsStorableName("dir/file.txt", &reason));
     EXPECT_FALSE(IsStorableName("dir\\file.txt", &reason));
     EXPECT_FALSE(IsStorableName("dir//file.txt", &reason));
@@ -37,12 +37,12 @@ TEST(Pakpaths, WindowsNameRulesApplyOnWindowsAlone) {
 #endif
     for (const char* path : {"CON", "dir/nul.txt", "COM1/x", "lpt9.log", "dir/name.", "name /x",
                              "a|b", "what?", "star*", "quote\"d", "less<than"}) {
-        std::string reason;
+        twFailures::Failure reason;
         EXPECT_EQ(OutputComponents(path, &reason).empty(), kWindows) << path;
-        EXPECT_EQ(reason.empty(), !kWindows) << path;
+        EXPECT_EQ(static_cast<bool>(reason), kWindows) << path;
         EXPECT_EQ(IsStorableName(path, &reason), !kWindows) << path;
     }
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_EQ(OutputComponents("console/CONFIG.sys", &reason),
               (std::vector<std::string>{"console", "CONFIG.sys"}));
 }
@@ -137,11 +137,11 @@ TEST(OutputComponents, HostileNames) {
                                : std::vector<std::string>{"..a", "b.."}},
     };
     for (const Case& c : cases) {
-        std::string reason;
+        twFailures::Failure reason;
         EXPECT_EQ(OutputComponents(c.path, &reason), c.parts) << c.path;
-        EXPECT_EQ(reason.empty(), !c.parts.empty()) << c.path;
+        EXPECT_EQ(static_cast<bool>(reason), c.parts.empty()) << c.path;
     }
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_TRUE(OutputComponents(std::string("..\0x", 4), &reason).empty());
     EXPECT_TRUE(OutputComponents(std::string("x/.\0", 4), &reason).empty());
 }

@@ -57,7 +57,7 @@ class PreviewKinds : public testing::Test {
         writer.Add("ui/empty.dds", {});
         path = dir.File("preview.pak");
         ASSERT_TRUE(writer.WriteTo(path));
-        ASSERT_TRUE(archive.Open(path)) << archive.GetLastError();
+        ASSERT_TRUE(archive.Open(path)) << twFailures::FailureHeadline(archive.GetLastFailure());
     }
     PreviewResult Decode(const std::string& entryPath) {
         for (int i = 0; i < archive.GetEntryCount(); ++i)

@@ -25,7 +25,7 @@ TEST(Validatejob, OneEntryAndAllOfThem) {
     const EntryResult sum = ValidateEntry(archive, 1);
     EXPECT_EQ(sum.status, EntryStatus::Mismatch);
     EXPECT_EQ(sum.stored, 77u);
-    EXPECT_EQ(ValidateEntry(archive, 2).reason, "Unable to read entry data");
+    EXPECT_TRUE(ValidateEntry(archive, 2).failure.Is(twFailures::ReadCode::EntryData));
     EXPECT_EQ(ValidateEntry(archive, 4).status, EntryStatus::Unreadable);
 
     JobControl control;

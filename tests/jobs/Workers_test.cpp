@@ -48,7 +48,8 @@ TEST(Workers, ExceptionInAWorkerBecomesTheFatalText) {
                 }
             },
             &result, &ran);
-        EXPECT_EQ(result.fatal, badAlloc ? "Not enough memory" : "worker broke");
+        EXPECT_EQ(twFailures::FailureText(result.fatal),
+                  badAlloc ? "Not enough memory" : "worker broke");
         EXPECT_FALSE(ran[7]);
         EXPECT_FALSE(result.Ok());
     }
@@ -108,7 +109,8 @@ TEST(Workers, Fault3ReplacedArchiveStopsTheJobPosix) {
     RunOnWorkers(
         o.archive, 50, 0, control, [&](WorkerContext&, int) { ++calls; }, &result, &ran);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(result.fatal, o.dir.File("w.pak") + " changed since it was opened");
+    EXPECT_TRUE(result.fatal.Is(twFailures::OpenCode::Changed));
+    EXPECT_EQ(result.fatal.path, o.dir.File("w.pak"));
 }
 
 // One count of how the entries ended for every summary: the unlisted Done entries come from

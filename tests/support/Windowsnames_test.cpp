@@ -48,9 +48,9 @@ TEST(Windowsnames, RefusesWhatWindowsWouldNotGiveBack) {
         "\x1f",
     };
     for (const char* name : refused) {
-        std::string reason;
+        twFailures::Failure reason;
         EXPECT_FALSE(IsSafeWindowsName(name, &reason)) << name;
-        EXPECT_FALSE(reason.empty()) << name;
+        EXPECT_TRUE(reason) << name;
     }
     EXPECT_FALSE(IsSafeWindowsName(std::string("nul\0byte", 8), nullptr));
 }
@@ -78,8 +78,8 @@ TEST(Windowsnames, TakesOrdinaryAndNonAsciiNames) {
         "COM\xC2\xB9x",
     };
     for (const char* name : taken) {
-        std::string reason;
-        EXPECT_TRUE(IsSafeWindowsName(name, &reason)) << name << ": " << reason;
+        twFailures::Failure reason;
+        EXPECT_TRUE(IsSafeWindowsName(name, &reason)) << name << ": " << FailureText(reason);
     }
 }
 

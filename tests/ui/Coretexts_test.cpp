@@ -1,7 +1,6 @@
 // The core's texts in a German window: real failures made by the core and shown where the
 // window shows them (boxes, log, results window, gallery), translated with their paths
-// escaped; English texts come out as the core wrote them; and every text the core can hand
-// the window has its template.
+// escaped and their causes kept; English texts come out as the core wrote them.
 #include "ui/Coretexts.h"
 
 #include <gtest/gtest.h>
@@ -267,66 +266,4 @@ TEST_F(CoreTexts, EnglishIsTheCoreTextEscaped) {
           std::string("Not enough space in /o: the entries need 10 bytes, 3 are free")}) {
         EXPECT_EQ(CoreText(text).toStdString(), DisplayText(text)) << text;
     }
-}
-
-// Every text the core can hand the window is spelled out by a template: the string literals
-// of the statements that set an error, a reason or a description in the core's sources the
-// window uses, each piece between ", " and ": " found in some template's literal text.
-TEST_F(CoreTexts, TemplatesCoverTheCoreTexts) {
-    std::vector<std::string> literals;  // the templates cut at their arguments
-    for (const std::string& source : CoreTemplates()) {
-        const QStringList parts =
-            QString::fromStdString(source).split(QRegularExpression("%[1-9]"));
-        for (const QString& part : parts) literals.push_back(part.toStdString());
-    }
-    const auto covered = [&](const std::string& piece) {
-        return std::any_of(literals.begin(), literals.end(), [&](const std::string& l) {
-            return l.find(piece) != std::string::npos;
-        });
-    };
-    const char* const files[] = {
-        "archive/Binaryfile.cpp",  "archive/Folderindex.cpp", "archive/Pakpaths.cpp",
-        "archive/Vx9pakentry.cpp", "archive/Vx9pakfile.cpp",  "images/Ddsimage.cpp",
-        "images/Assetimage.cpp",   "jobs/Extractjob.cpp",     "jobs/Previewjob.cpp",
-        "jobs/Previewreader.cpp",  "jobs/Thumbnailjob.cpp",   "jobs/Validatejob.cpp",
-        "jobs/Workers.cpp",        "support/Platform.cpp",    "support/Platformwindows.cpp",
-        "support/Windowsnames.cpp"};
-    // Statements that make a text for the user.
-    const QRegularExpression sets(
-        R"((reason|lastError|error|fatal|detail|problem|why|text|info)\s*\+?=[^=]|)"
-        R"(\b(Fail|StopJob|LogError|refuse)\(|return\s+(std::string\()?")");
-    const QRegularExpression literal(R"re("((?:[^"\\]|\\.)*)")re");
-    size_t checked = 0;
-    for (const char* file : files) {
-        std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/" + file);
-        ASSERT_TRUE(in) << file;
-        std::stringstream all;
-        all << in.rdbuf();
-        // One statement at a time, comments and includes left out.
-        std::string code;
-        std::istringstream lines(all.str());
-        for (std::string line; std::getline(lines, line);) {
-            const size_t comment = line.find("//");
-            if (comment != std::string::npos) line.erase(comment);
-            if (line.find("#include") != std::string::npos) continue;
-            code += line + " ";
-        }
-        for (const QString& statement : QString::fromStdString(code).split(';')) {
-            if (!sets.match(statement).hasMatch()) continue;
-            auto found = literal.globalMatch(statement);
-            while (found.hasNext()) {
-                QString text = found.next().captured(1);
-                text.replace("\\\"", "\"");
-                // ", " joins the parts of a description, ": " an inner text to its own.
-                for (const QString& piece : text.split(QRegularExpression(", |: "))) {
-                    // Names of formats and single characters are no sentences.
-                    if (!piece.contains(QRegularExpression("[a-z]{3}"))) continue;
-                    ++checked;
-                    EXPECT_TRUE(covered(piece.toStdString()))
-                        << file << ": \"" << piece.toStdString() << "\" in no template";
-                }
-            }
-        }
-    }
-    EXPECT_GT(checked, 80u);
 }

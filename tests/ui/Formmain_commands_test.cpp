@@ -171,8 +171,8 @@ TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) 
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
-    EXPECT_EQ(services.messages[0].text,
-              "Unable to create " + sandbox.CacheFolder() + "data.pak/..");
+    EXPECT_EQ(services.messages[0].text, "Unable to create " + sandbox.CacheFolder() +
+                                             "data.pak/.. (the name cannot be written as it is)");
     EXPECT_TRUE(services.openedPaths.empty());
     // Nothing was written, in the archive's cache folder or beside it.
     for (const auto& e : fs::recursive_directory_iterator(sandbox.CacheFolder())) {

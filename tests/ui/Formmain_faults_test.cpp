@@ -92,8 +92,9 @@ TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
         FinishEntryRead(*form);
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
-        EXPECT_EQ(services.messages[0].text,
-                  "Unable to create " + sandbox.CacheFolder() + "data.pak/" + DisplayText(name));
+        EXPECT_EQ(services.messages[0].text, "Unable to create " + sandbox.CacheFolder() +
+                                                 "data.pak/" + DisplayText(name) +
+                                                 " (the name holds a control character)");
         EXPECT_TRUE(services.openedPaths.empty());
     }
     const std::string cacheOfArchive = sandbox.CacheFolder() + "data.pak";

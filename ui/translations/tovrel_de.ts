@@ -527,6 +527,42 @@
         <source>a symbolic link</source>
         <translation>eine symbolische Verknüpfung</translation>
     </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>a name Windows cannot hold</source>
+        <translation>ein Name, den Windows nicht speichern kann</translation>
+    </message>
+    <message>
+        <source>No space left in %1</source>
+        <translation>Kein Platz mehr in %1</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>larger than the archive format allows (2 GiB)</source>
+        <translation>größer, als das Archivformat erlaubt (2 GiB)</translation>
+    </message>
+    <message>
+        <source>path longer than the archive format allows</source>
+        <translation>Pfad länger, als das Archivformat erlaubt</translation>
+    </message>
+    <message>
+        <source>unable to open it as a regular file</source>
+        <translation>kann nicht als gewöhnliche Datei geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>SHA-256 is not available</source>
+        <translation>SHA-256 ist nicht verfügbar</translation>
+    </message>
 </context>
 <context>
     <name>Safeopen</name>
@@ -572,10 +608,6 @@
     <message>
         <source>Cannot extract %1 while %2 is being read</source>
         <translation>%1 kann nicht entpackt werden, solange %2 gelesen wird</translation>
-    </message>
-    <message>
-        <source>Unable to create %1</source>
-        <translation>%1 kann nicht erstellt werden</translation>
     </message>
     <message>
         <source>Unable to extract file</source>
@@ -1184,13 +1216,6 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>Rows shown</source>
         <translation>Angezeigte Zeilen</translation>
-    </message>
-</context>
-<context>
-    <name>TJobRunner</name>
-    <message>
-        <source>unexpected failure</source>
-        <translation>unerwarteter Fehler</translation>
     </message>
 </context>
 <context>

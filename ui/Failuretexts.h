@@ -1,0 +1,11 @@
+// The core's failures in the window's language: each code worded through tr() (context
+// "CoreText"), names and paths in them escaped (DisplayText), the system's reason and the cause
+// after the failure they explain.
+#pragma once
+
+#include <QString>
+
+#include "support/Failure.h"
+
+// The failure with its cause, e.g. "Unable to create /out/a.txt (Permission denied)".
+QString TranslatedFailure(const twFailures::Failure& failure);
