@@ -86,6 +86,7 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
 TFolderTreePanel::TFolderTreePanel(QTreeView* tree, QMenu* popup, QObject* parent)
     : QObject(parent),
       view(tree),
+      viewport(tree->viewport()),
       model(new TFolderTreeModel(this)),
       folderIcon(ThemeIcon("folder", QStyle::SP_DirIcon)) {
     view->setModel(model);
@@ -95,14 +96,17 @@ TFolderTreePanel::TFolderTreePanel(QTreeView* tree, QMenu* popup, QObject* paren
         if (!view->indexAt(p).isValid()) return;
         popup->popup(view->viewport()->mapToGlobal(p));
     });
-    view->viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
 }
 
 bool TFolderTreePanel::eventFilter(QObject* watched, QEvent* event) {
-    // A click on empty space keeps the folder (and so the list) as it is.
-    if (watched == view->viewport() && (event->type() == QEvent::MouseButtonPress ||
-                                        event->type() == QEvent::MouseButtonDblClick ||
-                                        event->type() == QEvent::MouseButtonRelease)) {
+    // A click on empty space keeps the folder (and so the list) as it is. The viewport is
+    // compared as kept: the filter also sees the events of a view being destroyed, whose
+    // viewport() can no longer be asked.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseButtonRelease) &&
+        watched == viewport) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (!view->indexAt(mouse->position().toPoint()).isValid()) {
             view->setFocus(Qt::MouseFocusReason);

@@ -73,6 +73,7 @@ class TFolderTreePanel : public QObject {
 
   private:
     QTreeView* view;
+    QWidget* viewport;  // the view's, whose events the filter watches
     TFolderTreeModel* model;
     QIcon folderIcon;
 };
