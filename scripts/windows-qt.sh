@@ -82,11 +82,14 @@ fi
 SRC=$(find "$WORK/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$SRC" ] || { echo "apt-get source unpacked no qt6-base" >&2; exit 1; }
 
+# The toolchain file is kept in the work folder: the build refers to it for good, and the
+# checkout that started the build may be gone when it goes on.
+cp "$ROOT/cmake/mingw-w64.cmake" "$WORK/mingw-w64.cmake"
 if [ -f "$WORK/build/build.ninja" ]; then
   echo "Going on with the build in $WORK/build" >&2
 else
   nice -n "$NICE" cmake -S "$SRC" -B "$WORK/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DCMAKE_TOOLCHAIN_FILE="$WORK/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE" "${OPTIONS[@]}" \
     >"$WORK/configure.log" 2>&1 || { tail -n 40 "$WORK/configure.log" >&2; exit 1; }
 fi

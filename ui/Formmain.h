@@ -170,7 +170,6 @@ class TForm_Main : public QMainWindow {
   private:
     void ConnectActions();
     void SetExpandTreeShown(bool on);
-    void SetGalleryViewShown(bool on);
     void SetPreviewShown(bool on);
     // The selected row's entry into the preview pane, when it is shown.
     void UpdatePreview();
