@@ -12,12 +12,12 @@
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
 #include "ui/Jobtracker.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
-#include "ui/Failuretexts.h"
 
 using twVX9::vxPakEntry;
 using twVX9::vxPakFile;

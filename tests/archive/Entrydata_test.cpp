@@ -334,7 +334,8 @@ TEST_P(EntryData, ClosedArchiveReadsNothing) {
     EXPECT_TRUE(pak.ReadEntryData(&data).empty());
     EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Unable to read entry data");
     EXPECT_TRUE(pak.ReadEntryData(&empty).empty());
-    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()), "Empty entry");  // nothing to read, closed or not
+    EXPECT_EQ(twFailures::FailureHeadline(pak.GetLastFailure()),
+              "Empty entry");  // nothing to read, closed or not
     twFiles::BinaryFile closed;
     twFailures::Failure reason;
     EXPECT_TRUE(data.ReadData(closed, 1, &reason).empty());
