@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const twJobs::ExtractPlan plan = twJobs::PlanExtraction(pak, entries);
     Check(plan.files.size() + plan.skipped.size() == entries.size());
     for (const twJobs::EntryResult& skipped : plan.skipped) {
-        Check(skipped.status == twJobs::EntryStatus::Skipped && !skipped.reason.empty());
+        Check(skipped.status == twJobs::EntryStatus::Skipped && static_cast<bool>(skipped.failure));
     }
     // The planned files as a tree of names: a name holds a file or a folder, never both, and
     // no file is planned twice. Costs what the names hold, however deep they go.

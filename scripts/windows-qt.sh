@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Qt for 64-bit Windows, built here from Debian's qt6-base source package with the MinGW-w64
 # toolchain of `./dev windows`: static, and only what Tovrel.exe needs (Core, Gui, Widgets,
-# PrintSupport, the windows and offscreen platforms, the gif, ico and jpeg image readers).
+# PrintSupport, the windows and offscreen platforms, the gif, ico and jpeg image readers) and
+# what its tests need (Test).
 # Its third-party libraries (zlib, libpng, libjpeg, PCRE2, HarfBuzz, double-conversion) are the
 # copies inside that same source package. The host's Qt tools of the same version (moc, rcc,
 # uic from qt6-base-dev-tools) do the code generation.
@@ -32,7 +33,7 @@ OPTIONS=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_pkg_config=OFF
   # Modules and platform parts the window does not use.
-  -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
   -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF
   # Qt's DirectWrite font engines are built only with Direct2D, yet their features stay on
