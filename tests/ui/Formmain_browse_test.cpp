@@ -117,6 +117,7 @@ TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
 TEST_F(Browse, FilterAgreesWithTheSharedFilterTable) {
     std::vector<ArchiveFile> files;
     for (const std::string& path : kFilterPaths) files.push_back({path, Bytes("x")});
+    files.push_back({kNamelessPath, Bytes("x")});
     Open(WritePak(sandbox.Work(), "table.pak", files, false));
     const auto picks = [&] {
         std::vector<int> rows;
