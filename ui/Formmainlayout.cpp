@@ -160,6 +160,7 @@ void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
     a.openCacheFolder = MakeAction(window, "OpenCacheFolder1", tr("Open &Cache Folder"));
     a.openCacheFolder->setIcon(icon(3));
     a.openCacheFolder->setToolTip(tr("Open cache folder in File Explorer"));
+    a.clearCache = MakeAction(window, "ClearCache1", tr("C&lear Cache..."));
     a.expandTree = MakeAction(window, "ExpandTree1", tr("Expand &Tree"));
     a.expandTree->setIcon(icon(4));
     a.expandTree->setToolTip(tr("Fully expand tree"));
@@ -381,6 +382,7 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.viewMenu = bar->addMenu(tr("&View"));
     l.viewMenu->setObjectName("View1");
     l.viewMenu->addAction(a.openCacheFolder);
+    l.viewMenu->addAction(a.clearCache);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.expandTree);
     l.viewMenu->addAction(a.galleryView);

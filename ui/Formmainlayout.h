@@ -36,6 +36,7 @@ struct TFormMainActions {
     QAction* exit;
     // View
     QAction* openCacheFolder;
+    QAction* clearCache;
     QAction* expandTree;
     QAction* galleryView;
     QAction* find;

@@ -161,7 +161,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
-              std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
+              std::vector<std::string>{sandbox.CacheFolder() + "data.pak/levels/one/ui_02.png"});
 
     const int entry = form->Files().SelectedEntries().front();
     ASSERT_TRUE(form->ShowEntryInFolder(entry));
