@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -372,6 +373,29 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     form->OpenRecent(second);
     FinishOpen(*form);
     EXPECT_TRUE(form->Archive().IsOpen());
+}
+
+TEST_F(Browse, ClearListInTheRecentMenuForgetsTheArchivesForTheNextRunToo) {
+    const std::string first = WritePak(sandbox.Work(), "first.pak", {{"a", Bytes("a")}});
+    Open(first);
+    QMenu* recent = form->findChild<QMenu*>("Recent1");
+    ASSERT_NE(recent, nullptr);
+    QAction* clear = recent->actions().back();
+    EXPECT_EQ(clear->objectName(), "ClearRecent1");
+    EXPECT_TRUE(recent->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(form->RecentArchives().empty());
+    EXPECT_FALSE(recent->isEnabled());
+    // Only Clear List is left in the menu, after its separator.
+    EXPECT_EQ(recent->actions().size(), 2);
+    EXPECT_EQ(Log().back().text, "Cleared the list of recent archives");
+    form->close();
+    form.reset();
+
+    localOptions = localOptions_t{};
+    form = std::make_unique<TForm_Main>(services, std::vector<std::string>{});
+    form->show();
+    EXPECT_TRUE(form->RecentArchives().empty());
 }
 
 TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {

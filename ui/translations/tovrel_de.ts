@@ -1566,6 +1566,14 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
         <source>%1 no longer exists; removed from the recent archives</source>
         <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
     </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Cleared the list of recent archives</source>
+        <translation>Liste der zuletzt geöffneten Archive geleert</translation>
+    </message>
 </context>
 <context>
     <name>TStatusTotals</name>
