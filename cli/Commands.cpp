@@ -65,15 +65,17 @@ int RunInfo(const std::string& path, CommandIo& io) {
 int RunList(const ListOptions& options, CommandIo& io) {
     twVX9::vxPakFile archive;
     if (!OpenArchive(archive, options.archive, io)) return kExitUnusable;
+    // The window's listing: a folder's files, or the whole archive's; nameless entries are
+    // no file and listed nowhere.
+    const NameFilter filter(options.glob.value_or(std::string()));
     std::vector<int> rows;
     if (options.folder) {
         twVX9::FolderIndex index;
         index.Build(archive);
-        rows = twJobs::FolderRows(index, *options.folder);
+        rows = twJobs::EntryListing::Folder(index, *options.folder, archive, filter);
     } else {
-        rows = AllEntries(archive);
+        rows = twJobs::EntryListing().WholeArchive(archive, filter);
     }
-    rows = KeepMatching(archive, std::move(rows), options.glob);
     if (options.null) {
         // For xargs -0: the paths as they are (they hold no NUL), nothing escaped.
         for (int i : rows) io.out << archive.GetEntry(i).GetPath() << '\0';

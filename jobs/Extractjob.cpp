@@ -243,6 +243,19 @@ std::string CacheFileName(const twVX9::vxPakEntry& entry, Failure* reason) {
     return shown;
 }
 
+std::vector<std::string> CacheComponents(const twVX9::vxPakEntry& entry, Failure* reason) {
+    *reason = Failure();
+    std::vector<std::string> parts = twVX9::OutputComponents(entry.GetPath(), reason);
+    for (std::string& part : parts) {
+        part = DisplayText(part);
+        if (!IsWritableFileName(part)) {
+            *reason = Failure(PathCode::NotWritable);
+            return {};
+        }
+    }
+    return parts;
+}
+
 EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
                                  const twPlatform::OutputFolder& folder, const std::string& name,
                                  const JobControl& control) {

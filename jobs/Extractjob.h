@@ -73,4 +73,12 @@ EntryResult ExtractEntryToFolder(twVX9::vxPakFile& archive, int index,
 // character, or one whose shown form is empty, "." or "..".
 std::string CacheFileName(const twVX9::vxPakEntry& entry, twFailures::Failure* reason);
 
+// Where an entry's file lands in its archive's cache folder: the parts of its path as
+// extraction keeps them (twVX9::OutputComponents), each in its shown (escaped) form, so that
+// files of one name in different folders stay apart and the file written is the file a desktop
+// is handed. Empty with *reason for a path extraction refuses, or one with a part whose shown
+// form cannot be written as a name (reason: not null).
+std::vector<std::string> CacheComponents(const twVX9::vxPakEntry& entry,
+                                         twFailures::Failure* reason);
+
 }  // namespace twJobs

@@ -51,6 +51,7 @@ void TEntryCommands::Connect(const TFormMainActions& a) {
     connect(a.validateFile, &QAction::triggered, this, &TEntryCommands::ValidateFile);
     connect(a.copyPath, &QAction::triggered, this, &TEntryCommands::CopyPath);
     connect(a.openCacheFolder, &QAction::triggered, this, &TEntryCommands::OpenCacheFolder);
+    connect(a.clearCache, &QAction::triggered, this, &TEntryCommands::ClearCache);
     connect(a.extractTo, &QAction::triggered, this, &TEntryCommands::ExtractSelectedTo);
     connect(a.extractFolderTo, &QAction::triggered, this, &TEntryCommands::ExtractFolderTo);
     connect(a.extractAll, &QAction::triggered, this, &TEntryCommands::ExtractAll);
@@ -120,11 +121,15 @@ void TEntryCommands::ExtractEntry(int index, bool saveAs, bool openAfterExtract)
         saveDialog.fileName = destPath;
         destFolder = ExtractPathFolder(destPath, false);
     } else {
-        // Made, and entered never through a link, as the file is written.
+        // Inside the archive's cache folder, keeping the archive's folders, so that files of
+        // one name in different folders never replace each other; each folder is made, and
+        // entered never through a link, as the file is written.
         destFolder = CacheFolderOfArchive();
-        const std::string folder = destFolder.Text() + kPathSeparator;
-        if (fileName.empty()) {
-            twFailures::Failure failure(twFailures::WriteCode::CreateFile, folder + name);
+        std::vector<std::string> parts = twJobs::CacheComponents(entry, &unwritable);
+        if (parts.empty()) {
+            const std::string folder = destFolder.Text() + kPathSeparator;
+            twFailures::Failure failure(twFailures::WriteCode::CreateFile,
+                                        folder + entry.GetPath());
             const std::string error =
                 TranslatedFailure(failure.Because(std::move(unwritable))).toStdString();
             services.ShowMessage(window, error, tr("Unable to extract file").toStdString(),
@@ -132,7 +137,9 @@ void TEntryCommands::ExtractEntry(int index, bool saveAs, bool openAfterExtract)
             LogError(error);
             return;
         }
-        destPath = folder + fileName;
+        destPath = destFolder.Text();
+        for (std::string& part : parts) destPath += kPathSeparator + part;
+        destFolder.below.insert(destFolder.below.end(), parts.begin(), parts.end() - 1);
     }
 
     // Through a new temporary file renamed into place, never over the open archive.
@@ -289,6 +296,39 @@ void TEntryCommands::OpenCacheFolder() {
         LogError(
             tr("The desktop could not open the cache folder %1").arg(Shown(folder)).toStdString());
     }
+}
+
+void TEntryCommands::ClearCache() {
+    const std::string folder = ResolveCacheFolder();
+    if (!services.Confirm(window,
+                          tr("Delete every file in the cache folder %1?\n\nFiles you opened from "
+                             "the archives are deleted, with any changes made to them.")
+                              .arg(Shown(folder))
+                              .toStdString(),
+                          tr("Clear Cache").toStdString(), tr("Delete").toStdString())) {
+        return;
+    }
+    const std::vector<twPlatform::NotRemoved> left = twPlatform::ClearFolder(folder);
+    if (left.empty()) {
+        LogMessage(tr("Cleared the cache folder %1").arg(Shown(folder)).toStdString(), false);
+        return;
+    }
+    // Each named in the log; the box names the first few.
+    constexpr size_t kShown = 10;
+    QStringList lines;
+    for (const twPlatform::NotRemoved& item : left) {
+        const std::string path = item.path.empty() ? folder : folder + item.path;
+        const QString line = tr("%1: %2").arg(Shown(path), TranslatedSystemError(item.systemError));
+        LogError(tr("Not removed from the cache: %1").arg(line).toStdString());
+        if (static_cast<size_t>(lines.size()) < kShown) lines.push_back(line);
+    }
+    if (left.size() > kShown) lines.push_back(tr("and %1 more").arg(left.size() - kShown));
+    services.ShowMessage(window,
+                         tr("%1 could not be removed from the cache folder (open in another "
+                            "program?):\n\n%2")
+                             .arg(QString::number(left.size()), lines.join("\n"))
+                             .toStdString(),
+                         tr("Clear Cache").toStdString(), TMessageIcon::Warning);
 }
 
 void TEntryCommands::ShowInFolder() {

@@ -65,6 +65,9 @@ class TEntryCommands : public QObject {
     void ValidateFile();
     void CopyPath();
     void OpenCacheFolder();
+    // Asks, then removes everything in the cache folder (never through a link), and names what
+    // could not be removed (a file another program holds, say).
+    void ClearCache();
     void ExtractSelectedTo();
     void ExtractFolderTo();
     void ExtractAll();

@@ -279,6 +279,10 @@ QString OwnText(const Failure& f) {
 
 }  // namespace
 
+QString TranslatedSystemError(int number) {
+    return SystemText(number);
+}
+
 QString TranslatedFailure(const Failure& failure) {
     QString text = OwnText(failure);
     if (failure.systemError != 0) text += " (" + SystemText(failure.systemError) + ")";

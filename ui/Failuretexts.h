@@ -9,3 +9,5 @@
 
 // The failure with its cause, e.g. "Unable to create /out/a.txt (Permission denied)".
 QString TranslatedFailure(const twFailures::Failure& failure);
+// The system's reason for an error number (errno), e.g. "Permission denied".
+QString TranslatedSystemError(int number);

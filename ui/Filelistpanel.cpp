@@ -264,7 +264,7 @@ void TFileListPanel::SetSnapshot(ArchiveSnapshot value) {
     Clear();
     snapshot = std::move(value);
     rowSource->SetArchive(&snapshot->archive);
-    nameIndex.Clear();
+    listing.Clear();
 }
 
 void TFileListPanel::Clear() {
@@ -327,9 +327,8 @@ void TFileListPanel::FillRows(std::vector<int>* galleryEntries) {
                            list->fontMetrics().horizontalAdvance('0') * 12);
     if (showingSearch) {
         // Hits over the whole archive: the rows are the hits, without thumbnails.
-        if (nameIndex.Empty()) nameIndex.Build(snapshot->archive);
         list->SetFilter(nullptr);
-        for (int i : nameIndex.Find(filter, snapshot->archive)) {
+        for (int i : listing.WholeArchive(snapshot->archive, filter)) {
             list->AddRow(i, localOptions.useSystemIcons ? -1 : 0, -1);
         }
         return;

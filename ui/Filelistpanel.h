@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive/Namesearch.h"
+#include "jobs/Listjob.h"
 #include "ui/Archivesession.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
@@ -149,7 +149,7 @@ class TFileListPanel : public QObject {
     std::unique_ptr<TFileRowSource> rowSource;
     TGalleryController* gallery;
     ArchiveSnapshot snapshot;
-    twVX9::NameSearchIndex nameIndex;
+    twJobs::EntryListing listing;  // the whole archive's files, for the search
     std::string folder;
     NameFilter filter;
     bool searchWholeArchive = false;

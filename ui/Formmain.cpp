@@ -322,6 +322,8 @@ void TForm_Main::resizeEvent(QResizeEvent* event) {
 
 void TForm_Main::FormResize() {
     ui.files->Arrange();
+    // Once the splitter has taken the new width.
+    QTimer::singleShot(0, this, &TForm_Main::KeepListRoom);
 }
 
 // ---- Drop --------------------------------------------------------------------------------
@@ -582,33 +584,32 @@ void TForm_Main::SetPreviewShown(bool on) {
         preview->Clear();
         return;
     }
-    // The pane takes the width stored, else what its tools need. The list keeps its room
-    // first: the pane takes what the list has beyond its name, offset, size and checksum
-    // columns, then from the tree down to kTreeLeast, and from the list only after that (down
-    // to kListLeast).
-    constexpr int kTreeLeast = 120;
-    constexpr int kListLeast = 120;
-    QList<int> sizes = ui.horizontal->sizes();
-    const int stored = localOptions.previewWidth;
-    int want = std::max(stored > 0 ? stored : 0, preview->RoomForTools());
+    // The pane takes the width stored, else what its tools need, as far as the list's
+    // columns and a readable tree leave it (ShareWidths).
+    const QList<int> sizes = ui.horizontal->sizes();
     preview->show();
     if (sizes.size() == 3 && sizes[2] == 0) {
-        const std::vector<int> columns = ui.files->ColumnWidths();
-        int listNeed = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-        for (size_t c = 0; c < columns.size() && c < 4; ++c) listNeed += columns[c];
-        const auto take = [&want](int& from, int least) {
-            const int given = std::clamp(from - least, 0, want);
-            from -= given;
-            want -= given;
-            return given;
-        };
-        int width = take(sizes[1], listNeed);
-        width += take(sizes[0], std::min(sizes[0], kTreeLeast));
-        width += take(sizes[1], std::min(sizes[1], kListLeast));
-        sizes[2] = width;
-        ui.horizontal->setSizes(sizes);
+        ShareSplitter(std::max(localOptions.previewWidth, 0));
     }
     UpdatePreview();
+}
+
+void TForm_Main::ShareSplitter(int paneWant) {
+    const QList<int> sizes = ui.horizontal->sizes();
+    if (sizes.size() != 3) return;
+    const PaneWidths w = ShareWidths(sizes[0] + sizes[1] + sizes[2],
+                                     PaneNeedsOf(ui, preview->RoomForTools(), paneWant));
+    ui.horizontal->setSizes({w.tree, w.list, w.pane});
+}
+
+void TForm_Main::KeepListRoom() {
+    if (preview->isHidden()) return;
+    // A window made narrower (or a width saved at another scale) takes its width from the
+    // list, the one part that stretches: it is given back from the pane and the tree.
+    const QList<int> sizes = ui.horizontal->sizes();
+    const PaneNeeds needs = PaneNeedsOf(ui, preview->RoomForTools(), sizes.value(2));
+    if (sizes.value(1) >= needs.listNeed && sizes.value(0) >= needs.treeLeast) return;
+    ShareSplitter(sizes.value(2));
 }
 
 void TForm_Main::PreviewPane1Click() {

@@ -171,6 +171,12 @@ class TForm_Main : public QMainWindow {
     void ConnectActions();
     void SetExpandTreeShown(bool on);
     void SetPreviewShown(bool on);
+    // The tree, the list and the pane share the splitter's width by ShareWidths, the pane
+    // wanting paneWant.
+    void ShareSplitter(int paneWant);
+    // With the pane shown: gives the list its columns and the tree its least back when the
+    // window has taken them (a narrower window, a width saved at another scale).
+    void KeepListRoom();
     // The selected row's entry into the preview pane, when it is shown.
     void UpdatePreview();
     // The session's answers: an open started, read or failed, the archive closed.

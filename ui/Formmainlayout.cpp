@@ -34,6 +34,7 @@
 #include "ui/Imagelist.h"
 #include "ui/Listview.h"
 #include "ui/Palettecolours.h"
+#include "ui/Placement.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void TLayoutBuilder::BuildActions(QMainWindow& window, const TImageList& images,
     a.openCacheFolder = MakeAction(window, "OpenCacheFolder1", tr("Open &Cache Folder"));
     a.openCacheFolder->setIcon(icon(3));
     a.openCacheFolder->setToolTip(tr("Open cache folder in File Explorer"));
+    a.clearCache = MakeAction(window, "ClearCache1", tr("C&lear Cache..."));
     a.expandTree = MakeAction(window, "ExpandTree1", tr("Expand &Tree"));
     a.expandTree->setIcon(icon(4));
     a.expandTree->setToolTip(tr("Fully expand tree"));
@@ -381,6 +383,7 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.viewMenu = bar->addMenu(tr("&View"));
     l.viewMenu->setObjectName("View1");
     l.viewMenu->addAction(a.openCacheFolder);
+    l.viewMenu->addAction(a.clearCache);
     l.viewMenu->addSeparator();
     l.viewMenu->addAction(a.expandTree);
     l.viewMenu->addAction(a.galleryView);
@@ -513,4 +516,23 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
         corner->setAccessibleName(tr("Select all rows"));
     }
     return l;
+}
+
+PaneNeeds PaneNeedsOf(const TFormMainLayout& l, int paneLeast, int paneWant) {
+    PaneNeeds needs;
+    const QTreeView* tree = l.folders;
+    const int frame = 2 * tree->frameWidth();
+    // A folder's name below the root, its first dozen characters at least, whatever archive
+    // is open now or next.
+    needs.treeLeast = 2 * tree->indentation() + tree->iconSize().width() +
+                      tree->fontMetrics().horizontalAdvance(QString(12, QChar('x'))) + frame;
+    needs.treeWant = l.horizontal->sizes().value(0);
+    const std::vector<int> columns = l.files->ColumnWidths();
+    needs.listNeed = l.files->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (size_t c = 0; c < columns.size() && c <= kColumnChecksum; ++c) {
+        needs.listNeed += columns[c];
+    }
+    needs.paneLeast = paneLeast;
+    needs.paneWant = paneWant;
+    return needs;
 }

@@ -36,6 +36,7 @@ struct TFormMainActions {
     QAction* exit;
     // View
     QAction* openCacheFolder;
+    QAction* clearCache;
     QAction* expandTree;
     QAction* galleryView;
     QAction* find;
@@ -110,6 +111,12 @@ struct TFormMainLayout {
 
     TFormMainActions actions;
 };
+
+struct PaneNeeds;
+// What the tree and the list need of the splitter's width (see ShareWidths); the pane's least
+// and wanted widths are the caller's. The tree's least: about 12 characters of a
+// name below the root; its want: its width now.
+PaneNeeds PaneNeedsOf(const TFormMainLayout& layout, int paneLeast, int paneWant);
 
 // Makes every control of the main window inside window; the tool bar's pictures are added to
 // toolbarImages (open, close, reload, cache folder, expand tree, gallery, exit, validate, save).

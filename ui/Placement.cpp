@@ -103,3 +103,20 @@ void StoreWindowPlacement(const QWidget& window, WindowPlacement& placement) {
     placement.width = fitted.width();
     placement.height = fitted.height();
 }
+
+PaneWidths ShareWidths(int total, const PaneNeeds& needs) {
+    PaneWidths w;
+    int left = std::max(total, 0);
+    const auto give = [&left](int& to, int upTo) {
+        const int given = std::clamp(upTo - to, 0, left);
+        to += given;
+        left -= given;
+    };
+    give(w.pane, needs.paneLeast);
+    give(w.tree, needs.treeLeast);
+    give(w.list, needs.listNeed);
+    give(w.tree, std::max(needs.treeWant, needs.treeLeast));
+    give(w.pane, std::max(needs.paneWant, needs.paneLeast));
+    w.list += left;
+    return w;
+}

@@ -30,3 +30,23 @@ void KeepFrameOnScreen(QWidget& window);
 // The window's state and its bounds in the normal state, for the next run; bounds whose frame
 // is off the screens are stored fitted into them, and bounds on no screen are not stored.
 void StoreWindowPlacement(const QWidget& window, WindowPlacement& placement);
+
+// How the folder tree, the file list and the preview pane beside them share a width.
+struct PaneNeeds {
+    int treeLeast = 0;  // the tree's names still readable
+    int treeWant = 0;   // the tree's width as the user left it (or its whole names)
+    int listNeed = 0;   // the list's Filename, Offset, Size and Checksum columns in full
+    int paneLeast = 0;  // the pane's tools whole (the pane is never narrower)
+    int paneWant = 0;   // the pane's width as the user left it
+};
+struct PaneWidths {
+    int tree = 0;
+    int list = 0;
+    int pane = 0;
+};
+// The widths in `total`, given out in this order: the pane its least and the tree its least,
+// then the list up to its need, the tree up to its want, the pane up to its want, and the rest
+// to the list. So the list gets its columns first, and no width saved at another scale or in a
+// larger window takes them from it; what cannot be given is taken from the list first, from
+// the tree next.
+PaneWidths ShareWidths(int total, const PaneNeeds& needs);

@@ -17,7 +17,10 @@ constexpr size_t kRecentCount = 10;
 }  // namespace
 
 TRecentArchivesMenu::TRecentArchivesMenu(QMenu* target, QObject* parent)
-    : QObject(parent), menu(target) {}
+    : QObject(parent), menu(target), clearList(new QAction(tr("&Clear List"), this)) {
+    clearList->setObjectName("ClearRecent1");
+    connect(clearList, &QAction::triggered, this, &TRecentArchivesMenu::Clear);
+}
 
 void TRecentArchivesMenu::Load() {
     paths.clear();
@@ -49,6 +52,13 @@ void TRecentArchivesMenu::Choose(const std::string& path) {
     Store();
 }
 
+void TRecentArchivesMenu::Clear() {
+    if (paths.empty()) return;
+    paths.clear();
+    Store();
+    LogMessage(tr("Cleared the list of recent archives").toStdString(), false);
+}
+
 void TRecentArchivesMenu::SetIdle(bool on) {
     idle = on;
     menu->setEnabled(idle && !paths.empty());
@@ -72,5 +82,7 @@ void TRecentArchivesMenu::Fill() {
         QAction* item = menu->addAction(text);
         connect(item, &QAction::triggered, this, [this, path] { Choose(path); });
     }
+    menu->addSeparator();
+    menu->addAction(clearList);
     menu->setEnabled(idle && !paths.empty());
 }

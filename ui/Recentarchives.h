@@ -1,10 +1,12 @@
-// File > Recent: the archives opened last, newest first, kept in the options.
+// File > Recent: the archives opened last, newest first, kept in the options, and Clear List
+// below them.
 #pragma once
 
 #include <QObject>
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 class TRecentArchivesMenu : public QObject {
@@ -19,6 +21,8 @@ class TRecentArchivesMenu : public QObject {
     void Add(const std::string& path);
     // Opens path when it still exists; otherwise removes it, with a log line.
     void Choose(const std::string& path);
+    // Forgets every archive of the list, with a log line.
+    void Clear();
     const std::vector<std::string>& Paths() const { return paths; }
     // The menu can be used while idle and when it lists something.
     void SetIdle(bool on);
@@ -31,6 +35,7 @@ class TRecentArchivesMenu : public QObject {
     void Fill();
 
     QMenu* menu;
+    QAction* clearList;  // the menu's last item
     std::vector<std::string> paths;
     bool idle = true;
 };

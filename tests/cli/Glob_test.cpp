@@ -61,6 +61,7 @@ TEST(CliGlob, AgreesWithTheSharedFilterTable) {
     TempDir dir;
     PakWriter writer;
     for (const std::string& path : kFilterPaths) writer.Add(path, {'x'});
+    writer.Add(kNamelessPath, {'x'});
     const std::string pak = dir.File("table.pak");
     ASSERT_TRUE(writer.WriteTo(pak));
     for (const FilterCase& c : kFilterCases) {

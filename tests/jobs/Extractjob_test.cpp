@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "archive/Pakpaths.h"
 #include "tests/fixtures/Environment.h"
 #include "tests/fixtures/Tempdir.h"
 #include "tests/jobs/Jobfixtures.h"
@@ -279,24 +280,29 @@ TEST(Extractjob, Fault9FullDiskStopsTheJobAndSaysSo) {
 #endif
 }
 
-// The flat cache takes an entry's file name in its shown form; names extraction would not
-// keep come back empty, with the reason.
-TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
+// Save File offers an entry's file name in its shown form, and the cache keeps the entry's
+// folders, each part shown; names extraction would not keep come back empty, with the reason.
+TEST(Extractjob, CacheNamesAreTheShownPartsOrARefusal) {
     struct Case {
         std::string path;
-        const char* expected;  // "" : refused
+        const char* fileName;  // CacheFileName; "" : refused
+        const char* inCache;   // CacheComponents joined with "/"; "" : refused
     };
     const Case cases[] = {
-        {"a/plain.txt", "plain.txt"},
-        {"bad\xFF.txt", "bad\\xFF.txt"},
-        {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe"},
-        {"bell\x07.txt", ""},
-        {"del\x7F", ""},
-        {std::string("nul\0byte.txt", 12), ""},
-        {"trail.exe ", "trail.exe\\x20"},
-        {"zero\xE2\x80\x8Bwidth.txt", "zero\\u200Bwidth.txt"},
-        {"a/..", ""},
-        {"a/.", ""},
+        {"a/plain.txt", "plain.txt", "a/plain.txt"},
+        {"b\\plain.txt", "plain.txt", "b/plain.txt"},
+        {"bad\xFF.txt", "bad\\xFF.txt", "bad\\xFF.txt"},
+        {"dir\xFF/f.txt", "f.txt", "dir\\xFF/f.txt"},
+        {"x/\xE2\x80\xAEgnp.exe", "\\u202Egnp.exe", "x/\\u202Egnp.exe"},
+        {"bell\x07.txt", "", ""},
+        {"ctl\x01/f.txt", "f.txt", ""},
+        {"del\x7F", "", ""},
+        {std::string("nul\0byte.txt", 12), "", ""},
+        {"trail.exe ", "trail.exe\\x20", "trail.exe\\x20"},
+        {"zero\xE2\x80\x8Bwidth.txt", "zero\\u200Bwidth.txt", "zero\\u200Bwidth.txt"},
+        {"a/..", "", ""},
+        {"../up.txt", "up.txt", ""},
+        {"c:/x.txt", "x.txt", ""},
     };
     TempDir dir;
     twVX9::PakWriter writer(1);
@@ -305,15 +311,23 @@ TEST(Extractjob, CacheFileNameIsTheShownNameOrARefusal) {
     twVX9::vxPakFile archive;
     ASSERT_TRUE(archive.Open(dir.File("data.pak")));
     ASSERT_EQ(archive.GetEntryCount(), static_cast<int>(std::size(cases)));
+    // On Windows "\" ends a folder: a shown form with an escape is no file name there.
+    const auto onThisSystem = [](const char* expected) {
+        return kOnWindows && std::string(expected).find('\\') != std::string::npos
+                   ? std::string()
+                   : std::string(expected);
+    };
     for (int i = 0; i < archive.GetEntryCount(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.path);
-        // On Windows "\" ends a folder: a shown form with an escape is no file name there.
-        const std::string expected =
-            kOnWindows && std::string(c.expected).find('\\') != std::string::npos ? "" : c.expected;
+        const std::string fileName = onThisSystem(c.fileName);
         Failure reason(twFailures::JobCode::Stopped);  // to be replaced
-        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), expected);
-        EXPECT_EQ(static_cast<bool>(reason), expected.empty()) << FailureText(reason);
+        EXPECT_EQ(CacheFileName(archive.GetEntry(i), &reason), fileName);
+        EXPECT_EQ(static_cast<bool>(reason), fileName.empty()) << FailureText(reason);
+        const std::string inCache = onThisSystem(c.inCache);
+        reason = Failure(twFailures::JobCode::Stopped);
+        EXPECT_EQ(twVX9::JoinComponents(CacheComponents(archive.GetEntry(i), &reason)), inCache);
+        EXPECT_EQ(static_cast<bool>(reason), inCache.empty()) << FailureText(reason);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/fixtures/Environment.h"
@@ -27,6 +29,61 @@ TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
     EXPECT_FALSE(twPlatform::CreateFolders(dir.File("file/sub")));
     EXPECT_FALSE(twPlatform::CreateFolders(dir.File("file")));
     EXPECT_FALSE(twPlatform::CreateFolders(""));
+}
+
+// Clearing a folder (the cache) empties it and never reaches through a link: the files a link
+// leads to, beside or below, stay, and the link itself goes.
+TEST(Platform, ClearFolderEmptiesItWithoutFollowingLinks) {
+    TempDir dir;
+    const std::string cache = dir.File("cache");
+    const std::string outside = dir.File("outside");
+    fs::create_directories(cache + "/data.pak/textures/ui");
+    fs::create_directories(outside + "/deep");
+    std::ofstream(cache + "/data.pak/textures/ui/a.dds") << "a";
+    std::ofstream(cache + "/data.pak/notes.txt") << "n";
+    std::ofstream(outside + "/keep.txt") << "k";
+    std::ofstream(outside + "/deep/keep.txt") << "k";
+    fs::create_directory_symlink(outside, cache + "/data.pak/textures/folderlink");
+    fs::create_symlink(outside + "/keep.txt", cache + "/filelink");
+    fs::create_symlink(dir.File("missing"), cache + "/dangling");
+    ASSERT_EQ(mkfifo((cache + "/fifo").c_str(), 0600), 0);
+
+    EXPECT_TRUE(twPlatform::ClearFolder(cache).empty());
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_TRUE(fs::is_empty(cache));
+    EXPECT_TRUE(fs::exists(outside + "/keep.txt"));
+    EXPECT_TRUE(fs::exists(outside + "/deep/keep.txt"));
+
+    // Nothing there, nothing to do; a file where the folder should be is told as it is.
+    EXPECT_TRUE(twPlatform::ClearFolder(dir.File("missing")).empty());
+    const std::vector<twPlatform::NotRemoved> file = twPlatform::ClearFolder(outside + "/keep.txt");
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].path, "");
+    EXPECT_EQ(file[0].systemError, ENOTDIR);
+}
+
+// What cannot be removed is named, the rest goes: a folder that is a mount point stays
+// (its own files go), and its parents are not listed as well.
+TEST(Platform, ClearFolderNamesWhatItCouldNotRemoveAndGoesOn) {
+    TempDir dir;
+    const std::string cache = dir.File("cache");
+    const std::string held = cache + "/a.pak/held";
+    fs::create_directories(held);
+    std::ofstream(cache + "/a.pak/before.txt") << "x";
+    std::ofstream(cache + "/z.txt") << "x";
+    if (mount("tmpfs", held.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    std::ofstream(held + "/inside.txt") << "x";
+    const std::vector<twPlatform::NotRemoved> left = twPlatform::ClearFolder(cache);
+    const bool inside = fs::exists(held + "/inside.txt");
+    umount(held.c_str());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, "a.pak/held");
+    EXPECT_EQ(left[0].systemError, EBUSY);
+    EXPECT_FALSE(inside);
+    EXPECT_FALSE(fs::exists(cache + "/z.txt"));
+    EXPECT_FALSE(fs::exists(cache + "/a.pak/before.txt"));
 }
 
 TEST(Platform, IsWritableFolderOnlyForFolders) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -117,6 +118,7 @@ TEST_F(Browse, FilterMatchesSubstringsAndWildcardsAndEscapeClearsIt) {
 TEST_F(Browse, FilterAgreesWithTheSharedFilterTable) {
     std::vector<ArchiveFile> files;
     for (const std::string& path : kFilterPaths) files.push_back({path, Bytes("x")});
+    files.push_back({kNamelessPath, Bytes("x")});
     Open(WritePak(sandbox.Work(), "table.pak", files, false));
     const auto picks = [&] {
         std::vector<int> rows;
@@ -160,7 +162,7 @@ TEST_F(Browse, WholeArchiveSearchListsHitsWithTheirFolderAndShowsThemInTheirFold
     DoubleClickRow(*form);
     FinishEntryRead(*form);
     EXPECT_EQ(services.openedPaths,
-              std::vector<std::string>{sandbox.CacheFolder() + "data.pak/ui_02.png"});
+              std::vector<std::string>{sandbox.CacheFolder() + "data.pak/levels/one/ui_02.png"});
 
     const int entry = form->Files().SelectedEntries().front();
     ASSERT_TRUE(form->ShowEntryInFolder(entry));
@@ -371,6 +373,29 @@ TEST_F(Browse, RecentArchivesAreKeptNewestFirstAndAMissingOneIsRemoved) {
     form->OpenRecent(second);
     FinishOpen(*form);
     EXPECT_TRUE(form->Archive().IsOpen());
+}
+
+TEST_F(Browse, ClearListInTheRecentMenuForgetsTheArchivesForTheNextRunToo) {
+    const std::string first = WritePak(sandbox.Work(), "first.pak", {{"a", Bytes("a")}});
+    Open(first);
+    QMenu* recent = form->findChild<QMenu*>("Recent1");
+    ASSERT_NE(recent, nullptr);
+    QAction* clear = recent->actions().back();
+    EXPECT_EQ(clear->objectName(), "ClearRecent1");
+    EXPECT_TRUE(recent->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(form->RecentArchives().empty());
+    EXPECT_FALSE(recent->isEnabled());
+    // Only Clear List is left in the menu, after its separator.
+    EXPECT_EQ(recent->actions().size(), 2);
+    EXPECT_EQ(Log().back().text, "Cleared the list of recent archives");
+    form->close();
+    form.reset();
+
+    localOptions = localOptions_t{};
+    form = std::make_unique<TForm_Main>(services, std::vector<std::string>{});
+    form->show();
+    EXPECT_TRUE(form->RecentArchives().empty());
 }
 
 TEST_F(Browse, HostileNamesAreShownEscapedAndStillExtractAndOpen) {

@@ -1,6 +1,7 @@
 // The commands on the selected file: extract and open, save, validate, copy path, and the
 // cache folder.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -49,7 +50,7 @@ class EntryCommands : public ::testing::Test {
 
 // ---- Extract and open --------------------------------------------------------------------
 
-TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensIt) {
+TEST_F(EntryCommands, DoubleClickExtractsIntoTheArchivesFoldersInTheCacheAndOpensIt) {
     Open(WritePak(sandbox.Work(), "data.pak", {{"textures/ui/button.dds", Bytes("abc")}}));
     Select("textures/ui/", "button.dds");
     const mode_t oldMask = umask(0);  // even so, nothing comes out executable
@@ -57,7 +58,7 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
     FinishEntryRead(*form);
     umask(oldMask);
 
-    const std::string target = sandbox.CacheFolder() + "data.pak/button.dds";
+    const std::string target = sandbox.CacheFolder() + "data.pak/textures/ui/button.dds";
     EXPECT_EQ(ReadFile(target), "abc");
     EXPECT_EQ(services.openedPaths, std::vector<std::string>{target});
     EXPECT_TRUE(services.messages.empty());
@@ -68,23 +69,31 @@ TEST_F(EntryCommands, DoubleClickExtractsFlatIntoTheArchivesCacheFolderAndOpensI
     EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
 }
 
-TEST_F(EntryCommands, SameFileNameInTwoFoldersOverwritesAndDropsExecutePermission) {
+TEST_F(EntryCommands, SameFileNameInTwoFoldersStaysTwoFilesAndARepeatDropsExecutePermission) {
     Open(WritePak(sandbox.Work(), "data.pak",
                   {{"textures/a.txt", Bytes("first")}, {"models/a.txt", Bytes("second")}}));
     Select("textures/", "a.txt");
     DoubleClickRow(*form);
     FinishEntryRead(*form);
-    const std::string target = sandbox.CacheFolder() + "data.pak/a.txt";
-    ASSERT_EQ(ReadFile(target), "first");
+    const std::string first = sandbox.CacheFolder() + "data.pak/textures/a.txt";
+    ASSERT_EQ(ReadFile(first), "first");
     // Someone made the cached file executable; the next extraction replaces it as data.
-    fs::permissions(target, fs::perms::owner_all);
+    fs::permissions(first, fs::perms::owner_all);
 
     Select("models/", "a.txt");
     DoubleClickRow(*form);
     FinishEntryRead(*form);
-    EXPECT_EQ(ReadFile(target), "second");
-    EXPECT_EQ(fs::status(target).permissions() & kAnyExec, fs::perms::none);
-    EXPECT_EQ(services.openedPaths.size(), 2u);
+    const std::string second = sandbox.CacheFolder() + "data.pak/models/a.txt";
+    EXPECT_EQ(ReadFile(second), "second");
+    EXPECT_EQ(ReadFile(first), "first");
+    EXPECT_FALSE(fs::exists(sandbox.CacheFolder() + "data.pak/a.txt"));
+
+    Select("textures/", "a.txt");
+    DoubleClickRow(*form);
+    FinishEntryRead(*form);
+    EXPECT_EQ(ReadFile(first), "first");
+    EXPECT_EQ(fs::status(first).permissions() & kAnyExec, fs::perms::none);
+    EXPECT_EQ(services.openedPaths, (std::vector<std::string>{first, second, first}));
 }
 
 TEST_F(EntryCommands, EmptyEntryExtractsToAnEmptyFile) {
@@ -164,15 +173,16 @@ TEST_F(EntryCommands, CacheFolderThatCannotBeCreatedIsReportedAsTheFileThatCanno
 }
 
 TEST_F(EntryCommands, EntryNamedDotDotCannotWriteOutsideTheArchivesCacheFolder) {
-    // "a/.." lists as ".." under a/; its cache target is the archive's cache folder itself.
+    // "a/.." lists as ".." under a/; its path would lead out of the folder it lands in.
     Open(WritePak(sandbox.Work(), "data.pak", {{"a/..", Bytes("escape")}}));
     Select("a/", "..");
     DoubleClickRow(*form);
     FinishEntryRead(*form);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
-    EXPECT_EQ(services.messages[0].text, "Unable to create " + sandbox.CacheFolder() +
-                                             "data.pak/.. (the name cannot be written as it is)");
+    EXPECT_EQ(services.messages[0].text,
+              "Unable to create " + sandbox.CacheFolder() +
+                  "data.pak/a/.. (a \"..\" part would lead outside the output folder)");
     EXPECT_TRUE(services.openedPaths.empty());
     // Nothing was written, in the archive's cache folder or beside it.
     for (const auto& e : fs::recursive_directory_iterator(sandbox.CacheFolder())) {
@@ -604,6 +614,59 @@ TEST_F(EntryCommands, OpenCacheFolderCreatesItWithoutAnArchive) {
     EXPECT_EQ(LineCount(), lines + 1);
     EXPECT_EQ(LastLine().text, "Opened the cache folder " + sandbox.CacheFolder());
     EXPECT_FALSE(LastLine().red);
+}
+
+// Clear Cache asks first, then empties the cache folder; a link planted there is removed, never
+// followed out of it.
+TEST_F(EntryCommands, ClearCacheAsksThenEmptiesTheCacheWithoutFollowingLinks) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"textures/a.txt", Bytes("abc")}}));
+    Select("textures/", "a.txt");
+    DoubleClickRow(*form);
+    FinishEntryRead(*form);
+    const std::string cached = sandbox.CacheFolder() + "data.pak/textures/a.txt";
+    ASSERT_TRUE(fs::exists(cached));
+    const std::string outside = sandbox.Work().Path() + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/keep.txt") << "keep";
+    fs::create_directory_symlink(outside, sandbox.CacheFolder() + "data.pak/link");
+
+    QAction* clear = form->findChild<QAction*>("ClearCache1");
+    ASSERT_NE(clear, nullptr);
+    services.confirmAnswer = false;
+    const size_t lines = LineCount();
+    clear->trigger();
+    ASSERT_EQ(services.confirms.size(), 1u);
+    EXPECT_NE(services.confirms[0].find(sandbox.CacheFolder()), std::string::npos);
+    EXPECT_TRUE(fs::exists(cached));
+    EXPECT_EQ(LineCount(), lines);
+
+    services.confirmAnswer = true;
+    clear->trigger();
+    EXPECT_TRUE(fs::is_directory(sandbox.CacheFolder()));
+    EXPECT_TRUE(fs::is_empty(sandbox.CacheFolder()));
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "keep");
+    EXPECT_EQ(LastLine().text, "Cleared the cache folder " + sandbox.CacheFolder());
+    EXPECT_FALSE(LastLine().red);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// What stays (here a folder another file system is mounted on) is named in a box and the log.
+TEST_F(EntryCommands, ClearCacheNamesWhatCouldNotBeRemoved) {
+    Open(WritePak(sandbox.Work(), "data.pak", {{"a.txt", Bytes("abc")}}));
+    const std::string held = sandbox.CacheFolder() + "data.pak/held";
+    fs::create_directories(held);
+    if (mount("tmpfs", held.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    services.confirmAnswer = true;
+    form->findChild<QAction*>("ClearCache1")->trigger();
+    umount(held.c_str());
+    const std::string line = held + ": Device or resource busy";
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].icon, TMessageIcon::Warning);
+    EXPECT_NE(services.messages[0].text.find("\n\n" + line), std::string::npos);
+    EXPECT_EQ(LastLine().text, "Not removed from the cache: " + line);
+    EXPECT_TRUE(LastLine().red);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(WindowFaults, Fault2NamesWithControlBytesAreRefused) {
         EXPECT_EQ(services.messages[0].caption, "Unable to extract file");
         EXPECT_EQ(services.messages[0].text, "Unable to create " + sandbox.CacheFolder() +
                                                  "data.pak/" + DisplayText(name) +
-                                                 " (the name holds a control character)");
+                                                 " (a name holds a control character)");
         EXPECT_TRUE(services.openedPaths.empty());
     }
     const std::string cacheOfArchive = sandbox.CacheFolder() + "data.pak";

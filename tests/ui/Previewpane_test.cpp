@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -28,6 +29,7 @@
 #include "support/Options.h"
 #include "tests/fixtures/Imagefixtures.h"
 #include "tests/ui/Commandtesthelpers.h"
+#include "tests/ui/Uitesthelpers.h"
 #include "ui/Filelistpanel.h"
 #include "ui/Formmain.h"
 #include "ui/Hexview.h"
@@ -552,6 +554,61 @@ TEST_F(PreviewPane, ToolsAreWholeAndTheListKeepsItsColumns) {
         form.reset();
     }
     RemoveTranslations(*QCoreApplication::instance());
+}
+
+// A pane width saved in another run (a larger window, another scale) is a wish: the list keeps
+// its Offset, Size and Checksum columns and the tree the start of its names, and a window made
+// narrower takes its width from the pane and the tree before the list. ui_preview_tools_scale_2
+// runs it at scale 2.
+TEST_F(PreviewPane, ASavedWidthLeavesTheListItsColumnsAndTheTreeItsNames) {
+    twVX9::PakWriter writer = MixedArchive();
+    writer.Add("textures_of_the_first_level/a.txt", Bytes("a"));
+    localOptions = localOptions_t{};
+    LoadOptions();
+    localOptions.previewPane = true;
+    localOptions.previewWidth = 900;
+    SaveOptions();
+    form = OpenWindow(services, WritePak(sandbox.Work(), "data.pak", writer));
+    ASSERT_FALSE(Pane().isHidden());
+    const QRect area = form->screen()->availableGeometry();
+    const QTableView* list = form->Files().List()->ReportView();
+    const auto* tree = form->findChild<QTreeView*>("TreeView_Folders");
+    ASSERT_TRUE(tree);
+    const auto lastColumnShown = [&] {
+        int shown = 0;
+        for (int column = 1; column <= 3; ++column) {
+            if (list->horizontalHeader()->sectionViewportPosition(column) +
+                    list->horizontalHeader()->sectionSize(column) <=
+                list->viewport()->width()) {
+                shown = column;
+            }
+        }
+        return shown;
+    };
+    // The tree shows at least the first 10 characters of the folder's name.
+    const auto treeReadable = [&] {
+        const QModelIndex folder = FolderAt(*form, 1);
+        return tree->visualRect(folder).left() +
+                   tree->fontMetrics().horizontalAdvance("textures_o") <=
+               tree->viewport()->width();
+    };
+    for (const QSize size : {QSize(968, 673), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        form->showNormal();
+        form->resize(size.boundedTo(area.size()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_GE(Pane().width(), Pane().RoomForTools());
+        EXPECT_TRUE(treeReadable()) << "a tree " << tree->width() << " wide";
+        if (lastColumnShown() < 3) {
+            // The list lacks room: the pane has given back all it could.
+            EXPECT_LE(Pane().width(), Pane().RoomForTools() + 2)
+                << "a list " << list->width() << " wide";
+        }
+        if (form->width() >= 968) {
+            EXPECT_EQ(lastColumnShown(), 3);
+        }
+    }
 }
 
 TEST(PictureView, FitZoomAroundCursorAndPan) {

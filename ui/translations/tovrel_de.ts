@@ -761,6 +761,42 @@ Stattdessen als Datei speichern?</translation>
         <source>Extracted %1 files for dragging into %2; the drag had ended before they were written</source>
         <translation>%1 Dateien zum Ziehen nach %2 entpackt; das Ziehen war zu Ende, bevor sie geschrieben waren</translation>
     </message>
+    <message>
+        <source>Delete every file in the cache folder %1?
+
+Files you opened from the archives are deleted, with any changes made to them.</source>
+        <translation>Alle Dateien im Cache-Ordner %1 löschen?
+
+Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen daran.</translation>
+    </message>
+    <message>
+        <source>Clear Cache</source>
+        <translation>Cache leeren</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Cleared the cache folder %1</source>
+        <translation>Cache-Ordner %1 geleert</translation>
+    </message>
+    <message>
+        <source>Not removed from the cache: %1</source>
+        <translation>Nicht aus dem Cache entfernt: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed from the cache folder (open in another program?):
+
+%2</source>
+        <translation>%1 konnten nicht aus dem Cache-Ordner entfernt werden (in einem anderen Programm geöffnet?):
+
+%2</translation>
+    </message>
 </context>
 <context>
     <name>TFileListPanel</name>
@@ -1170,6 +1206,10 @@ Stattdessen als Datei speichern?</translation>
         <source>Context Menu</source>
         <translation>Kontextmenü</translation>
     </message>
+    <message>
+        <source>C&amp;lear Cache...</source>
+        <translation>Cache &amp;leeren...</translation>
+    </message>
 </context>
 <context>
     <name>TForm_ValidationResults</name>
@@ -1525,6 +1565,14 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>%1 no longer exists; removed from the recent archives</source>
         <translation>%1 existiert nicht mehr; aus den zuletzt geöffneten Archiven entfernt</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Cleared the list of recent archives</source>
+        <translation>Liste der zuletzt geöffneten Archive geleert</translation>
     </message>
 </context>
 <context>
