@@ -21,11 +21,11 @@ using namespace twVX9;
 
 namespace {
 
+#ifdef __linux__
 size_t Lines(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-#ifdef __linux__
 // A memory file system of `size` mounted at `folder` while it lives (Linux, as root); Mounted()
 // tells whether it could be.
 class SmallFileSystem {

@@ -100,7 +100,7 @@ TEST(CliFaults, FailuresToExtractHostileNamesPrintOnlyEscapedText) {
     ASSERT_TRUE(writer.WriteTo(pak));
     const std::string out = dir.File("out");
     fs::create_directories(out);
-    std::ofstream(out + "/file\xC2\x9B\xE2\x80\xAE") << "in the way";
+    std::ofstream(fs::path(out) / fs::u8path("file\xC2\x9B\xE2\x80\xAE")) << "in the way";
 
     const CliResult r = RunCli({"extract", pak, "-o", out});
     EXPECT_EQ(r.code, 1);
