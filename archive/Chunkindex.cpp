@@ -12,24 +12,26 @@
 
 namespace twVX9 {
 
+using twFailures::Failure;
+using twFailures::ReadCode;
+
 namespace {
 
 // A chunk length read at `at`, checked against what a chunk may hold and what the file has.
-bool CheckLength(uint32_t length, uint64_t at, int64_t fileSize, std::string* reason) {
+bool CheckLength(uint32_t length, uint64_t at, int64_t fileSize, Failure* reason) {
     if (length == 0 || length > static_cast<uint32_t>(kChunkInputBound) ||
         length > static_cast<uint64_t>(fileSize) - at - 4) {
-        *reason = "chunk length " + std::to_string(length) + " out of range at byte " +
-                  std::to_string(at);
+        *reason = Failure(ReadCode::ChunkLength).At(static_cast<int64_t>(at)).Sizes(length);
         return false;
     }
     return true;
 }
 
 bool ReadLength(const ReadAt& readAt, uint64_t at, int64_t fileSize, uint32_t* length,
-                std::string* reason) {
+                Failure* reason) {
     uint8_t b[4];
     if (static_cast<int64_t>(at) > fileSize - 4 || !readAt(at, b, 4)) {
-        *reason = "cut short at byte " + std::to_string(at);
+        *reason = Failure(ReadCode::CutShort).At(static_cast<int64_t>(at));
         return false;
     }
     *length = twBytes::LoadLE32(b);
@@ -75,17 +77,17 @@ class SequentialWindow {
 // Inflates the chunk whose length field is at `at` into out (up to capacity bytes), and says
 // how many it yielded in *actual.
 bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* out, size_t capacity,
-             size_t* actual, std::string* reason) {
+             size_t* actual, Failure* reason) {
     const uint8_t* field = window.Bytes(at, 4);
     if (!field) {
-        *reason = "cut short at byte " + std::to_string(at);
+        *reason = Failure(ReadCode::CutShort).At(static_cast<int64_t>(at));
         return false;
     }
     const uint32_t length = twBytes::LoadLE32(field);
     if (!CheckLength(length, at, fileSize, reason)) return false;
     const uint8_t* input = window.Bytes(at + 4, length);
     if (!input) {
-        *reason = "cut short at byte " + std::to_string(at + 4);
+        *reason = Failure(ReadCode::CutShort).At(static_cast<int64_t>(at + 4));
         return false;
     }
     *actual = 0;
@@ -93,7 +95,7 @@ bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* o
     if (!d ||
         libdeflate_zlib_decompress(d, input, length, out, capacity, actual) != LIBDEFLATE_SUCCESS ||
         *actual == 0) {
-        *reason = "damaged compressed data in the chunk at byte " + std::to_string(at);
+        *reason = Failure(ReadCode::Damaged).At(static_cast<int64_t>(at));
         return false;
     }
     return true;
@@ -102,12 +104,12 @@ bool Inflate(SequentialWindow& window, uint64_t at, int64_t fileSize, uint8_t* o
 }  // namespace
 
 bool ChunkIndex::Build(const vxPakEntry& entry, int64_t fileSize_, const ReadAt& readAt,
-                       std::string* reason) {
+                       Failure* reason) {
     fileOffsets.clear();
     outputStarts.clear();
     fileSize = fileSize_;
     if (entry.GetOffset() < 0 || entry.GetSize() < 0) {
-        *reason = "offset or size below zero";
+        *reason = Failure(ReadCode::RegionBelowZero);
         return false;
     }
     entrySize = static_cast<uint64_t>(entry.GetSize());
@@ -123,7 +125,7 @@ bool ChunkIndex::Build(const vxPakEntry& entry, int64_t fileSize_, const ReadAt&
     return true;
 }
 
-bool ChunkIndex::Rebuild(const ReadAt& readAt, std::string* reason) {
+bool ChunkIndex::Rebuild(const ReadAt& readAt, Failure* reason) {
     if (fileOffsets.empty()) return entrySize == 0;
     std::vector<uint64_t> offsets, starts;
     uint64_t at = fileOffsets[0];
@@ -169,9 +171,9 @@ uint64_t ChunkIndex::ChunkLength(size_t chunk) const {
 }
 
 bool ChunkIndex::ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8_t>* out,
-                           std::string* reason) const {
+                           Failure* reason) const {
     if (chunk >= ChunkCount()) {
-        *reason = "no such chunk";
+        *reason = Failure(ReadCode::NoSuchChunk);
         return false;
     }
     out->resize(static_cast<size_t>(ChunkLength(chunk)));
@@ -179,14 +181,14 @@ bool ChunkIndex::ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8
 }
 
 bool ChunkIndex::ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out,
-                               std::string* reason) const {
+                               Failure* reason) const {
     return ReadChunksInto(chunk, 1, readAt, out, reason);
 }
 
 bool ChunkIndex::ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
-                                std::string* reason) const {
+                                Failure* reason) const {
     if (count == 0 || first >= ChunkCount() || count > ChunkCount() - first) {
-        *reason = "no such chunk";
+        *reason = Failure(ReadCode::NoSuchChunk);
         return false;
     }
     const size_t last = first + count - 1;
@@ -200,8 +202,9 @@ bool ChunkIndex::ReadChunksInto(size_t first, size_t count, const ReadAt& readAt
             return false;
         }
         if (actual != expected) {
-            *reason = "chunk at byte " + std::to_string(fileOffsets[chunk]) + " yields " +
-                      std::to_string(actual) + " bytes, not " + std::to_string(expected);
+            *reason = Failure(ReadCode::ChunkYields)
+                          .At(static_cast<int64_t>(fileOffsets[chunk]))
+                          .Sizes(static_cast<int64_t>(actual), static_cast<int64_t>(expected));
             return false;
         }
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Failure.h"
+
 namespace twVX9 {
 
 class vxPakEntry;
@@ -23,9 +25,9 @@ class ChunkIndex {
   public:
     // Walks the entry's chunk lengths (4 bytes each, nothing inflated) for the chunks its size
     // needs when every chunk but the last yields 32768 bytes, as archives are written. False
-    // with *reason when a length is out of range or the file ends first.
+    // with *reason (a ReadCode) when a length is out of range or the file ends first.
     bool Build(const vxPakEntry& entry, int64_t fileSize, const ReadAt& readAt,
-               std::string* reason);
+               twFailures::Failure* reason);
 
     size_t ChunkCount() const { return fileOffsets.size(); }
     // The chunk that holds byte `position` of the entry, and where that chunk starts.
@@ -37,20 +39,21 @@ class ChunkIndex {
     // does not yield the bytes the index expects of it; an index whose chunks turn out to be
     // of other sizes is rebuilt by inflating each chunk once (Rebuild), under the caller's lock.
     bool ReadChunk(size_t chunk, const ReadAt& readAt, std::vector<uint8_t>* out,
-                   std::string* reason) const;
+                   twFailures::Failure* reason) const;
     // The same straight into out, which has room for ChunkLength(chunk) bytes: a reader that
     // wants the whole chunk needs no copy of it. On failure out holds anything.
-    bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out, std::string* reason) const;
+    bool ReadChunkInto(size_t chunk, const ReadAt& readAt, uint8_t* out,
+                       twFailures::Failure* reason) const;
     // Chunks first .. first + count - 1 one after another into out, which has room for all of
     // them: their stored bytes read in large pieces, so that a run of tiny chunks costs what
     // reading them whole costs.
     bool ReadChunksInto(size_t first, size_t count, const ReadAt& readAt, uint8_t* out,
-                        std::string* reason) const;
+                        twFailures::Failure* reason) const;
     // Finds every chunk's start by inflating each one: for archives whose chunks are not all
     // of 32768 bytes. False with *reason on damaged data.
     // The file is read front to back in large pieces and each chunk inflated into one block,
     // so that an entry of tiny chunks costs what reading it whole costs.
-    bool Rebuild(const ReadAt& readAt, std::string* reason);
+    bool Rebuild(const ReadAt& readAt, twFailures::Failure* reason);
     // True once Rebuild has found the chunks' starts.
     bool Rebuilt() const { return !outputStarts.empty(); }
     // The bytes the index holds, for a cache that keeps indexes within a budget.

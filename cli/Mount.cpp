@@ -198,7 +198,7 @@ std::shared_ptr<twVX9::ChunkIndex> IndexOf(Mounted& m, const twVX9::vxPakEntry& 
     const DataRegion region = twVX9::RegionOf(entry);
     if (auto index = m.indexes.Get(region)) return index;
     auto index = std::make_shared<twVX9::ChunkIndex>();
-    std::string reason;
+    twFailures::Failure reason;
     if (!index->Build(entry, m.fileSize, m.readAt, &reason)) return nullptr;
     m.indexes.Put(region, index);
     return index;
@@ -217,7 +217,7 @@ std::shared_ptr<std::vector<uint8_t>> Chunk(Mounted& m, const DataRegion& region
         }
     }
     auto data = std::make_shared<std::vector<uint8_t>>();
-    std::string reason;
+    twFailures::Failure reason;
     if (!index->ReadChunk(k, m.readAt, data.get(), &reason)) {
         // Chunks of other sizes than the writer's 32768: find them all once, then again. A
         // region is rebuilt once: when its chunks still fail after that they are damaged, and
@@ -274,7 +274,7 @@ int ReadFile(Mounted& m, uint32_t node, char* buffer, size_t want, uint64_t from
             size_t last = index->ChunkOf(end - 1);
             if (index->ChunkStart(last) + index->ChunkLength(last) > end) --last;
             if (last + 1 > k) {
-                std::string reason;
+                twFailures::Failure reason;
                 if (index->ReadChunksInto(k, last - k + 1, m.readAt,
                                           reinterpret_cast<uint8_t*>(buffer + copied), &reason)) {
                     copied += static_cast<size_t>(index->ChunkStart(last) +

@@ -49,8 +49,8 @@ int RunPreview(const PreviewOptions& options, CommandIo& io) {
     std::unique_ptr<Bitmap>& bitmap = preview.bitmap;
     if (!bitmap || bitmap->Empty() || bitmap->Format() != PixelFormat::pf32bit) {
         // The decoders' reason, then the verdict; a kind without preview has only the verdict.
-        if (twJobs::HasPreviewKind(entry.GetFileName()) && !preview.reason.empty()) {
-            io.err << TextField(preview.reason) << "\n";
+        if (twJobs::HasPreviewKind(entry.GetFileName()) && preview.reason) {
+            io.err << twFailures::FailureText(preview.reason) << "\n";
         }
         io.err << TextField(entry.GetPath()) << ": no preview can be made of this entry\n";
         return kExitFailed;

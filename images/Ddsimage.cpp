@@ -11,6 +11,10 @@
 namespace twImageFiles {
 
 using namespace dds;
+using twFailures::DecodeCode;
+using twFailures::Failure;
+using twPictures::PictureFormat;
+using twPictures::PictureInfo;
 
 namespace {
 
@@ -173,7 +177,7 @@ int ChannelsOf(TextureKind kind) {
 }
 
 // The format part of the header: kind, channels and sRGB flag, or the refusal's text.
-bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::string* error) {
+bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, Failure* error) {
     uint32_t effectiveFourCC = ReadU32(bytes + kOffFourCC);
     if (hasDx10) {
         const uint32_t dxgi = ReadU32(bytes + kOffDxgiFormat);
@@ -204,7 +208,7 @@ bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::str
                 break;
             default:
                 if (!BlockKindOf(dxgi, 0, &layout->kind)) {
-                    *error = "Unrecognized DDS DXGI image format";
+                    *error = Failure(DecodeCode::UnknownDxgi);
                     return false;
                 }
                 layout->isSrgb = dxgi == kDxgiBc7UnormSrgb;
@@ -226,7 +230,7 @@ bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::str
         case kFourCCNone: {
             const uint32_t bitCount = ReadU32(bytes + kOffRgbBitCount);
             if (bitCount != 32 && bitCount != 24 && bitCount != 16) {
-                *error = "Unsupported DDS pixel byte size";
+                *error = Failure(DecodeCode::PixelSize);
                 return false;
             }
             layout->kind = TextureKind::Rgba8;
@@ -239,7 +243,7 @@ bool ParseFormat(const uint8_t* bytes, bool hasDx10, DdsLayout* layout, std::str
         }
         default:
             if (!BlockKindOf(0, effectiveFourCC, &layout->kind)) {
-                *error = "Unrecognized DDS image format";
+                *error = Failure(DecodeCode::UnknownFormat);
                 return false;
             }
             break;
@@ -264,17 +268,17 @@ uint64_t LevelSize(const DdsLayout& layout, uint64_t k) {
 
 }  // namespace
 
-bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::string* error) {
+bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, Failure* error) {
     if (!bytes || size == 0) {
-        *error = "No data to decode";
+        *error = Failure(DecodeCode::NoData);
         return false;
     }
     if (size < 4 || std::memcmp(bytes, kMagic, 4) != 0) {
-        *error = "Not a valid DDS file";
+        *error = Failure(DecodeCode::NotDds);
         return false;
     }
     if (size < kDataOffset) {
-        *error = "DDS data is shorter than its header";
+        *error = Failure(DecodeCode::ShortHeader);
         return false;
     }
 
@@ -284,7 +288,7 @@ bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::stri
     uint32_t miscFlag = 0, arraySize = 1;
     if (hasDx10) {
         if (size < kDx10DataOffset) {
-            *error = "DDS data is shorter than its DX10 header";
+            *error = Failure(DecodeCode::ShortDx10);
             return false;
         }
         layout.dataOffset = kDx10DataOffset;
@@ -301,20 +305,19 @@ bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::stri
 
     if (layout.width > kMaxDimension || layout.height > kMaxDimension ||
         uint64_t{layout.width} * layout.height * 4 > kMaxLevel0Bytes) {
-        *error = "DDS texture is too large (" + std::to_string(layout.width) + " by " +
-                 std::to_string(layout.height) + ")";
+        *error = Failure(DecodeCode::TooWide).Sizes(layout.width, layout.height);
         return false;
     }
     if (layout.depth > kMaxDepthOrArraySize) {
-        *error = "DDS texture is too deep (" + std::to_string(layout.depth) + " slices)";
+        *error = Failure(DecodeCode::TooDeep).Sizes(layout.depth);
         return false;
     }
     if (hasDx10 && arraySize > kMaxDepthOrArraySize) {
-        *error = "DDS texture array is too large (" + std::to_string(arraySize) + " elements)";
+        *error = Failure(DecodeCode::ArrayTooLarge).Sizes(arraySize);
         return false;
     }
     if (mips > INT_MAX) {
-        *error = "DDS mipmap count is out of range (" + std::to_string(mips) + ")";
+        *error = Failure(DecodeCode::MipCount).Sizes(static_cast<int64_t>(mips));
         return false;
     }
     layout.mipCount = static_cast<int>(mips);
@@ -335,7 +338,7 @@ bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::stri
         layout.levelBytes[k] = LevelSize(layout, static_cast<uint64_t>(k));
     layout.imageBytes = layout.LevelOffset(layout.mipCount);
     if (layout.imageBytes > (size - layout.dataOffset) / layout.imageCount) {
-        *error = "DDS data is shorter than the image data its header announces";
+        *error = Failure(DecodeCode::ShortImages);
         return false;
     }
     // What one image holds once converted (masked pixels grow to 4 bytes) must fit dataSize.
@@ -343,8 +346,7 @@ bool ParseDdsLayout(const uint8_t* bytes, size_t size, DdsLayout* out, std::stri
                            ? layout.imageBytes / static_cast<uint64_t>(layout.bytesPerPixel) * 4
                            : layout.imageBytes;
     if (layout.keptBytes > UINT32_MAX) {
-        *error = "DDS texture is too large (" + std::to_string(layout.width) + " by " +
-                 std::to_string(layout.height) + ")";
+        *error = Failure(DecodeCode::TooWide).Sizes(layout.width, layout.height);
         return false;
     }
     *out = layout;
@@ -413,17 +415,28 @@ const char* DxgiName(uint32_t code) {
 
 }  // namespace
 
-std::string DescribeDdsFormat(const uint8_t* bytes, size_t size) {
-    if (!bytes || size < kDataOffset || std::memcmp(bytes, kMagic, 4) != 0) return "";
+PictureFormat DescribeDdsFormat(const uint8_t* bytes, size_t size) {
+    using Kind = PictureFormat::Kind;
+    if (!bytes || size < kDataOffset || std::memcmp(bytes, kMagic, 4) != 0) return {};
     const uint32_t fourCC = ReadU32(bytes + kOffFourCC);
     const bool hasDx10 = fourCC == kFourCCDx10;
-    if (hasDx10 && size < kDx10DataOffset) return "";
+    if (hasDx10 && size < kDx10DataOffset) return {};
     DdsLayout layout;
-    std::string ignored;
+    Failure ignored;
     if (ParseFormat(bytes, hasDx10, &layout, &ignored)) {
-        if (layout.kind != TextureKind::Rgba8) return TextureKindName(layout.kind);
-        return std::to_string(layout.bytesPerPixel * 8) + "-bit " +
-               (layout.masks[3] ? "RGBA" : "RGB");
+        switch (layout.kind) {
+            case TextureKind::Rgba8:
+                return PictureFormat::Of(layout.masks[3] ? Kind::Rgba : Kind::Rgb,
+                                         static_cast<uint32_t>(layout.bytesPerPixel * 8));
+            case TextureKind::Bc4s:
+                return PictureFormat::Of(Kind::Signed, 0, "BC4");
+            case TextureKind::Bc5s:
+                return PictureFormat::Of(Kind::Signed, 0, "BC5");
+            case TextureKind::Bc6hs:
+                return PictureFormat::Of(Kind::Signed, 0, "BC6H");
+            default:
+                return PictureFormat::Of(Kind::Named, 0, TextureKindName(layout.kind));
+        }
     }
     if (hasDx10) {
         const uint32_t code = ReadU32(bytes + kOffDxgiFormat);
@@ -432,19 +445,19 @@ std::string DescribeDdsFormat(const uint8_t* bytes, size_t size) {
                                               "8x5",  "8x6",   "8x8",   "10x5", "10x6",
                                               "10x8", "10x10", "12x10", "12x12"};
         if (code >= 133 && code < 133 + 14 * 4 && (code - 133) % 4 < 3)
-            return std::string("ASTC ") + kAstc[(code - 133) / 4];
+            return PictureFormat::Of(Kind::Astc, 0, kAstc[(code - 133) / 4]);
         const char* name = DxgiName(code);
-        return "DXGI format " + std::to_string(code) + (name ? std::string(" (") + name + ")" : "");
+        return PictureFormat::Of(Kind::Dxgi, code, name ? name : "");
     }
     if (fourCC == kFourCCNone)
-        return std::to_string(ReadU32(bytes + kOffRgbBitCount)) + "-bit masked pixels";
-    if (fourCC < 256) return "D3D format " + std::to_string(fourCC);
-    std::string text = "FourCC '";
+        return PictureFormat::Of(Kind::Masked, ReadU32(bytes + kOffRgbBitCount));
+    if (fourCC < 256) return PictureFormat::Of(Kind::D3d, fourCC);
+    std::string text;
     for (int i = 0; i < 4; ++i) {
         const char c = static_cast<char>(fourCC >> (8 * i));
         text += c >= 0x20 && c < 0x7F ? c : '?';
     }
-    return text + "'";
+    return PictureFormat::Of(Kind::FourCC, 0, text);
 }
 
 bool DDSImage::LoadFromMemory(const uint8_t* bytes, size_t size, twMemory::BufferPool* pool) {
@@ -464,7 +477,7 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
     dataBytes = dataSize = 0;
     width = height = 0;
     DdsLayout layout;
-    if (!ParseDdsLayout(bytes, size, &layout, &lastError)) return false;
+    if (!ParseDdsLayout(bytes, size, &layout, &lastFailure)) return false;
 
     ChannelScale scales[4];
     const bool widen = layout.kind == TextureKind::Rgba8;
@@ -481,7 +494,7 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
         stride = layout.imageBytes;
     } else if (!storage.Allocate(static_cast<size_t>(layout.keptBytes * layout.imageCount), nullptr,
                                  pool)) {
-        lastError = "Not enough memory for the DDS texture";
+        lastFailure = Failure(DecodeCode::NoMemory);
         return false;
     } else if (widen) {
         for (uint32_t i = 0; i < layout.imageCount; ++i)
@@ -527,7 +540,7 @@ bool DDSImage::Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* fi
         data = nullptr;
         dataBytes = dataSize = 0;
         width = height = 0;
-        lastError = "Not enough memory for the DDS texture";
+        lastFailure = Failure(DecodeCode::NoMemory);
         return false;
     }
     return true;
@@ -543,12 +556,12 @@ uint32_t DDSImage::LevelHeight(int level) const {
 
 std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level, twMemory::BufferPool* pool) {
     if (level < 0 || (level > 0 && level >= std::min(mipCount, DdsLayout::kDistinctLevels))) {
-        lastError = "No texture loaded";
+        lastFailure = Failure(DecodeCode::NoTexture);
         return nullptr;
     }
     const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
     if (lw < 8 || lh < 8 || !data) {
-        lastError = "No texture loaded";
+        lastFailure = Failure(DecodeCode::NoTexture);
         return nullptr;
     }
     const int w = static_cast<int>(lw), h = static_cast<int>(lh);
@@ -557,15 +570,14 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level, twMemory::BufferPool* pool
     const uint64_t start = levelOffsets[level];
     if (start > dataBytes ||
         (kind == TextureKind::Rgba8 ? pixelBytes : blockBytes) > dataBytes - start) {
-        lastError = "No texture loaded";
+        lastFailure = Failure(DecodeCode::NoTexture);
         return nullptr;
     }
 
     // Every pixel is written below.
     auto bitmap = std::make_unique<Bitmap>();
     if (!bitmap->SetSizeToFill(w, h, PixelFormat::pf32bit, pool)) {
-        lastError =
-            "Error creating bitmap (" + std::to_string(lw) + " by " + std::to_string(lh) + ")";
+        lastFailure = Failure(DecodeCode::CreateBitmap).Sizes(lw, lh);
         return nullptr;
     }
     // The bitmap's rows are packed top to bottom like the RGBA buffer, so the pixels are
@@ -583,20 +595,17 @@ std::unique_ptr<Bitmap> DDSImage::ToBitmap(int level, twMemory::BufferPool* pool
     return bitmap;
 }
 
-std::string DescribeTexture(const DDSImage& image, const std::string& format) {
-    const int mips = image.GetMipCount();
-    std::string text = std::to_string(image.GetWidth()) + " x " +
-                       std::to_string(image.GetHeight()) + ", " + format + ", " +
-                       std::to_string(mips) + (mips == 1 ? " mip" : " mips");
-    int images = 0;
-    for (const DDSImage* i = &image; i; i = i->GetNext()) ++images;
-    if (image.IsCubeMap()) {
-        text += ", cube map";
-    } else if (image.IsArray() || images > 1) {
-        text += ", array of " + std::to_string(images);
-    }
-    if (image.GetDepth() > 1) text += ", " + std::to_string(image.GetDepth()) + " slices";
-    return text;
+PictureInfo DescribeTexture(const DDSImage& image, const PictureFormat& format) {
+    PictureInfo info;
+    info.width = image.GetWidth();
+    info.height = image.GetHeight();
+    info.format = format;
+    info.mips = image.GetMipCount();
+    info.cubeMap = image.IsCubeMap();
+    info.images = 0;
+    for (const DDSImage* i = &image; i; i = i->GetNext()) ++info.images;
+    info.slices = std::max<int64_t>(1, image.GetDepth());
+    return info;
 }
 
 }  // namespace twImageFiles

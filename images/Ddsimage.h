@@ -8,7 +8,9 @@
 
 #include "images/Bitmap.h"
 #include "images/Decompressdxt.h"
+#include "support/Failure.h"
 #include "support/Largebuffer.h"
+#include "support/Pictureinfo.h"
 
 namespace twImageFiles {
 
@@ -42,20 +44,21 @@ struct DdsLayout {
 };
 
 // Reads the header of a whole DDS file held in data and checks that the file holds every
-// image it announces. False with error set to the reader's text when it refuses the file.
-bool ParseDdsLayout(const uint8_t* data, size_t size, DdsLayout* layout, std::string* error);
+// image it announces. False with *error (a DecodeCode) when it refuses the file.
+bool ParseDdsLayout(const uint8_t* data, size_t size, DdsLayout* layout,
+                    twFailures::Failure* error);
 
 // The format a DDS file's header names, as a user knows it, whether the reader decodes it or
-// not: "DXT5", "BC7", "BC5 signed", "32-bit RGBA", "8-bit masked pixels", "ASTC 6x6",
-// "DXGI format 2 (R32G32B32A32_FLOAT)", "FourCC 'ETC1'", "D3D format 113". Empty when data is no
-// DDS header. The reader's refusal texts stay as they are; this names the format beside them.
-std::string DescribeDdsFormat(const uint8_t* data, size_t size);
+// not: DXT5, BC7, BC5 signed, 32-bit RGBA, 8-bit masked pixels, ASTC 6x6, DXGI format 2
+// (R32G32B32A32_FLOAT), FourCC 'ETC1', D3D format 113 (see PictureFormatText). Kind None when
+// data is no DDS header. A refusal names this format beside its reason.
+twPictures::PictureFormat DescribeDdsFormat(const uint8_t* data, size_t size);
 
 class DDSImage;
-// The line that tells a person about a loaded texture: "2048 x 2048, DXT5, 12 mips", with
-// ", cube map", ", array of N" or ", N slices" after it when the texture has them. format is
-// the format's name (DescribeDdsFormat of the file, which tells 24-bit RGB from 32-bit RGBA).
-std::string DescribeTexture(const DDSImage& image, const std::string& format);
+// What a person is told about a loaded texture: its size, format, mip levels, cube map, array
+// or slices. format is DescribeDdsFormat of the file (which tells 24-bit RGB from 32-bit RGBA).
+twPictures::PictureInfo DescribeTexture(const DDSImage& image,
+                                        const twPictures::PictureFormat& format);
 
 class DDSImage {
   public:
@@ -65,7 +68,7 @@ class DDSImage {
     DDSImage(const DDSImage&) = delete;
     DDSImage& operator=(const DDSImage&) = delete;
 
-    // Parses a whole DDS file (ParseDdsLayout); false with lastError set. Copies what it keeps
+    // Parses a whole DDS file (ParseDdsLayout); false with the failure set. Copies what it keeps
     // (into a buffer from pool when one is given).
     bool LoadFromMemory(const uint8_t* data, size_t size, twMemory::BufferPool* pool = nullptr);
     // The same with the file's buffer taken over: block-compressed images are used where they
@@ -73,13 +76,14 @@ class DDSImage {
     // file's buffer let go of.
     bool Load(twMemory::LargeBuffer&& file, twMemory::BufferPool* pool = nullptr);
     // Level 0 (or the given mip level) of the first image as a 32-bit bitmap (its pixels from
-    // pool when one is given), or null with lastError set; a level of fewer than 8 pixels
+    // pool when one is given), or null with the failure set; a level of fewer than 8 pixels
     // either way, or beyond the 16th, is refused.
     std::unique_ptr<Bitmap> ToBitmap(int level = 0, twMemory::BufferPool* pool = nullptr);
     // The width and height of a mip level.
     uint32_t LevelWidth(int level) const;
     uint32_t LevelHeight(int level) const;
-    const std::string& GetLastError() const { return lastError; }
+    // Why the last load or bitmap failed (a DecodeCode).
+    const twFailures::Failure& GetLastFailure() const { return lastFailure; }
     DDSImage* GetNext() const { return next.get(); }
     void SetDataSize(uint32_t size) { dataSize = size; }
 
@@ -100,7 +104,7 @@ class DDSImage {
     bool Load(const uint8_t* bytes, size_t size, twMemory::LargeBuffer* file,
               twMemory::BufferPool* pool);
 
-    std::string lastError;
+    twFailures::Failure lastFailure;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t depth = 0;

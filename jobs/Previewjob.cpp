@@ -10,8 +10,21 @@
 
 namespace twJobs {
 
+using twFailures::DecodeCode;
+using twFailures::Failure;
+using twPictures::PictureFormat;
+using PreviewInfo = twPictures::PictureInfo;
+
 bool HasPreviewKind(const std::string& name) {
     return PictureKindOfName(name) != PictureKind::None;
+}
+
+PreviewInfo PngPictureInfo(const Bitmap& bitmap, bool asset) {
+    PreviewInfo info;
+    info.width = bitmap.Width();
+    info.height = bitmap.Height();
+    info.format.kind = asset ? PictureFormat::Kind::Asset : PictureFormat::Kind::Png;
+    return info;
 }
 
 PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key,
@@ -21,22 +34,20 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
     const std::string& path = entry.GetPath();
     const PictureKind kind = PictureKindOfName(entry.GetFileName());
     if (kind == PictureKind::None) {
-        result.reason = path + ": no preview can be made of this kind of entry";
+        result.reason = Failure(DecodeCode::NotAPicture, path);
         result.quiet = true;
         return result;
     }
     if (entry.GetSize() > kMaxPreviewEntryBytes) {
-        result.reason = path + ": " + std::to_string(entry.GetSize()) +
-                        " bytes, more than a preview reads (" +
-                        std::to_string(kMaxPreviewEntryBytes) + ")";
+        result.reason =
+            Failure(DecodeCode::TooLarge, path).Sizes(entry.GetSize(), kMaxPreviewEntryBytes);
         return result;
     }
     const bool png = kind != PictureKind::Dds;
     twMemory::LargeBuffer bytes = archive.ReadEntryData(&entry, pool);
     if (!bytes) {
-        result.reason = png ? "Unable to decode PNG image for entry " + path
-                            : "Unable to decode DDS image for entry " + path + " (" +
-                                  twFailures::FailureHeadline(archive.GetLastFailure()) + ")";
+        result.reason = png ? Failure(DecodeCode::Png, path)
+                            : Failure(DecodeCode::Dds, path).Because(archive.GetLastFailure());
         result.quiet = !png;
         return result;
     }
@@ -45,33 +56,29 @@ PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t*
         size_t start = 0;
         if (kind == PictureKind::Asset &&
             !UnwrapAssetImage(bytes.data(), bytes.size(), key, &start)) {
-            result.reason = "Unable to decode PNG image for entry " + path;
+            result.reason = Failure(DecodeCode::Png, path);
             result.quiet = true;
             return result;
         }
         result.bitmap = DecodePngToBitmap(bytes.data() + start, bytes.size() - start, pool);
         if (!result.bitmap) {
-            result.reason = "Unable to decode PNG image for entry " + path;
+            result.reason = Failure(DecodeCode::Png, path);
             result.quiet = true;
             return result;
         }
-        result.info = std::to_string(result.bitmap->Width()) + " x " +
-                      std::to_string(result.bitmap->Height()) +
-                      (kind == PictureKind::Asset ? ", asset image" : ", PNG");
+        result.info = PngPictureInfo(*result.bitmap, kind == PictureKind::Asset);
         return result;
     }
     // The texture takes the entry's bytes over (the header is named first).
-    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
+    const PictureFormat format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     twImageFiles::DDSImage texture;
     if (!texture.Load(std::move(bytes), pool)) {
-        result.reason =
-            "Unable to decode DDS image for entry " + path + " (" + texture.GetLastError() + ")";
+        result.reason = Failure(DecodeCode::Dds, path).Because(texture.GetLastFailure());
         return result;
     }
     result.bitmap = texture.ToBitmap(0, pool);
     if (!result.bitmap) {
-        result.reason = "Unable to decode DDS image to bitmap for entry " + path + " (" +
-                        texture.GetLastError() + ")";
+        result.reason = Failure(DecodeCode::DdsBitmap, path).Because(texture.GetLastFailure());
         return result;
     }
     result.info = twImageFiles::DescribeTexture(texture, format);

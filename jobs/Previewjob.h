@@ -6,7 +6,9 @@
 #include <string>
 
 #include "images/Bitmap.h"
+#include "support/Failure.h"
 #include "support/Largebuffer.h"
+#include "support/Pictureinfo.h"
 
 namespace twVX9 {
 class vxPakFile;
@@ -21,9 +23,9 @@ constexpr int64_t kMaxPreviewEntryBytes = 384ll << 20;
 
 struct PreviewResult {
     std::unique_ptr<Bitmap> bitmap;  // 32-bit, full size; null on failure
-    std::string reason;              // on failure: the text to show or log
-    // On success: the picture's size and format, "2048 x 2048, DXT5, 12 mips", "64 x 64, PNG".
-    std::string info;
+    twFailures::Failure reason;      // on failure: why (a DecodeCode with the entry's path)
+    // On success: the picture's size and format ("2048 x 2048, DXT5, 12 mips", "64 x 64, PNG").
+    twPictures::PictureInfo info;
     // On failure: the window's gallery writes no log line for it. It logs an entry it cannot
     // read as a PNG or asset image, a texture that is no DDS or cannot become a bitmap, and an
     // entry over the limit; it stays quiet about a PNG that does not decode, an asset image
@@ -35,12 +37,13 @@ struct PreviewResult {
 // can be made of.
 bool HasPreviewKind(const std::string& name);
 
-// Decodes the entry at index with the asset image key (see MakeAssetKey). The reasons are the
-// window's log texts: "Unable to decode PNG image for entry PATH", "Unable to decode DDS image
-// for entry PATH (WHY)", "Unable to decode DDS image to bitmap for entry PATH (WHY)", and
-// "PATH: SIZE bytes, more than a preview reads (LIMIT)" for an entry over the limit. PATH is
-// the entry path as it is (the caller escapes it for text output). The entry's bytes and the
-// picture's pixels come from pool when one is given (a worker decoding pictures in turn).
+// What is told of a decoded PNG or asset image: its size and kind.
+twPictures::PictureInfo PngPictureInfo(const Bitmap& bitmap, bool asset);
+
+// Decodes the entry at index with the asset image key (see MakeAssetKey). A failure is a
+// DecodeCode with the entry's path: Png, Dds or DdsBitmap with the reason beneath as its cause,
+// NotAPicture, or TooLarge for an entry over the limit. The entry's bytes and the picture's
+// pixels come from pool when one is given (a worker decoding pictures in turn).
 PreviewResult DecodePreview(twVX9::vxPakFile& archive, int index, const uint8_t* key,
                             twMemory::BufferPool* pool = nullptr);
 

@@ -19,6 +19,10 @@
 
 namespace twJobs {
 
+using twFailures::DecodeCode;
+using twFailures::Failure;
+using twFailures::ReadCode;
+
 namespace {
 
 constexpr size_t kSniffBytes = 4096;
@@ -144,13 +148,13 @@ PreviewReader::PreviewReader() = default;
 PreviewReader::~PreviewReader() = default;
 
 bool PreviewReader::Open(const twVX9::vxPakFile& opened, int at, const uint8_t* assetKey,
-                         std::string* reason) {
+                         Failure* reason) {
     if (!archive.OpenShared(opened)) {
-        *reason = twFailures::FailureText(archive.GetLastFailure());
+        *reason = archive.GetLastFailure();
         return false;
     }
     if (at < 0 || at >= archive.GetEntryCount()) {
-        *reason = "No entry specified";
+        *reason = Failure(ReadCode::NoEntry);
         return false;
     }
     index = at;
@@ -166,23 +170,25 @@ uint64_t PreviewReader::Size() const {
 PreviewKind PreviewReader::Suggest() {
     if (HasPreviewKind(entry.GetFileName())) return PreviewKind::Picture;
     std::vector<uint8_t> head;
-    std::string reason;
+    Failure reason;
     if (!ReadBytes(0, kSniffBytes, &head, &reason)) return PreviewKind::Bytes;
     // A cut-off head of a longer entry may end inside a character.
     return LooksLikeText(head.data(), head.size()) ? PreviewKind::Text : PreviewKind::Bytes;
 }
 
-bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::string* reason) {
+bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, Failure* reason) {
     const std::string path = entry.GetPath();
     if (Size() > limit) {
-        *reason = path + ": " + std::to_string(Size()) + " bytes, more than a preview reads (" +
-                  std::to_string(limit) + ")";
+        *reason = Failure(DecodeCode::TooLarge, path)
+                      .Sizes(static_cast<int64_t>(Size()), static_cast<int64_t>(limit));
         return false;
     }
     twMemory::LargeBuffer bytes;
     twMemory::BufferFailure failure;
     if (!bytes.Allocate(static_cast<size_t>(Size()), &failure, &buffers)) {
-        *reason = "Unable to read entry " + path + " (" + twMemory::DescribeFailure(failure) + ")";
+        *reason =
+            Failure(DecodeCode::ReadEntry, path)
+                .Because(Failure(ReadCode::NoMemory).Sizes(static_cast<int64_t>(failure.bytes)));
         return false;
     }
     size_t filled = 0;
@@ -193,8 +199,7 @@ bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::str
         return true;
     });
     if (!read) {
-        *reason = "Unable to read entry " + path + " (" +
-                  twFailures::CauseText(archive.GetLastFailure()) + ")";
+        *reason = Failure(DecodeCode::ReadEntry, path).Because(archive.GetLastFailure().Beneath());
         return false;
     }
     *out = std::move(bytes);
@@ -202,7 +207,7 @@ bool PreviewReader::ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::str
 }
 
 bool PreviewReader::ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>* out,
-                              std::string* reason) {
+                              Failure* reason) {
     out->clear();
     const uint64_t total = Size();
     if (offset >= total || size == 0) return true;
@@ -213,23 +218,23 @@ bool PreviewReader::ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>
         const uint64_t at = static_cast<uint64_t>(entry.GetOffset()) + offset;
         if (entry.GetOffset() < 0 || !archive.ReadFileBytes(at, out->data(), want)) {
             out->clear();
-            *reason = "Unable to read entry " + path + " (cut short at byte " +
-                      std::to_string(archive.GetFileSize()) + ")";
+            *reason = Failure(DecodeCode::ReadEntry, path)
+                          .Because(Failure(ReadCode::CutShort).At(archive.GetFileSize()));
             return false;
         }
         return true;
     }
-    std::string why;
+    Failure why;
     if (!ReadChunked(offset, want, out->data(), &why)) {
         out->clear();
-        *reason = "Unable to read entry " + path + " (" + why + ")";
+        *reason = Failure(DecodeCode::ReadEntry, path).Because(std::move(why));
         return false;
     }
     return true;
 }
 
 bool PreviewReader::Find(std::string_view pattern, uint64_t from, bool forward, bool ignoreCase,
-                         int64_t* found, std::string* reason) {
+                         int64_t* found, Failure* reason) {
     *found = -1;
     const uint64_t total = Size();
     const size_t length = pattern.size();
@@ -238,7 +243,7 @@ bool PreviewReader::Find(std::string_view pattern, uint64_t from, bool forward, 
     std::vector<uint8_t> window;
     const auto search = [&](uint64_t start, uint64_t end, size_t at) {
         if (Cancelled()) {
-            *reason = "cancelled";
+            *reason = Failure(ReadCode::Cancelled);
             return false;
         }
         const uint64_t stop = std::min(total, end + length - 1);
@@ -262,7 +267,7 @@ bool PreviewReader::Find(std::string_view pattern, uint64_t from, bool forward, 
     return true;
 }
 
-bool PreviewReader::ReadChunked(uint64_t offset, size_t size, uint8_t* out, std::string* reason) {
+bool PreviewReader::ReadChunked(uint64_t offset, size_t size, uint8_t* out, Failure* reason) {
     const twVX9::ReadAt readAt = [this](uint64_t at, uint8_t* buffer, size_t n) {
         return archive.ReadFileBytes(at, buffer, n);
     };
@@ -279,7 +284,7 @@ bool PreviewReader::ReadChunked(uint64_t offset, size_t size, uint8_t* out, std:
     size_t done = 0;
     while (done < size) {
         if (Cancelled()) {
-            *reason = "cancelled";
+            *reason = Failure(ReadCode::Cancelled);
             return false;
         }
         const uint64_t position = offset + done;
@@ -306,7 +311,8 @@ bool PreviewReader::ReadChunked(uint64_t offset, size_t size, uint8_t* out, std:
         const std::vector<uint8_t>& data = kept->second;
         const uint64_t inChunk = position - chunks->ChunkStart(k);
         if (inChunk >= data.size()) {
-            *reason = "chunk at byte " + std::to_string(chunks->ChunkStart(k)) + " is too short";
+            *reason =
+                Failure(DecodeCode::ChunkShort).At(static_cast<int64_t>(chunks->ChunkStart(k)));
             return false;
         }
         const size_t piece =
@@ -341,32 +347,32 @@ PreviewText PreviewReader::ReadText(size_t limit) {
 }
 
 bool PreviewReader::LoadTexture(PreviewPicture* result) {
-    if (!textureFailure.empty()) {
+    if (textureFailure) {
         result->reason = textureFailure;
         return false;
     }
     const std::string path = entry.GetPath();
     twMemory::LargeBuffer bytes;
-    std::string why;
+    Failure why;
     if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
         result->reason = Size() > kMaxPreviewEntryBytes
                              ? why
-                             : "Unable to decode DDS image for entry " + path + " (" +
-                                   twFailures::CauseText(archive.GetLastFailure()) + ")";
+                             : Failure(DecodeCode::Dds, path).Because(why.Beneath());
         // A cancelled read is tried again by the next request.
         if (!Cancelled()) textureFailure = result->reason;
         return false;
     }
     auto parsed = std::make_unique<twImageFiles::DdsLayout>();
-    std::string error;
+    Failure error;
     auto image = std::make_unique<twImageFiles::DDSImage>();
     // The texture takes the bytes over: what is read of them comes first.
-    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
+    const twPictures::PictureFormat format =
+        twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     if (!twImageFiles::ParseDdsLayout(bytes.data(), bytes.size(), parsed.get(), &error) ||
         !image->Load(std::move(bytes), &buffers)) {
-        if (error.empty()) error = image->GetLastError();
-        result->reason = "Unable to decode DDS image for entry " + path + " (" + error +
-                         (format.empty() ? "" : ", " + format) + ")";
+        if (!error) error = image->GetLastFailure();
+        error.format = format;
+        result->reason = Failure(DecodeCode::Dds, path).Because(std::move(error));
         textureFailure = result->reason;
         return false;
     }
@@ -395,12 +401,11 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     const PictureKind kind = PictureKindOfName(entry.GetFileName());
     if (kind == PictureKind::Png || kind == PictureKind::Asset) {
         twMemory::LargeBuffer bytes;
-        std::string why;
+        Failure why;
         if (!ReadAll(kMaxPreviewEntryBytes, &bytes, &why)) {
             result.reason = Size() > kMaxPreviewEntryBytes
                                 ? why
-                                : "Unable to decode PNG image for entry " + path + " (" +
-                                      twFailures::CauseText(archive.GetLastFailure()) + ")";
+                                : Failure(DecodeCode::Png, path).Because(why.Beneath());
             return result;
         }
         size_t start = 0;
@@ -409,18 +414,16 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
             !(result.bitmap =
                   DecodePngToBitmap(bytes.data() + start, bytes.size() - start, &buffers))) {
             result.bitmap.reset();
-            result.reason = "Unable to decode PNG image for entry " + path;
+            result.reason = Failure(DecodeCode::Png, path);
             return result;
         }
         result.fullWidth = result.bitmap->Width();
         result.fullHeight = result.bitmap->Height();
-        result.info = std::to_string(result.bitmap->Width()) + " x " +
-                      std::to_string(result.bitmap->Height()) +
-                      (kind == PictureKind::Asset ? ", asset image" : ", PNG");
+        result.info = PngPictureInfo(*result.bitmap, kind == PictureKind::Asset);
         return result;
     }
     if (kind != PictureKind::Dds) {
-        result.reason = path + ": no preview can be made of this kind of entry";
+        result.reason = Failure(DecodeCode::NotAPicture, path);
         return result;
     }
     if (!texture && !LoadTexture(&result)) return result;
@@ -440,8 +443,7 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     result.sliceCount = static_cast<int>(depth);
     const int slice = std::clamp(plane.slice, 0, result.sliceCount - 1);
     if (width == 0 || height == 0) {
-        result.reason = "Unable to decode DDS image to bitmap for entry " + path +
-                        " (the texture has no pixels)";
+        result.reason = Failure(DecodeCode::DdsBitmap, path).Because(Failure(DecodeCode::NoPixels));
         return result;
     }
 
@@ -461,7 +463,7 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     if (!node || !node->GetData() || start > node->GetDataSize() ||
         need > node->GetDataSize() - start) {
         result.reason =
-            "Unable to decode DDS image to bitmap for entry " + path + " (No texture loaded)";
+            Failure(DecodeCode::DdsBitmap, path).Because(Failure(DecodeCode::NoTexture));
         return result;
     }
     const uint8_t* src = node->GetData() + start;
@@ -469,9 +471,8 @@ PreviewPicture PreviewReader::ReadPicture(const PicturePlane& plane) {
     // Every pixel is written by the decoding.
     auto bitmap = std::make_unique<Bitmap>();
     if (!bitmap->SetSizeToFill(w, h, PixelFormat::pf32bit, &buffers)) {
-        result.reason = "Unable to decode DDS image to bitmap for entry " + path +
-                        " (Error creating bitmap (" + std::to_string(width) + " by " +
-                        std::to_string(height) + "))";
+        result.reason = Failure(DecodeCode::DdsBitmap, path)
+                            .Because(Failure(DecodeCode::CreateBitmap).Sizes(width, height));
         return result;
     }
     DecodePlane(bitmap->Bits(), src, w, h, l.kind);

@@ -15,6 +15,8 @@
 #include "archive/Chunkindex.h"
 #include "archive/Vx9pakfile.h"
 #include "images/Bitmap.h"
+#include "support/Failure.h"
+#include "support/Pictureinfo.h"
 
 namespace twImageFiles {
 class DDSImage;
@@ -37,8 +39,8 @@ struct PicturePlane {
 
 struct PreviewPicture {
     std::unique_ptr<Bitmap> bitmap;  // 32-bit; null on failure
-    // The whole picture's size and format: "2048 x 2048, DXT5, 12 mips" (DecodePreview's info).
-    std::string info;
+    // The whole picture's size and format (DecodePreview's info).
+    twPictures::PictureInfo info;
     // What can be chosen: mip levels, images (6 for a cube map) and the slices of the chosen
     // level (1 unless the texture is a volume). 1 each for a PNG.
     int fullWidth = 0;  // level 0's size, whatever the plane
@@ -47,15 +49,15 @@ struct PreviewPicture {
     int imageCount = 1;
     int sliceCount = 1;
     bool cubeMap = false;
-    std::string reason;  // on failure: why, with the entry's path
+    twFailures::Failure reason;  // on failure: why, with the entry's path
 };
 
 struct PreviewText {
     bool ok = false;
-    std::string text;     // UTF-8
-    bool latin1 = false;  // the bytes are no valid UTF-8 and were read as Latin-1
-    bool cut = false;     // the entry holds more than was read
-    std::string reason;   // when not ok
+    std::string text;            // UTF-8
+    bool latin1 = false;         // the bytes are no valid UTF-8 and were read as Latin-1
+    bool cut = false;            // the entry holds more than was read
+    twFailures::Failure reason;  // when not ok
 };
 
 // True when the bytes (an entry's head) read as text: no NUL and few other control bytes, and
@@ -80,14 +82,15 @@ class PreviewReader {
     PreviewReader& operator=(const PreviewReader&) = delete;
 
     // Opens its own stream on the archive `opened` has open, for the entry at index, with the
-    // asset image key (16 bytes, copied). False with *reason ("No PAK file is open", the path
-    // followed by " changed since it was opened", "No entry specified").
-    bool Open(const twVX9::vxPakFile& opened, int index, const uint8_t* key, std::string* reason);
+    // asset image key (16 bytes, copied). False with *reason (OpenCode::NotOpen or Changed,
+    // ReadCode::NoEntry).
+    bool Open(const twVX9::vxPakFile& opened, int index, const uint8_t* key,
+              twFailures::Failure* reason);
     int Index() const { return index; }
     const twVX9::vxPakEntry& Entry() const { return entry; }
     // The entry's size in bytes (0 for a negative size).
     uint64_t Size() const;
-    // While *cancel is true, reads stop early and fail with the reason "cancelled".
+    // While *cancel is true, reads stop early and fail with ReadCode::Cancelled.
     void SetCancel(const std::atomic<bool>* flag) { cancel = flag; }
 
     // The view that suits the entry: Picture for the kinds the core decodes (HasPreviewKind),
@@ -106,19 +109,20 @@ class PreviewReader {
     PreviewText ReadText(size_t limit = kPreviewTextBytes);
     // Bytes [offset, offset + size) of the entry, fewer at its end (none at or past it).
     // Inflates only the chunks that hold them. False with *reason.
-    bool ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>* out, std::string* reason);
+    bool ReadBytes(uint64_t offset, size_t size, std::vector<uint8_t>* out,
+                   twFailures::Failure* reason);
     // The whole entry when it holds at most limit bytes (for decoders the caller has). False
     // with *reason.
-    bool ReadAll(uint64_t limit, twMemory::LargeBuffer* out, std::string* reason);
+    bool ReadAll(uint64_t limit, twMemory::LargeBuffer* out, twFailures::Failure* reason);
     // FindPattern over the whole entry, read a window at a time (a match across two windows
     // is found; memory stays a window's): *found is the match's offset, -1 when there is none.
     // False with *reason when the entry cannot be read or the search is cancelled.
     bool Find(std::string_view pattern, uint64_t from, bool forward, bool ignoreCase,
-              int64_t* found, std::string* reason);
+              int64_t* found, twFailures::Failure* reason);
 
   private:
     bool Cancelled() const { return cancel && cancel->load(); }
-    bool ReadChunked(uint64_t offset, size_t size, uint8_t* out, std::string* reason);
+    bool ReadChunked(uint64_t offset, size_t size, uint8_t* out, twFailures::Failure* reason);
     bool LoadTexture(PreviewPicture* result);
 
     twVX9::vxPakFile archive;
@@ -137,8 +141,8 @@ class PreviewReader {
     // A texture once loaded.
     std::unique_ptr<twImageFiles::DDSImage> texture;
     std::unique_ptr<twImageFiles::DdsLayout> layout;
-    std::string textureInfo;
-    std::string textureFailure;  // why it did not load, kept so that it is not read again
+    twPictures::PictureInfo textureInfo;
+    twFailures::Failure textureFailure;  // why it did not load, kept so that it is not read again
 };
 
 }  // namespace twJobs

@@ -15,7 +15,8 @@ namespace twJobs {
 
 size_t Thumbnail::Bytes() const {
     return sizeof(Thumbnail) + static_cast<size_t>(large.Stride()) * large.Height() +
-           static_cast<size_t>(small.Stride()) * small.Height() + info.size() + reason.size();
+           static_cast<size_t>(small.Stride()) * small.Height() + info.format.name.size() +
+           reason.path.size();
 }
 
 namespace {
@@ -38,8 +39,8 @@ std::shared_ptr<const Thumbnail> MakeThumbnail(WorkerContext& context, int entry
         !MakeThumbnailBitmap(thumbnail->large, thumbnail->small, options.smallBox)) {
         thumbnail->large = Bitmap();
         thumbnail->small = Bitmap();
-        thumbnail->reason =
-            "Unable to make a thumbnail of entry " + archive.GetEntry(entry).GetPath();
+        thumbnail->reason = twFailures::Failure(twFailures::DecodeCode::Thumbnail,
+                                                archive.GetEntry(entry).GetPath());
         return thumbnail;
     }
     thumbnail->info = std::move(preview.info);

@@ -18,6 +18,8 @@
 
 #include "images/Bitmap.h"
 #include "jobs/Job.h"
+#include "support/Failure.h"
+#include "support/Pictureinfo.h"
 #include "support/Platform.h"
 
 namespace twVX9 {
@@ -28,11 +30,11 @@ namespace twJobs {
 
 // One entry's thumbnail, or why there is none.
 struct Thumbnail {
-    Bitmap large;        // box x box (ThumbnailOptions), empty on failure
-    Bitmap small;        // smallBox x smallBox, empty on failure
-    std::string info;    // on success: size and format (PreviewResult::info)
-    std::string reason;  // on failure: PreviewResult::reason
-    bool quiet = false;  // on failure: PreviewResult::quiet
+    Bitmap large;                  // box x box (ThumbnailOptions), empty on failure
+    Bitmap small;                  // smallBox x smallBox, empty on failure
+    twPictures::PictureInfo info;  // on success: size and format (PreviewResult::info)
+    twFailures::Failure reason;    // on failure: PreviewResult::reason
+    bool quiet = false;            // on failure: PreviewResult::quiet
     bool Ok() const { return !large.Empty(); }
     // Memory held, for the cache's bound.
     size_t Bytes() const;

@@ -30,6 +30,8 @@ std::string KindText(FileKind kind) {
     return "";
 }
 
+std::string OwnText(const Failure& f);
+
 std::string OpenText(OpenCode code, const Failure& f, const std::string& path) {
     switch (code) {
         case OpenCode::Missing:
@@ -46,6 +48,15 @@ std::string OpenText(OpenCode code, const Failure& f, const std::string& path) {
             return path + " changed since it was opened";
         case OpenCode::NotAFolder:
             return path + " is not a folder";
+        case OpenCode::Unreadable:
+            return "cannot be read: " + SystemErrorText(f.systemError);
+        case OpenCode::NotRegular:
+            return "is not a regular file";
+        case OpenCode::TooLarge:
+            return "is larger than " + N(f.size) + " bytes";
+        case OpenCode::SettingsDefaults:
+            return "Settings file " + path + " " + (f.cause ? OwnText(*f.cause) : std::string()) +
+                   ": defaults used";
     }
     return "";
 }
@@ -88,6 +99,13 @@ std::string ReadText(ReadCode code, const Failure& f) {
             return "damaged compressed data in the chunk at byte " + N(f.offset);
         case ReadCode::Cancelled:
             return "cancelled";
+        case ReadCode::RegionBelowZero:
+            return "offset or size below zero";
+        case ReadCode::NoSuchChunk:
+            return "no such chunk";
+        case ReadCode::ChunkYields:
+            return "chunk at byte " + N(f.offset) + " yields " + N(f.size) + " bytes, not " +
+                   N(f.limit);
     }
     return "";
 }
@@ -177,6 +195,61 @@ std::string JobText(JobCode code) {
     return "";
 }
 
+std::string DecodeText(DecodeCode code, const Failure& f, const std::string& path) {
+    switch (code) {
+        case DecodeCode::Png:
+            return "Unable to decode PNG image for entry " + path;
+        case DecodeCode::Dds:
+            return "Unable to decode DDS image for entry " + path;
+        case DecodeCode::DdsBitmap:
+            return "Unable to decode DDS image to bitmap for entry " + path;
+        case DecodeCode::Thumbnail:
+            return "Unable to make a thumbnail of entry " + path;
+        case DecodeCode::NotAPicture:
+            return path + ": no preview can be made of this kind of entry";
+        case DecodeCode::TooLarge:
+            return path + ": " + N(f.size) + " bytes, more than a preview reads (" + N(f.limit) +
+                   ")";
+        case DecodeCode::ReadEntry:
+            return "Unable to read entry " + path;
+        case DecodeCode::ChunkShort:
+            return "chunk at byte " + N(f.offset) + " is too short";
+        case DecodeCode::NoData:
+            return "No data to decode";
+        case DecodeCode::NotDds:
+            return "Not a valid DDS file";
+        case DecodeCode::ShortHeader:
+            return "DDS data is shorter than its header";
+        case DecodeCode::ShortDx10:
+            return "DDS data is shorter than its DX10 header";
+        case DecodeCode::ShortImages:
+            return "DDS data is shorter than the image data its header announces";
+        case DecodeCode::UnknownDxgi:
+            return "Unrecognized DDS DXGI image format";
+        case DecodeCode::UnknownFormat:
+            return "Unrecognized DDS image format";
+        case DecodeCode::PixelSize:
+            return "Unsupported DDS pixel byte size";
+        case DecodeCode::TooWide:
+            return "DDS texture is too large (" + N(f.size) + " by " + N(f.limit) + ")";
+        case DecodeCode::TooDeep:
+            return "DDS texture is too deep (" + N(f.size) + " slices)";
+        case DecodeCode::ArrayTooLarge:
+            return "DDS texture array is too large (" + N(f.size) + " elements)";
+        case DecodeCode::MipCount:
+            return "DDS mipmap count is out of range (" + N(f.size) + ")";
+        case DecodeCode::NoMemory:
+            return "Not enough memory for the DDS texture";
+        case DecodeCode::NoTexture:
+            return "No texture loaded";
+        case DecodeCode::NoPixels:
+            return "the texture has no pixels";
+        case DecodeCode::CreateBitmap:
+            return "Error creating bitmap (" + N(f.size) + " by " + N(f.limit) + ")";
+    }
+    return "";
+}
+
 // The failure's own words, without its cause.
 std::string OwnText(const Failure& f) {
     const std::string path = DisplayText(f.path);
@@ -186,10 +259,20 @@ std::string OwnText(const Failure& f) {
     if (const auto* write = std::get_if<WriteCode>(&f.code)) return WriteText(*write, f, path);
     if (const auto* pack = std::get_if<PackCode>(&f.code)) return PackText(*pack);
     if (const auto* job = std::get_if<JobCode>(&f.code)) return JobText(*job);
+    if (const auto* decode = std::get_if<DecodeCode>(&f.code)) return DecodeText(*decode, f, path);
     if (std::holds_alternative<AccountCode>(f.code)) {
         return f.path.empty() ? DisplayText(f.text) : path + ": " + DisplayText(f.text);
     }
     return "";
+}
+
+// The own words with the picture's format after them.
+std::string OwnTextWithFormat(const Failure& f) {
+    std::string text = OwnText(f);
+    if (f.format.kind != twPictures::PictureFormat::Kind::None) {
+        text += ", " + DisplayText(twPictures::PictureFormatText(f.format));
+    }
+    return text;
 }
 
 }  // namespace
@@ -211,14 +294,24 @@ const Failure& Failure::Root() const {
     return *f;
 }
 
+bool WordsItsCause(const Failure& failure) {
+    return failure.Is(OpenCode::SettingsDefaults);
+}
+
+bool WordsItsSystemError(const Failure& failure) {
+    return failure.Is(OpenCode::Unreadable);
+}
+
 bool JoinsWithColon(const Failure& failure) {
     return failure.Is(PathCode::NotOnWindows) || failure.Is(WriteCode::DiskFull);
 }
 
 std::string FailureText(const Failure& failure) {
-    std::string text = OwnText(failure);
-    if (failure.systemError != 0) text += " (" + SystemErrorText(failure.systemError) + ")";
-    if (failure.cause && *failure.cause) {
+    std::string text = OwnTextWithFormat(failure);
+    if (failure.systemError != 0 && !WordsItsSystemError(failure)) {
+        text += " (" + SystemErrorText(failure.systemError) + ")";
+    }
+    if (failure.cause && *failure.cause && !WordsItsCause(failure)) {
         const std::string inner = FailureText(*failure.cause);
         text += JoinsWithColon(failure) ? ": " + inner : " (" + inner + ")";
     }
@@ -226,11 +319,11 @@ std::string FailureText(const Failure& failure) {
 }
 
 std::string FailureHeadline(const Failure& failure) {
-    return OwnText(failure);
+    return OwnTextWithFormat(failure);
 }
 
 std::string CauseText(const Failure& failure) {
-    return FailureText(failure.cause ? *failure.cause : failure);
+    return FailureText(failure.Beneath());
 }
 
 std::string SystemErrorText(int errorNumber) {

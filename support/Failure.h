@@ -10,6 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "support/Pictureinfo.h"
+
 namespace twFailures {
 
 // Opening an archive.
@@ -20,6 +22,12 @@ enum class OpenCode : uint8_t {
     NotOpen,     // an operation that needs an open archive, with none open
     Changed,     // the file at path is no longer the one that was opened
     NotAFolder,  // a folder was asked for and path is something else
+    // A small file read whole (a settings file); path is the file.
+    Unreadable,  // the system refused to read it (systemError, worded in the text itself)
+    NotRegular,  // it is no regular file
+    TooLarge,    // size: the most it may hold
+    // The settings file at path was not used (the cause says why): defaults stand instead.
+    SettingsDefaults,
 };
 
 // What lies at a path instead of a regular file (OpenCode::CannotOpen, WriteCode::NotAFolder).
@@ -44,6 +52,9 @@ enum class ReadCode : uint8_t {
     ChunkTooLarge,       // offset: the chunk, limit: the most it may give
     Damaged,             // offset: the chunk whose compressed data is damaged
     Cancelled,           // the caller stopped the read
+    RegionBelowZero,     // the entry's offset or size is below zero
+    NoSuchChunk,         // a chunk the entry does not have was asked for
+    ChunkYields,         // offset: the chunk, size: the bytes it gave, limit: those it should
 };
 
 // An archive path or a name that is not written as it is. `path` is the name concerned.
@@ -92,6 +103,35 @@ enum class JobCode : uint8_t {
     NoDigest,      // SHA-256 is not available
 };
 
+// Decoding a picture for a preview or a thumbnail, and reading an entry for one. `path` is the
+// entry; the reasons beneath a decode (NoData on) name no path.
+enum class DecodeCode : uint8_t {
+    Png,            // the entry does not decode as a PNG or asset image (the cause: its read)
+    Dds,            // the texture could not be read or loaded (the cause says why)
+    DdsBitmap,      // the loaded texture gives no bitmap (the cause says why)
+    Thumbnail,      // no thumbnail could be made of the entry
+    NotAPicture,    // no preview can be made of this kind of entry
+    TooLarge,       // size: the entry's bytes, limit: the most a preview reads
+    ReadEntry,      // the entry could not be read for its preview (the cause says why)
+    ChunkShort,     // offset: a chunk that gives fewer bytes than it should
+    NoData,         // nothing to decode
+    NotDds,         // no DDS file
+    ShortHeader,    // the data ends inside the header
+    ShortDx10,      // the data ends inside the DX10 header
+    ShortImages,    // the data ends before the images the header announces
+    UnknownDxgi,    // a DXGI format the reader does not decode
+    UnknownFormat,  // a format the reader does not decode
+    PixelSize,      // masked pixels of a size the reader does not decode
+    TooWide,        // size: the width, limit: the height
+    TooDeep,        // size: the slices
+    ArrayTooLarge,  // size: the elements
+    MipCount,       // size: the mip levels
+    NoMemory,       // not enough memory for the texture
+    NoTexture,      // no texture (or no such level) is loaded
+    NoPixels,       // the texture has no pixels
+    CreateBitmap,   // size: the width, limit: the height of a bitmap that could not be made
+};
+
 // A layer that gives its failures as text still (the file-system layer's folder and temporary
 // file writes, the archive writer, an exception's own message): `text` is shown escaped as it
 // is, after `path` when one is named, and never read back.
@@ -102,7 +142,7 @@ enum class AccountCode : uint8_t {
 };
 
 using Code = std::variant<std::monostate, OpenCode, ReadCode, PathCode, WriteCode, PackCode,
-                          JobCode, AccountCode>;
+                          JobCode, DecodeCode, AccountCode>;
 
 struct Failure {
     Code code;
@@ -112,7 +152,9 @@ struct Failure {
     int64_t limit = 0;
     int systemError = 0;  // errno (or its Windows counterpart) when the system refused
     FileKind kind = FileKind::Unknown;
-    std::string text;                      // AccountCode's text (see there)
+    std::string text;  // AccountCode's text (see there)
+    // The format of a picture that did not decode, named after the reason (", DXT5").
+    twPictures::PictureFormat format;
     std::shared_ptr<const Failure> cause;  // what lies beneath, if anything
 
     Failure() = default;
@@ -141,6 +183,8 @@ struct Failure {
         systemError = errorNumber;
         return *this;
     }
+    // What lies beneath: the cause, or this failure when it has none.
+    const Failure& Beneath() const { return cause ? *cause : *this; }
     // The innermost failure (this one when it has no cause).
     const Failure& Root() const;
 };
@@ -157,6 +201,12 @@ std::string FailureText(const Failure& failure);
 std::string FailureHeadline(const Failure& failure);
 // The words of what lies beneath: the cause's text when there is a cause, else the failure's.
 std::string CauseText(const Failure& failure);
+
+// True when the failure's words hold its cause within them (OpenCode::SettingsDefaults: "Settings
+// file PATH is not a regular file: defaults used"), so the cause is not added after them.
+bool WordsItsCause(const Failure& failure);
+// True when the failure's words hold the system's reason ("cannot be read: REASON").
+bool WordsItsSystemError(const Failure& failure);
 
 // True when the failure's cause follows it after ": " ("No space left in PATH: ..."), not in
 // parentheses.

@@ -23,6 +23,10 @@ void Append(const std::string& text, uint32_t colour, bool bold) {
 
 }  // namespace
 
+std::string LogSink::Words(const twFailures::Failure& failure) const {
+    return twFailures::FailureText(failure);
+}
+
 void SetLogSink(LogSink* newSink) {
     sink = newSink;
 }
@@ -45,6 +49,9 @@ void LogMessage(const std::string& text, bool bold) {
 }
 void LogError(const std::string& text) {
     Append(text, kLogColourRed, true);
+}
+void LogFailure(const twFailures::Failure& failure) {
+    if (sink) LogError(sink->Words(failure));
 }
 void ClearLog() {
     if (sink) sink->Clear();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "support/Failure.h"
+
 constexpr int kLogLineCap = 64;
 constexpr uint32_t kLogColourBlack = 0x000000;  // 0xRRGGBB
 constexpr uint32_t kLogColourRed = 0xFF0000;
@@ -20,6 +22,8 @@ class LogSink {
     virtual int LineCount() const = 0;
     virtual void DeleteFirstLine() = 0;
     virtual void Clear() = 0;
+    // A failure in the sink's words: English (FailureText) unless the sink has its own.
+    virtual std::string Words(const twFailures::Failure& failure) const;
 };
 
 // Installs the sink (not owned); null removes it.
@@ -35,5 +39,7 @@ std::string FormatLogTimestamp(const std::tm& time);
 void LogMessage(const std::string& text, bool bold);
 // timestamp + ": " + text, red and bold.
 void LogError(const std::string& text);
+// timestamp + ": " + the failure in the sink's words, red and bold.
+void LogFailure(const twFailures::Failure& failure);
 // Deletes every line.
 void ClearLog();

@@ -151,14 +151,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
 
 namespace {
 
-// One name of a path: "\\" and ":" are name characters on POSIX systems, separators and
-// stream names on Windows. Archive paths are split by their own rules before they get here.
+// One name of a path: "\\" and ":" are name characters here (Windows has its own branch).
+// Archive paths are split by their own rules before they get here.
 bool IsPlainName(const std::string& name) {
-#ifdef _WIN32
-    const std::string separators("/\\:\0", 4);
-#else
     const std::string separators("/\0", 2);
-#endif
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(separators) == std::string::npos;
 }
@@ -170,23 +166,31 @@ std::string ErrnoText(int error) {
 }  // namespace
 
 bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                          std::string* problem) {
+                          twFailures::Failure* problem) {
+    using twFailures::Failure;
+    using twFailures::OpenCode;
     bytes->clear();
-    problem->clear();
+    *problem = Failure();
+    const auto unreadable = [&](int number) {
+        *problem = Failure(OpenCode::Unreadable, path).System(number);
+    };
+    const auto tooLarge = [&] {
+        *problem = Failure(OpenCode::TooLarge, path).Sizes(static_cast<int64_t>(maxBytes));
+    };
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT) *problem = "cannot be read: " + ErrnoText(errno);
+        if (errno != ENOENT) unreadable(errno);
         return false;
     }
     struct stat info;
     bool ok = fstat(fd, &info) == 0;
     if (!ok) {
-        *problem = "cannot be read: " + ErrnoText(errno);
+        unreadable(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        *problem = "is not a regular file";
+        *problem = Failure(OpenCode::NotRegular, path);
         ok = false;
     } else if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-        *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+        tooLarge();
         ok = false;
     }
     // One byte more than allowed tells a file that grew since fstat from one that did not.
@@ -195,7 +199,7 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string*
     while (ok) {
         if (done == bytes->size()) {
             if (done > maxBytes) {
-                *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+                tooLarge();
                 ok = false;
                 break;
             }
@@ -204,7 +208,7 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string*
         const ssize_t n = read(fd, &(*bytes)[done], bytes->size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            *problem = "cannot be read: " + ErrnoText(errno);
+            unreadable(errno);
             ok = false;
         } else if (n == 0) {
             break;

@@ -156,10 +156,10 @@ class FolderReader {
 // Reads the whole of a regular file (links followed) of at most maxBytes into *bytes. Never
 // waits on or reads without end from anything else: the file is opened without blocking, and a
 // folder, FIFO, device or socket is refused before a byte is read. False with *problem set to
-// "is not a regular file", "is larger than N bytes" or "cannot be read: <reason>"; a missing
-// file leaves *problem empty.
+// OpenCode::NotRegular, TooLarge (size: maxBytes) or Unreadable (the system's error number); a
+// missing file leaves *problem empty (no failure).
 bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                          std::string* problem);
+                          twFailures::Failure* problem);
 
 // A folder that output goes to: `path` as the user or the program named it (links on its way
 // are followed), then the names of `below`, entered one by one, each created when missing and

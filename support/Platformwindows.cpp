@@ -694,32 +694,40 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
 }
 
 bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                          std::string* problem) {
+                          twFailures::Failure* problem) {
+    using twFailures::Failure;
+    using twFailures::OpenCode;
     bytes->clear();
-    problem->clear();
+    *problem = Failure();
+    const auto unreadable = [&](DWORD code) {
+        *problem = Failure(OpenCode::Unreadable, path).System(ErrnoOfError(code));
+    };
+    const auto tooLarge = [&] {
+        *problem = Failure(OpenCode::TooLarge, path).Sizes(static_cast<int64_t>(maxBytes));
+    };
     UniqueHandle file(CreateFileW(ToWidePath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
-            *problem = "cannot be read: " + ErrorText(e);
+            unreadable(e);
         }
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!Attributes(file.get(), &info)) {
-        *problem = "cannot be read: " + ErrorText(GetLastError());
+        unreadable(GetLastError());
         return false;
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *problem = "is not a regular file";
+        *problem = Failure(OpenCode::NotRegular, path);
         return false;
     }
     const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     if (size > maxBytes) {
-        *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+        tooLarge();
         return false;
     }
     // One byte more than allowed tells a file that grew since it was measured.
@@ -728,7 +736,7 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string*
     for (;;) {
         if (done == bytes->size()) {
             if (done > maxBytes) {
-                *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+                tooLarge();
                 bytes->clear();
                 return false;
             }
@@ -737,7 +745,7 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, std::string*
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 30));
         if (!ReadFile(file.get(), &(*bytes)[done], want, &n, nullptr)) {
-            *problem = "cannot be read: " + ErrorText(GetLastError());
+            unreadable(GetLastError());
             bytes->clear();
             return false;
         }

@@ -38,9 +38,12 @@ constexpr size_t kMaxKeyFileSize = 1 << 20;
 // says so in one log line.
 bool LoadValues(const std::string& path, nlohmann::json& document) {
     std::string text;
-    std::string problem;
+    twFailures::Failure problem;
     if (!twPlatform::ReadSmallRegularFile(path, kMaxKeyFileSize, &text, &problem)) {
-        if (!problem.empty()) LogError("Settings file " + path + " " + problem + ": defaults used");
+        if (problem) {
+            LogFailure(twFailures::Failure(twFailures::OpenCode::SettingsDefaults, path)
+                           .Because(std::move(problem)));
+        }
         return false;
     }
     document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

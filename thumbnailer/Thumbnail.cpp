@@ -56,11 +56,13 @@ int LevelFor(const twImageFiles::DDSImage& texture, int size) {
 std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, int size, const Limits& limits,
                                   std::string* why) {
     // Named from the header now: the texture takes the file's bytes over.
-    const std::string format = twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
+    const twPictures::PictureFormat format =
+        twImageFiles::DescribeDdsFormat(bytes.data(), bytes.size());
     twImageFiles::DDSImage texture;
     if (!texture.Load(std::move(bytes))) {
-        *why = texture.GetLastError();
-        if (!format.empty()) *why += " (" + format + ")";
+        *why = twFailures::FailureText(texture.GetLastFailure());
+        if (format.kind != twPictures::PictureFormat::Kind::None)
+            *why += " (" + twPictures::PictureFormatText(format) + ")";
         return nullptr;
     }
     const int level = LevelFor(texture, size);
@@ -71,7 +73,7 @@ std::unique_ptr<Bitmap> DecodeDds(twMemory::LargeBuffer&& bytes, int size, const
         return nullptr;
     }
     auto bitmap = texture.ToBitmap(level);
-    if (!bitmap) *why = texture.GetLastError();
+    if (!bitmap) *why = twFailures::FailureText(texture.GetLastFailure());
     return bitmap;
 }
 

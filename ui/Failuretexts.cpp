@@ -1,12 +1,14 @@
 #include "ui/Failuretexts.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <cerrno>
 
 #include "ui/Coretexts.h"
 #include "ui/Texts.h"
 
 using twFailures::AccountCode;
+using twFailures::DecodeCode;
 using twFailures::Failure;
 using twFailures::FileKind;
 using twFailures::JobCode;
@@ -40,6 +42,9 @@ QString KindText(FileKind kind) {
     return {};
 }
 
+QString SystemText(int number);
+QString OwnText(const Failure& f);
+
 QString OpenText(OpenCode code, const Failure& f, const QString& path) {
     switch (code) {
         case OpenCode::Missing:
@@ -61,6 +66,17 @@ QString OpenText(OpenCode code, const Failure& f, const QString& path) {
                 .arg(path);
         case OpenCode::NotAFolder:
             return QCoreApplication::translate("CoreText", "%1 is not a folder").arg(path);
+        case OpenCode::Unreadable:
+            return QCoreApplication::translate("CoreText", "cannot be read: %1")
+                .arg(SystemText(f.systemError));
+        case OpenCode::NotRegular:
+            return QCoreApplication::translate("CoreText", "is not a regular file");
+        case OpenCode::TooLarge:
+            return QCoreApplication::translate("CoreText", "is larger than %1 bytes")
+                .arg(N(f.size));
+        case OpenCode::SettingsDefaults:
+            return QCoreApplication::translate("CoreText", "Settings file %1 %2: defaults used")
+                .arg(path, f.cause ? OwnText(*f.cause) : QString());
     }
     return {};
 }
@@ -118,6 +134,14 @@ QString ReadText(ReadCode code, const Failure& f) {
                 .arg(N(f.offset));
         case ReadCode::Cancelled:
             return QCoreApplication::translate("CoreText", "cancelled");
+        case ReadCode::RegionBelowZero:
+            return QCoreApplication::translate("CoreText", "offset or size below zero");
+        case ReadCode::NoSuchChunk:
+            return QCoreApplication::translate("CoreText", "no such chunk");
+        case ReadCode::ChunkYields:
+            return QCoreApplication::translate("CoreText",
+                                               "chunk at byte %1 yields %2 bytes, not %3")
+                .arg(N(f.offset), N(f.size), N(f.limit));
     }
     return {};
 }
@@ -217,6 +241,80 @@ QString JobText(JobCode code) {
     return {};
 }
 
+QString DecodeText(DecodeCode code, const Failure& f, const QString& path) {
+    switch (code) {
+        case DecodeCode::Png:
+            return QCoreApplication::translate("CoreText",
+                                               "Unable to decode PNG image for entry %1")
+                .arg(path);
+        case DecodeCode::Dds:
+            return QCoreApplication::translate("CoreText",
+                                               "Unable to decode DDS image for entry %1")
+                .arg(path);
+        case DecodeCode::DdsBitmap:
+            return QCoreApplication::translate("CoreText",
+                                               "Unable to decode DDS image to bitmap for entry %1")
+                .arg(path);
+        case DecodeCode::Thumbnail:
+            return QCoreApplication::translate("CoreText", "Unable to make a thumbnail of entry %1")
+                .arg(path);
+        case DecodeCode::NotAPicture:
+            return QCoreApplication::translate("CoreText",
+                                               "%1: no preview can be made of this kind of entry")
+                .arg(path);
+        case DecodeCode::TooLarge:
+            return QCoreApplication::translate("CoreText",
+                                               "%1: %2 bytes, more than a preview reads (%3)")
+                .arg(path, N(f.size), N(f.limit));
+        case DecodeCode::ReadEntry:
+            return QCoreApplication::translate("CoreText", "Unable to read entry %1").arg(path);
+        case DecodeCode::ChunkShort:
+            return QCoreApplication::translate("CoreText", "chunk at byte %1 is too short")
+                .arg(N(f.offset));
+        case DecodeCode::NoData:
+            return QCoreApplication::translate("CoreText", "No data to decode");
+        case DecodeCode::NotDds:
+            return QCoreApplication::translate("CoreText", "Not a valid DDS file");
+        case DecodeCode::ShortHeader:
+            return QCoreApplication::translate("CoreText", "DDS data is shorter than its header");
+        case DecodeCode::ShortDx10:
+            return QCoreApplication::translate("CoreText",
+                                               "DDS data is shorter than its DX10 header");
+        case DecodeCode::ShortImages:
+            return QCoreApplication::translate(
+                "CoreText", "DDS data is shorter than the image data its header announces");
+        case DecodeCode::UnknownDxgi:
+            return QCoreApplication::translate("CoreText", "Unrecognized DDS DXGI image format");
+        case DecodeCode::UnknownFormat:
+            return QCoreApplication::translate("CoreText", "Unrecognized DDS image format");
+        case DecodeCode::PixelSize:
+            return QCoreApplication::translate("CoreText", "Unsupported DDS pixel byte size");
+        case DecodeCode::TooWide:
+            return QCoreApplication::translate("CoreText", "DDS texture is too large (%1 by %2)")
+                .arg(N(f.size), N(f.limit));
+        case DecodeCode::TooDeep:
+            return QCoreApplication::translate("CoreText", "DDS texture is too deep (%1 slices)")
+                .arg(N(f.size));
+        case DecodeCode::ArrayTooLarge:
+            return QCoreApplication::translate("CoreText",
+                                               "DDS texture array is too large (%1 elements)")
+                .arg(N(f.size));
+        case DecodeCode::MipCount:
+            return QCoreApplication::translate("CoreText", "DDS mipmap count is out of range (%1)")
+                .arg(N(f.size));
+        case DecodeCode::NoMemory:
+            return QCoreApplication::translate("CoreText", "Not enough memory for the DDS texture");
+        case DecodeCode::NoTexture:
+            return QCoreApplication::translate("CoreText", "No texture loaded");
+        case DecodeCode::NoPixels:
+            return QCoreApplication::translate("CoreText", "the texture has no pixels");
+        case DecodeCode::CreateBitmap:
+            return QCoreApplication::translate("CoreText", "Error creating bitmap (%1 by %2)")
+                .arg(N(f.size), N(f.limit));
+    }
+    return {};
+}
+
 // The system's reasons that a write or a read most often meets in the window's language; the
 // C library's words (escaped) for the rest.
 QString SystemText(int number) {
@@ -269,6 +367,7 @@ QString OwnText(const Failure& f) {
     if (const auto* write = std::get_if<WriteCode>(&f.code)) return WriteText(*write, f, path);
     if (const auto* pack = std::get_if<PackCode>(&f.code)) return PackText(*pack);
     if (const auto* job = std::get_if<JobCode>(&f.code)) return JobText(*job);
+    if (const auto* decode = std::get_if<DecodeCode>(&f.code)) return DecodeText(*decode, f, path);
     if (std::holds_alternative<AccountCode>(f.code)) {
         // A layer that still tells its failures as text: its known texts translated.
         const QString text = CoreText(f.text);
@@ -283,10 +382,72 @@ QString TranslatedSystemError(int number) {
     return SystemText(number);
 }
 
+QString TranslatedPictureFormat(const twPictures::PictureFormat& format) {
+    using Kind = twPictures::PictureFormat::Kind;
+    const QString number = QString::number(format.number);
+    const QString name = Shown(format.name);
+    switch (format.kind) {
+        case Kind::None:
+            break;
+        case Kind::Png:
+            return QStringLiteral("PNG");
+        case Kind::Asset:
+            return QCoreApplication::translate("CoreText", "asset image");
+        case Kind::Named:
+            return name;
+        case Kind::Signed:
+            return QCoreApplication::translate("CoreText", "%1 signed").arg(name);
+        case Kind::Rgba:
+            return QCoreApplication::translate("CoreText", "%1-bit RGBA").arg(number);
+        case Kind::Rgb:
+            return QCoreApplication::translate("CoreText", "%1-bit RGB").arg(number);
+        case Kind::Masked:
+            return QCoreApplication::translate("CoreText", "%1-bit masked pixels").arg(number);
+        case Kind::Astc:
+            return QCoreApplication::translate("CoreText", "ASTC %1").arg(name);
+        case Kind::Dxgi:
+            if (format.name.empty()) {
+                return QCoreApplication::translate("CoreText", "DXGI format %1").arg(number);
+            }
+            return QCoreApplication::translate("CoreText", "DXGI format %1 (%2)").arg(number, name);
+        case Kind::D3d:
+            return QCoreApplication::translate("CoreText", "D3D format %1").arg(number);
+        case Kind::FourCC:
+            return QCoreApplication::translate("CoreText", "FourCC '%1'").arg(name);
+    }
+    return QCoreApplication::translate("CoreText", "unknown");
+}
+
+QString TranslatedPictureInfo(const twPictures::PictureInfo& info) {
+    if (info.Empty()) return {};
+    QStringList parts;
+    parts << QCoreApplication::translate("CoreText", "%1 x %2").arg(N(info.width), N(info.height))
+          << TranslatedPictureFormat(info.format);
+    if (info.mips == 1) {
+        parts << QCoreApplication::translate("CoreText", "%1 mip").arg(N(info.mips));
+    } else if (info.mips > 1) {
+        parts << QCoreApplication::translate("CoreText", "%1 mips").arg(N(info.mips));
+    }
+    if (info.cubeMap) {
+        parts << QCoreApplication::translate("CoreText", "cube map");
+    } else if (info.images > 1) {
+        parts << QCoreApplication::translate("CoreText", "array of %1").arg(N(info.images));
+    }
+    if (info.slices > 1) {
+        parts << QCoreApplication::translate("CoreText", "%1 slices").arg(N(info.slices));
+    }
+    return parts.join(", ");
+}
+
 QString TranslatedFailure(const Failure& failure) {
     QString text = OwnText(failure);
-    if (failure.systemError != 0) text += " (" + SystemText(failure.systemError) + ")";
-    if (failure.cause && *failure.cause) {
+    if (failure.format.kind != twPictures::PictureFormat::Kind::None) {
+        text += ", " + TranslatedPictureFormat(failure.format);
+    }
+    if (failure.systemError != 0 && !twFailures::WordsItsSystemError(failure)) {
+        text += " (" + SystemText(failure.systemError) + ")";
+    }
+    if (failure.cause && *failure.cause && !twFailures::WordsItsCause(failure)) {
         const QString inner = TranslatedFailure(*failure.cause);
         text += twFailures::JoinsWithColon(failure) ? ": " + inner : " (" + inner + ")";
     }

@@ -23,7 +23,7 @@
 #include "support/Logger.h"
 #include "support/Namematch.h"
 #include "support/Options.h"
-#include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
@@ -61,8 +61,9 @@ class TFileRowSource : public TListRowSource {
     // The name, and under it the picture's size and format once its thumbnail is made.
     QString ToolTip(intptr_t data) const override {
         QString tip = Text(data, kColumnName);
-        const std::string info = gallery ? gallery->InfoOf(static_cast<int>(data)) : "";
-        if (!info.empty()) tip += "\n" + CorePictureInfo(info);
+        const twPictures::PictureInfo info =
+            gallery ? gallery->InfoOf(static_cast<int>(data)) : twPictures::PictureInfo();
+        if (!info.Empty()) tip += "\n" + TranslatedPictureInfo(info);
         return tip;
     }
 
@@ -171,7 +172,7 @@ QPixmap TGalleryController::Picture(int entry, bool large) const {
     return large ? found->second.first : found->second.second;
 }
 
-std::string TGalleryController::InfoOf(int entry) const {
+twPictures::PictureInfo TGalleryController::InfoOf(int entry) const {
     return thumbnails->InfoOf(entry);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobs/Listjob.h"
+#include "support/Pictureinfo.h"
 #include "ui/Archivesession.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
@@ -48,7 +49,7 @@ class TGalleryController : public QObject {
     // Entries with their thumbnail.
     size_t Count() const { return pictures.size(); }
     // The size and format of an entry's picture; empty when none (yet).
-    std::string InfoOf(int entry) const;
+    twPictures::PictureInfo InfoOf(int entry) const;
     TGalleryThumbnails& Thumbnails() { return *thumbnails; }
 
   private:

@@ -1,5 +1,7 @@
 #include "ui/Foldertree.h"
 
+#include <QCoreApplication>
+
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -7,7 +9,6 @@
 #include <QTreeView>
 
 #include "support/Logger.h"
-#include "ui/Coretexts.h"
 #include "ui/Filetypeicons.h"
 #include "ui/Texts.h"
 
@@ -128,7 +129,12 @@ void TFolderTreePanel::Show(const ArchiveSnapshot& shown, bool expandAll) {
         return;
     }
     if (shown->foldersLeftOut) {
-        LogError(CoreText(twVX9::FolderTreeLimitText(shown->foldersLeftOut)).toStdString());
+        LogError(QCoreApplication::translate("CoreText",
+                                             "%1 deeply nested folders are not shown: the folder "
+                                             "tree holds at most %2 MiB of folder paths")
+                     .arg(QString::number(shown->foldersLeftOut),
+                          QString::number(twVX9::kMaxFolderTreePathBytes >> 20))
+                     .toStdString());
     }
     if (model->NodeCount() == 0) {
         emit FolderChosen();

@@ -10,7 +10,7 @@
 
 #include "archive/Vx9pakfile.h"
 #include "support/Logger.h"
-#include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 
 // One start's work, shared by the GUI thread and the job's thread.
 struct TGalleryThumbnails::Job {
@@ -28,7 +28,7 @@ struct TGalleryThumbnails::Job {
     std::mutex mutex;
     std::vector<std::pair<int, std::shared_ptr<const twJobs::Thumbnail>>> inbox;  // under mutex
     bool posted = false;                                                          // under mutex
-    std::string fatal;                                                            // under mutex
+    twFailures::Failure fatal;                                                    // under mutex
 };
 
 TGalleryThumbnails::TGalleryThumbnails(QObject* parent) : QObject(parent) {}
@@ -123,7 +123,7 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
     job->options.smallBox = smallBox;
     job->options.key = job->key;
     job->options.decodes = &decodes;
-    const auto fail = [&](const std::string& reason) {
+    const auto fail = [&](const twFailures::Failure& reason) {
         // Nothing can be read: the rows keep their icons, as for any picture that cannot be made.
         for (int entry : toMake) {
             auto none = std::make_shared<twJobs::Thumbnail>();
@@ -135,7 +135,7 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
         emit Finished();
     };
     if (!job->archive.OpenShared(archive)) {
-        fail(twFailures::FailureText(job->archive.GetLastFailure()));
+        fail(job->archive.GetLastFailure());
         return;
     }
     auto groups = twJobs::GroupByDataRegion(archive, toMake);
@@ -167,23 +167,22 @@ void TGalleryThumbnails::Start(const twVX9::vxPakFile& archive, const std::vecto
                         post();
                     });
                 std::lock_guard<std::mutex> lock(job->mutex);
-                job->fatal = twFailures::FailureText(
-                    result.fatal ? result.fatal
-                                 : twFailures::Failure(twFailures::JobCode::Stopped));
+                job->fatal =
+                    result.fatal ? result.fatal : twFailures::Failure(twFailures::JobCode::Stopped);
                 job->ended = true;
                 post();
             }),
             job);
     } catch (const std::system_error& error) {
         current.reset();
-        fail(error.what());
+        fail(twFailures::Account(twFailures::AccountCode::Exception, error.what()));
     }
 }
 
 void TGalleryThumbnails::Drain(const std::shared_ptr<Job>& job) {
     std::vector<std::pair<int, std::shared_ptr<const twJobs::Thumbnail>>> items;
     bool ended;
-    std::string fatal;
+    twFailures::Failure fatal;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         items.swap(job->inbox);
@@ -227,7 +226,7 @@ void TGalleryThumbnails::Take(int entry,
 void TGalleryThumbnails::FlushLog() {
     while (logged < results.size() && results[logged]) {
         const twJobs::Thumbnail& result = *results[logged];
-        if (!result.Ok() && !result.quiet) LogError(CoreText(result.reason).toStdString());
+        if (!result.Ok() && !result.quiet) LogError(TranslatedFailure(result.reason).toStdString());
         ++logged;
     }
 }
@@ -242,9 +241,9 @@ void TGalleryThumbnails::Prioritize(const std::vector<int>& entries) {
     if (!groups.empty()) current->queue->Prioritize(groups);
 }
 
-std::string TGalleryThumbnails::InfoOf(int entry) const {
+twPictures::PictureInfo TGalleryThumbnails::InfoOf(int entry) const {
     const auto found = positionOf.find(entry);
-    if (found == positionOf.end()) return std::string();
+    if (found == positionOf.end()) return {};
     const auto& result = results[found->second];
-    return result && result->Ok() ? result->info : std::string();
+    return result && result->Ok() ? result->info : twPictures::PictureInfo();
 }

@@ -42,7 +42,7 @@ class TGalleryThumbnails : public QObject {
     // Results of the current start still to come.
     bool Pending() const { return missing > 0; }
     // The size and format of an entry's picture in the current start; empty when none (yet).
-    std::string InfoOf(int entry) const;
+    twPictures::PictureInfo InfoOf(int entry) const;
 
     // True until the thread of every job, the current one's and those dropped, has ended and
     // its last results have come back to this thread.

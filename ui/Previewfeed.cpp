@@ -14,7 +14,7 @@
 
 #include "jobs/Previewjob.h"
 #include "support/Textrows.h"
-#include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 #include "ui/Texts.h"
 
 namespace {
@@ -38,9 +38,9 @@ std::string LowerExtension(const std::string& name) {
 // A picture of a format of Qt's image readers (the core decodes the others).
 void DecodeWithQt(twJobs::PreviewReader& read, TPreviewResult* result) {
     twMemory::LargeBuffer bytes;
-    std::string reason;
+    twFailures::Failure reason;
     if (!read.ReadAll(twJobs::kMaxPreviewEntryBytes, &bytes, &reason)) {
-        result->reason = CoreText(reason);
+        result->reason = TranslatedFailure(reason);
         return;
     }
     QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -60,13 +60,15 @@ void DecodeWithQt(twJobs::PreviewReader& read, TPreviewResult* result) {
     }
     const QByteArray format = imageReader.format().toUpper();
     result->image = image.convertToFormat(QImage::Format_ARGB32);
-    result->info = std::to_string(image.width()) + " x " + std::to_string(image.height()) + ", " +
-                   format.toStdString();
+    result->info.width = image.width();
+    result->info.height = image.height();
+    result->info.format = twPictures::PictureFormat::Of(twPictures::PictureFormat::Kind::Named, 0,
+                                                        format.toStdString());
 }
 
 void TakePicture(twJobs::PreviewPicture picture, TPreviewResult* result) {
     if (!picture.bitmap) {
-        result->reason = CoreText(picture.reason);
+        result->reason = TranslatedFailure(picture.reason);
         return;
     }
     result->image = ImageOf(std::move(picture.bitmap));
@@ -80,7 +82,7 @@ void TakePicture(twJobs::PreviewPicture picture, TPreviewResult* result) {
 
 void TakeText(twJobs::PreviewReader& read, TPreviewResult* result) {
     result->head = read.ReadText();
-    if (!result->head.ok) result->reason = CoreText(result->head.reason);
+    if (!result->head.ok) result->reason = TranslatedFailure(result->head.reason);
     // Made here, off the GUI thread, as the view takes it.
     result->rows = std::make_shared<const TextRows>(std::move(result->head.text));
 }
@@ -150,9 +152,9 @@ bool TPreviewFeed::Open(const twVX9::vxPakFile& archive, int index, const uint8_
     std::shared_ptr<twJobs::PreviewReader> opened[kLanes];
     for (int i = 0; i < kLanes; ++i) {
         opened[i] = std::make_shared<twJobs::PreviewReader>();
-        std::string why;
+        twFailures::Failure why;
         if (!opened[i]->Open(archive, index, key, &why)) {
-            *reason = CoreText(why);
+            *reason = TranslatedFailure(why);
             return false;
         }
         opened[i]->SetCancel(&lanes[i].worker->cancel);
@@ -239,9 +241,9 @@ void TPreviewFeed::ReadBytes(uint64_t offset, size_t size) {
          [offset, size](twJobs::PreviewReader& read, TPreviewResult& result, const Deliver&) {
              result.kind = TPreviewResult::Kind::Bytes;
              result.offset = offset;
-             std::string reason;
+             twFailures::Failure reason;
              if (!read.ReadBytes(offset, size, &result.bytes, &reason)) {
-                 result.reason = CoreText(reason);
+                 result.reason = TranslatedFailure(reason);
              }
          });
 }
@@ -252,9 +254,9 @@ void TPreviewFeed::Find(std::string pattern, uint64_t from, bool forward, bool i
         result.kind = TPreviewResult::Kind::Found;
         result.offset = from;
         result.foundSize = pattern.size();
-        std::string reason;
+        twFailures::Failure reason;
         if (!read.Find(pattern, from, forward, ignoreCase, &result.found, &reason)) {
-            result.reason = CoreText(reason);
+            result.reason = TranslatedFailure(reason);
         }
     });
 }

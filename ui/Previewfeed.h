@@ -30,7 +30,7 @@ struct TPreviewResult {
     QString reason;  // on failure, in the window's words, names escaped
     // Picture and Draft (a smaller level of the texture shown until the one asked for comes).
     QImage image;
-    std::string info;
+    twPictures::PictureInfo info;
     int mipCount = 1, imageCount = 1, sliceCount = 1;
     bool cubeMap = false;
     QSize fullSize;

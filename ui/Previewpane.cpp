@@ -27,8 +27,8 @@
 #include "support/Namematch.h"
 #include "support/Tempfile.h"
 #include "support/Textrows.h"
-#include "ui/Coretexts.h"
 #include "ui/Elidedlabel.h"
+#include "ui/Failuretexts.h"
 #include "ui/Hexview.h"
 #include "ui/Palettecolours.h"
 #include "ui/Pictureview.h"
@@ -164,7 +164,7 @@ void TPreviewPane::Clear() {
     entryName.clear();
     entrySize = 0;
     isPicture = pictureLoaded = textLoaded = hexLoaded = false;
-    info.clear();
+    info = {};
     pictureView->Clear();
     textView->SetRows(nullptr);
     hexView->SetSize(0);
@@ -240,7 +240,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<TPreviewResult>& result) {
                 // Laid out at level 0's size.
                 pictureView->SetDraft(result->image, result->fullSize);
                 stack->setCurrentWidget(pictureView);
-                tools->info->setText(CorePictureInfo(result->info));
+                tools->info->setText(TranslatedPictureInfo(result->info));
             }
             return;
         case Kind::Suggestion:
@@ -262,7 +262,7 @@ void TPreviewPane::Deliver(const std::shared_ptr<TPreviewResult>& result) {
 
 void TPreviewPane::ShowPicture(const TPreviewResult& result) {
     if (!result.reason.isEmpty()) {
-        info.clear();
+        info = {};
         ShowMessage(result.reason);
         UpdateInfo();
         return;
@@ -405,7 +405,7 @@ void TPreviewPane::UpdateInfo() {
     const Page page = CurrentPage();
     QString text;
     if (page == Page::Picture) {
-        text = CorePictureInfo(info);
+        text = TranslatedPictureInfo(info);
         const QImage& shown = pictureView->Picture();
         // Which plane is shown, once there is more than one: "mip 2, face -Z: 16 x 16".
         QStringList where;

@@ -113,7 +113,7 @@ class TPreviewPane : public QWidget {
     bool pictureLoaded = false;
     bool textLoaded = false;
     bool hexLoaded = false;
-    std::string info;  // the core's line about the picture
+    twPictures::PictureInfo info;  // what the core tells of the picture
     int mipCount = 1, imageCount = 1, sliceCount = 1;
     bool cubeMap = false;
     twJobs::PicturePlane plane;

@@ -5,7 +5,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 
 void AppendRichEditLine(QTextEdit* edit, const std::string& text, uint32_t colour, bool bold,
                         bool scrollToEnd) {
@@ -32,8 +32,11 @@ void MoveCaretToEnd(QTextEdit* control) {
 }
 
 void RichEditLogSink::AppendLine(const std::string& line, uint32_t colour, bool bold) {
-    // The core's own log lines (a settings file it could not read) in the window's language.
-    AppendRichEditLine(edit, CoreLogLine(line), colour, bold, true);
+    AppendRichEditLine(edit, line, colour, bold, true);
+}
+
+std::string RichEditLogSink::Words(const twFailures::Failure& failure) const {
+    return TranslatedFailure(failure).toStdString();
 }
 
 int RichEditLogSink::LineCount() const {

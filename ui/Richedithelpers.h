@@ -24,6 +24,8 @@ class RichEditLogSink : public LogSink {
     int LineCount() const override;
     void DeleteFirstLine() override;
     void Clear() override;
+    // The core's failures in the window's language.
+    std::string Words(const twFailures::Failure& failure) const override;
 
   private:
     QTextEdit* edit;

@@ -56,9 +56,11 @@ TEST(ChunkIndex, ReadsChunksIntoVectorsAndBuffersAlikeAndRebuildsOddSizes) {
                                             data.begin() + static_cast<long>(start + length));
             std::vector<uint8_t> kept;
             std::vector<uint8_t> buffer(length + 1, 0xAB);
-            std::string reason;
-            ASSERT_TRUE(index.ReadChunk(k, readAt, &kept, &reason)) << reason;
-            ASSERT_TRUE(index.ReadChunkInto(k, readAt, buffer.data(), &reason)) << reason;
+            twFailures::Failure reason;
+            ASSERT_TRUE(index.ReadChunk(k, readAt, &kept, &reason))
+                << twFailures::FailureText(reason);
+            ASSERT_TRUE(index.ReadChunkInto(k, readAt, buffer.data(), &reason))
+                << twFailures::FailureText(reason);
             EXPECT_EQ(kept, want);
             EXPECT_TRUE(std::equal(want.begin(), want.end(), buffer.begin()));
             EXPECT_EQ(buffer.back(), 0xAB);  // nothing written past the chunk
@@ -66,29 +68,34 @@ TEST(ChunkIndex, ReadsChunksIntoVectorsAndBuffersAlikeAndRebuildsOddSizes) {
         }
     };
 
-    std::string reason;
+    twFailures::Failure reason;
     ChunkIndex even;
-    ASSERT_TRUE(even.Build(pak.GetEntry(0), fileSize, readAt, &reason)) << reason;
+    ASSERT_TRUE(even.Build(pak.GetEntry(0), fileSize, readAt, &reason))
+        << twFailures::FailureText(reason);
     expectChunks(even, 3);
     std::vector<uint8_t> out;
     EXPECT_FALSE(even.ReadChunk(3, readAt, &out, &reason));
     EXPECT_FALSE(even.ReadChunkInto(3, readAt, out.data(), &reason));
-    EXPECT_EQ(reason, "no such chunk");
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::NoSuchChunk));
 
     // Chunks of other sizes: the first yields fewer bytes than the index expects, and writes
     // no more than its room either way; rebuilt, the index finds all four.
     ChunkIndex odd;
-    ASSERT_TRUE(odd.Build(pak.GetEntry(1), fileSize, readAt, &reason)) << reason;
+    ASSERT_TRUE(odd.Build(pak.GetEntry(1), fileSize, readAt, &reason))
+        << twFailures::FailureText(reason);
     std::vector<uint8_t> buffer(32768);
     EXPECT_FALSE(odd.ReadChunkInto(0, readAt, buffer.data(), &reason));
-    EXPECT_NE(reason.find("yields 1000 bytes, not 32768"), std::string::npos) << reason;
-    ASSERT_TRUE(odd.Rebuild(readAt, &reason)) << reason;
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::ChunkYields));
+    EXPECT_EQ(reason.size, 1000);
+    EXPECT_EQ(reason.limit, 32768);
+    ASSERT_TRUE(odd.Rebuild(readAt, &reason)) << twFailures::FailureText(reason);
     expectChunks(odd, 4);
 
     ChunkIndex damaged;
-    ASSERT_TRUE(damaged.Build(pak.GetEntry(2), fileSize, readAt, &reason)) << reason;
+    ASSERT_TRUE(damaged.Build(pak.GetEntry(2), fileSize, readAt, &reason))
+        << twFailures::FailureText(reason);
     EXPECT_FALSE(damaged.ReadChunkInto(0, readAt, buffer.data(), &reason));
-    EXPECT_NE(reason.find("damaged compressed data"), std::string::npos) << reason;
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::Damaged)) << twFailures::FailureText(reason);
 }
 
 // An entry of one-byte chunks: rebuilding its index reads the file in a few large pieces, not
@@ -111,32 +118,33 @@ TEST(ChunkIndex, RebuildWalksTinyChunksInFewReadsAndNamesDamage) {
     };
     const auto fileSize = static_cast<int64_t>(image.size());
 
-    std::string reason;
+    twFailures::Failure reason;
     ChunkIndex index;
-    ASSERT_TRUE(index.Build(entry, fileSize, readAt, &reason)) << reason;
+    ASSERT_TRUE(index.Build(entry, fileSize, readAt, &reason)) << twFailures::FailureText(reason);
     reads = 0;
-    ASSERT_TRUE(index.Rebuild(readAt, &reason)) << reason;
+    ASSERT_TRUE(index.Rebuild(readAt, &reason)) << twFailures::FailureText(reason);
     EXPECT_TRUE(index.Rebuilt());
     EXPECT_LE(reads, image.size() / (size_t{1} << 20) + 2);
     ASSERT_EQ(index.ChunkCount(), size);
     // A run of them read at once takes as few reads, and gives the entry's bytes.
     std::vector<uint8_t> run(size - 10);
     reads = 0;
-    ASSERT_TRUE(index.ReadChunksInto(10, run.size(), readAt, run.data(), &reason)) << reason;
+    ASSERT_TRUE(index.ReadChunksInto(10, run.size(), readAt, run.data(), &reason))
+        << twFailures::FailureText(reason);
     EXPECT_LE(reads, image.size() / (size_t{1} << 20) + 2);
     EXPECT_TRUE(std::equal(run.begin(), run.end(), data.begin() + 10));
     EXPECT_FALSE(index.ReadChunksInto(10, run.size() + 1, readAt, run.data(), &reason));
-    EXPECT_EQ(reason, "no such chunk");
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::NoSuchChunk));
     for (size_t k : {size_t{0}, size_t{1}, size_t{54321}, size - 1}) {
         std::vector<uint8_t> chunk;
-        ASSERT_TRUE(index.ReadChunk(k, readAt, &chunk, &reason)) << reason;
+        ASSERT_TRUE(index.ReadChunk(k, readAt, &chunk, &reason)) << twFailures::FailureText(reason);
         EXPECT_EQ(chunk, std::vector<uint8_t>{data[k]}) << k;
         EXPECT_EQ(index.ChunkOf(k), k);
     }
 
     // The length field of chunk 50000 made too large, then its compressed byte spoilt.
     ChunkIndex fresh;
-    ASSERT_TRUE(fresh.Build(entry, fileSize, readAt, &reason)) << reason;
+    ASSERT_TRUE(fresh.Build(entry, fileSize, readAt, &reason)) << twFailures::FailureText(reason);
     ChunkIndex damaged = fresh;
     const std::vector<uint8_t> saved = image;
     // Find chunk 50000's length field by walking the fields from the entry's start.
@@ -148,12 +156,14 @@ TEST(ChunkIndex, RebuildWalksTinyChunksInFewReadsAndNamesDamage) {
     image[field] = 0xFF;
     image[field + 1] = 0xFF;
     EXPECT_FALSE(damaged.Rebuild(readAt, &reason));
-    EXPECT_EQ(reason, "chunk length 65535 out of range at byte " + std::to_string(field));
+    EXPECT_EQ(twFailures::FailureText(reason),
+              "chunk length 65535 out of range at byte " + std::to_string(field));
     image = saved;
     image[field + 6] ^= 0xFF;  // inside the compressed byte of chunk 50000
     damaged = fresh;
     EXPECT_FALSE(damaged.Rebuild(readAt, &reason));
-    EXPECT_EQ(reason, "damaged compressed data in the chunk at byte " + std::to_string(field));
+    EXPECT_EQ(twFailures::FailureText(reason),
+              "damaged compressed data in the chunk at byte " + std::to_string(field));
     EXPECT_FALSE(damaged.Rebuilt());
 }
 
@@ -171,11 +181,12 @@ TEST(ChunkIndexCache, LetsGoOfTheLeastRecentlyUsedBeyondItsBudget) {
         std::memcpy(buffer, image.data() + offset, length);
         return true;
     };
-    std::string reason;
+    twFailures::Failure reason;
     auto small = std::make_shared<ChunkIndex>();
     ASSERT_TRUE(small->Build(pak.GetEntry(0), static_cast<int64_t>(image.size()), readAt, &reason));
     auto large = std::make_shared<ChunkIndex>(*small);
-    ASSERT_TRUE(large->Rebuild(readAt, &reason)) << reason;  // 5000 chunks of 16 bytes
+    ASSERT_TRUE(large->Rebuild(readAt, &reason))
+        << twFailures::FailureText(reason);  // 5000 chunks of 16 bytes
     ASSERT_GT(large->MemoryBytes(), 3 * small->MemoryBytes());
 
     ChunkIndexCache cache(3 * small->MemoryBytes());

@@ -127,7 +127,7 @@ TEST_P(DdsParse, ReadsHeaderAndCopiesEveryImage) {
     const ParseCase& c = GetParam();
     const std::vector<uint8_t> file = MakeDds(c.spec);
     DDSImage image;
-    ASSERT_TRUE(Load(image, file)) << image.GetLastError();
+    ASSERT_TRUE(Load(image, file)) << twFailures::FailureText(image.GetLastFailure());
     EXPECT_EQ(image.GetKind(), c.kind);
     EXPECT_EQ(image.GetChannels(), c.channels);
     EXPECT_EQ(image.GetWidth(), c.spec.width);
@@ -229,9 +229,9 @@ TEST(DdsLayout, LevelSizesAndOffsetsFollowTheHeader) {
     };
     for (const Case& c : cases) {
         twImageFiles::DdsLayout layout;
-        std::string error;
+        twFailures::Failure error;
         ASSERT_TRUE(twImageFiles::ParseDdsLayout(c.file.data(), c.file.size(), &layout, &error))
-            << c.name << ": " << error;
+            << c.name << ": " << twFailures::FailureText(error);
         EXPECT_EQ(layout.kind, c.kind) << c.name;
         EXPECT_EQ(layout.imageCount, c.images) << c.name;
         EXPECT_EQ(layout.dataOffset, c.dataOffset) << c.name;
@@ -254,14 +254,16 @@ TEST(DdsLayout, HugeMipCountsAreSummedWithoutALoopOverThem) {
     std::vector<uint8_t> file = MakeDdsHeader(DxtSpec(TextureKind::Dxt1, 16384, 4));
     SetU32(file, 28, 0x7FFFFFFF);
     twImageFiles::DdsLayout layout;
-    std::string error;
+    twFailures::Failure error;
     EXPECT_FALSE(twImageFiles::ParseDdsLayout(file.data(), file.size(), &layout, &error));
-    EXPECT_EQ(error, "DDS data is shorter than the image data its header announces");
+    EXPECT_EQ(twFailures::FailureText(error),
+              "DDS data is shorter than the image data its header announces");
 
     file = MakeDdsHeader(DxtSpec(TextureKind::Dxt1, 4, 4));
     SetU32(file, 28, 1000);
     file.resize(128 + 1000 * 8, 0);
-    ASSERT_TRUE(twImageFiles::ParseDdsLayout(file.data(), file.size(), &layout, &error)) << error;
+    ASSERT_TRUE(twImageFiles::ParseDdsLayout(file.data(), file.size(), &layout, &error))
+        << twFailures::FailureText(error);
     EXPECT_EQ(layout.mipCount, 1000);
     EXPECT_EQ(layout.LevelBytes(999), 8u);
     EXPECT_EQ(layout.LevelOffset(999), 999u * 8);
@@ -283,7 +285,7 @@ TEST(DdsToBitmap, BlockTexturesShowLevelZeroOfTheFirstImageInBgra) {
         DDSImage image;
         ASSERT_TRUE(Load(image, file));
         auto bitmap = image.ToBitmap();
-        ASSERT_TRUE(bitmap) << image.GetLastError();
+        ASSERT_TRUE(bitmap) << twFailures::FailureText(image.GetLastFailure());
         ASSERT_EQ(bitmap->Width(), 18);
         ASSERT_EQ(bitmap->Height(), 10);
         EXPECT_EQ(bitmap->Format(), PixelFormat::pf32bit);
@@ -311,7 +313,7 @@ TEST(DdsToBitmap, BcTexturesShowLevelZeroInBgra) {
         DDSImage image;
         ASSERT_TRUE(Load(image, file)) << TextureKindName(kind);
         auto bitmap = image.ToBitmap();
-        ASSERT_TRUE(bitmap) << image.GetLastError();
+        ASSERT_TRUE(bitmap) << twFailures::FailureText(image.GetLastFailure());
         std::vector<uint8_t> rgba(w * h * 4);
         DecompressBlocks(rgba.data(), file.data() + 148, w, h, 1, kind);
         // BC4 and BC5 blocks of the fixtures encode the red and green channels.
@@ -392,13 +394,13 @@ TEST(DdsToBitmap, MaskedPixelsScaleEachChannelToTheFullRange) {
 TEST(DdsToBitmap, RefusesTexturesSmallerThanEightAndEmptyObjects) {
     DDSImage image;
     EXPECT_FALSE(image.ToBitmap());
-    EXPECT_EQ(image.GetLastError(), "No texture loaded");
+    EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()), "No texture loaded");
 
     for (auto size : {std::pair<uint32_t, uint32_t>{6, 6}, {8, 7}, {7, 8}}) {
         DDSImage small;
         ASSERT_TRUE(Load(small, MakeDds(DxtSpec(TextureKind::Dxt1, size.first, size.second))));
         EXPECT_FALSE(small.ToBitmap());
-        EXPECT_EQ(small.GetLastError(), "No texture loaded");
+        EXPECT_EQ(twFailures::FailureText(small.GetLastFailure()), "No texture loaded");
     }
 }
 
@@ -487,16 +489,16 @@ TEST(DdsLoad, RefusesWithTheReasonAndWithoutReadingPastTheData) {
     for (const Case& c : cases) {
         DDSImage image;
         EXPECT_FALSE(Load(image, c.file)) << c.name;
-        EXPECT_EQ(image.GetLastError(), c.error) << c.name;
+        EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()), c.error) << c.name;
         EXPECT_EQ(image.GetNext(), nullptr) << c.name;
         EXPECT_EQ(image.GetData(), nullptr) << c.name;
     }
     DDSImage image;
     EXPECT_FALSE(image.LoadFromMemory(nullptr, 100));
-    EXPECT_EQ(image.GetLastError(), "No data to decode");
+    EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()), "No data to decode");
     const uint8_t byte = 'D';
     EXPECT_FALSE(image.LoadFromMemory(&byte, 0));
-    EXPECT_EQ(image.GetLastError(), "No data to decode");
+    EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()), "No data to decode");
 }
 
 // A hand-made header whose image size does not fit 32 bits: 4096 x 4096 DXT1 with 2048
@@ -521,7 +523,8 @@ TEST(DdsLoad, SizesThatWrapThirtyTwoBitsAreNotTakenForNothing) {
     file.resize(128 + 64, 0xAB);
     DDSImage image;
     EXPECT_FALSE(Load(image, file));
-    EXPECT_EQ(image.GetLastError(), "DDS data is shorter than the image data its header announces");
+    EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()),
+              "DDS data is shorter than the image data its header announces");
 }
 
 TEST(DdsLoad, ASuccessKeepsTheEarlierErrorAndReplacesTheEarlierChain) {
@@ -530,7 +533,7 @@ TEST(DdsLoad, ASuccessKeepsTheEarlierErrorAndReplacesTheEarlierChain) {
     DdsSpec cube = DxtSpec(TextureKind::Dxt1, 8, 8);
     cube.caps2 = 0xFE00;
     ASSERT_TRUE(Load(image, MakeDds(cube)));
-    EXPECT_EQ(image.GetLastError(), "Unrecognized DDS image format");
+    EXPECT_EQ(twFailures::FailureText(image.GetLastFailure()), "Unrecognized DDS image format");
     EXPECT_EQ(ChainLength(image), 6);
     ASSERT_TRUE(Load(image, MakeDds(DxtSpec(TextureKind::Dxt5, 16, 16))));
     EXPECT_EQ(ChainLength(image), 1);
@@ -541,7 +544,7 @@ TEST(DdsLoad, ASuccessKeepsTheEarlierErrorAndReplacesTheEarlierChain) {
 TEST(DdsLoad, LongestArrayChainLoadsAndIsReleased) {
     DdsSpec spec = Dx10Spec(71, 4, 4, 2048);
     DDSImage image;
-    ASSERT_TRUE(Load(image, MakeDds(spec))) << image.GetLastError();
+    ASSERT_TRUE(Load(image, MakeDds(spec))) << twFailures::FailureText(image.GetLastFailure());
     EXPECT_EQ(ChainLength(image), 2048);
 }
 
@@ -567,8 +570,15 @@ TEST(DescribeDdsFormat, NamesDecodedAndRefusedFormats) {
         {{'D', 'D', 'S', ' '}, ""},
         {Cut(MakeDds(Dx10Spec(98, 8, 8)), 140), ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(twImageFiles::DescribeDdsFormat(c.file.data(), c.file.size()), c.name) << c.name;
+    for (const Case& c : cases) {
+        const twPictures::PictureFormat format =
+            twImageFiles::DescribeDdsFormat(c.file.data(), c.file.size());
+        EXPECT_EQ(format.kind == twPictures::PictureFormat::Kind::None
+                      ? ""
+                      : twPictures::PictureFormatText(format),
+                  c.name)
+            << c.name;
+    }
 }
 
 }  // namespace

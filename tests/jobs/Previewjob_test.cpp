@@ -125,7 +125,7 @@ TEST_F(PreviewKinds, FailuresSayWhy) {
         SCOPED_TRACE(c.path);
         const PreviewResult result = Decode(c.path);
         EXPECT_FALSE(result.bitmap);
-        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(twFailures::FailureText(result.reason), c.reason);
         EXPECT_EQ(result.quiet, c.quiet);
     }
     EXPECT_EQ(sink.lines, 0);
@@ -154,14 +154,17 @@ TEST(Previewjob, BitmapOrReasonWithoutLogLines) {
     PreviewResult ok = DecodePreview(archive, 0, key);
     ASSERT_TRUE(ok.bitmap);
     EXPECT_EQ(ok.bitmap->Width(), 8);
-    EXPECT_EQ(DecodePreview(archive, 1, key).reason,
+    EXPECT_EQ(twFailures::FailureText(DecodePreview(archive, 1, key).reason),
               "Unable to decode PNG image for entry ui/bad.png");
-    EXPECT_EQ(DecodePreview(archive, 2, key)
-                  .reason.rfind("Unable to decode DDS image for entry ui/bad.dds (", 0),
+    EXPECT_EQ(twFailures::FailureText(DecodePreview(archive, 2, key).reason)
+                  .rfind("Unable to decode DDS image for entry ui/bad.dds (", 0),
               0u);
     EXPECT_FALSE(DecodePreview(archive, 3, key).bitmap);
     const PreviewResult huge = DecodePreview(archive, 4, key);
     EXPECT_FALSE(huge.bitmap);
-    EXPECT_NE(huge.reason.find("more than a preview reads"), std::string::npos) << huge.reason;
+    EXPECT_EQ(twFailures::FailureText(huge.reason),
+              "ui/huge.dds: " + std::to_string(kMaxPreviewEntryBytes + 1) +
+                  " bytes, more than a preview reads (" + std::to_string(kMaxPreviewEntryBytes) +
+                  ")");
     EXPECT_EQ(sink.lines, 0);
 }

@@ -40,8 +40,9 @@ struct Opened {
     }
     std::unique_ptr<PreviewReader> Reader(const std::string& path) {
         auto reader = std::make_unique<PreviewReader>();
-        std::string reason;
-        EXPECT_TRUE(reader->Open(archive, Find(path), key, &reason)) << reason;
+        twFailures::Failure reason;
+        EXPECT_TRUE(reader->Open(archive, Find(path), key, &reason))
+            << twFailures::FailureText(reason);
         return reader;
     }
 };
@@ -73,8 +74,9 @@ TEST(Previewreader, ByteRangesMatchTheEntry) {
                                                       {199990, 100}, {200000, 16}, {5000000, 1}};
         for (const auto& [offset, size] : ranges) {
             std::vector<uint8_t> got;
-            std::string reason;
-            ASSERT_TRUE(reader->ReadBytes(offset, size, &got, &reason)) << reason;
+            twFailures::Failure reason;
+            ASSERT_TRUE(reader->ReadBytes(offset, size, &got, &reason))
+                << twFailures::FailureText(reason);
             const size_t end = std::min<size_t>(data.size(), offset + size);
             const size_t from = std::min<size_t>(data.size(), offset);
             EXPECT_EQ(got, std::vector<uint8_t>(data.begin() + from, data.begin() + end)) << offset;
@@ -90,25 +92,37 @@ TEST(Previewreader, DamagedEntriesGiveTheirReason) {
     writer.Add("bad.dds", dds).rawData = std::vector<uint8_t>(100, 0x55);
     writer.Add("broken.dds", Bytes("DDS nothing"));
     writer.Add("broken.png", Bytes("no png"));
+    writer.Add("float.dds", fixtures::MakeDds(fixtures::Dx10Spec(2, 8, 8)));
     Opened o(writer);
 
     auto cut = o.Reader("cut.txt");
     std::vector<uint8_t> bytes;
-    std::string reason;
+    twFailures::Failure reason;
     EXPECT_FALSE(cut->ReadBytes(450000, 16, &bytes, &reason));
-    EXPECT_EQ(reason.rfind("Unable to read entry cut.txt (", 0), 0u) << reason;
+    EXPECT_EQ(twFailures::FailureText(reason).rfind("Unable to read entry cut.txt (", 0), 0u)
+        << twFailures::FailureText(reason);
     const PreviewText text = cut->ReadText(1 << 20);
     EXPECT_FALSE(text.ok);
-    EXPECT_FALSE(text.reason.empty());
+    EXPECT_TRUE(text.reason);
 
     const PreviewPicture bad = o.Reader("bad.dds")->ReadPicture({});
     EXPECT_FALSE(bad.bitmap);
-    EXPECT_EQ(bad.reason.rfind("Unable to decode DDS image for entry bad.dds (", 0), 0u)
-        << bad.reason;
+    EXPECT_EQ(twFailures::FailureText(bad.reason)
+                  .rfind("Unable to decode DDS image for entry bad.dds (", 0),
+              0u)
+        << twFailures::FailureText(bad.reason);
     const PreviewPicture broken = o.Reader("broken.dds")->ReadPicture({});
-    EXPECT_EQ(broken.reason.rfind("Unable to decode DDS image for entry broken.dds (", 0), 0u)
-        << broken.reason;
-    EXPECT_EQ(o.Reader("broken.png")->ReadPicture({}).reason,
+    EXPECT_EQ(
+        twFailures::FailureText(broken.reason),
+        "Unable to decode DDS image for entry broken.dds (DDS data is shorter than its header)");
+    // A format the reader does not decode is named after the reason, as a value of its own.
+    const PreviewPicture unknown = o.Reader("float.dds")->ReadPicture({});
+    ASSERT_TRUE(unknown.reason.cause);
+    EXPECT_EQ(unknown.reason.cause->format.kind, twPictures::PictureFormat::Kind::Dxgi);
+    EXPECT_EQ(twFailures::FailureText(unknown.reason),
+              "Unable to decode DDS image for entry float.dds (Unrecognized DDS DXGI image "
+              "format, DXGI format 2 (R32G32B32A32_FLOAT))");
+    EXPECT_EQ(twFailures::FailureText(o.Reader("broken.png")->ReadPicture({}).reason),
               "Unable to decode PNG image for entry broken.png");
 }
 
@@ -136,8 +150,8 @@ TEST(Previewreader, TexturePlanes) {
     {
         auto reader = o.Reader("mipped.dds");
         const PreviewPicture level0 = reader->ReadPicture({});
-        ASSERT_TRUE(level0.bitmap) << level0.reason;
-        EXPECT_EQ(level0.info, "64 x 32, DXT5, 7 mips");
+        ASSERT_TRUE(level0.bitmap) << twFailures::FailureText(level0.reason);
+        EXPECT_EQ(twPictures::PictureInfoText(level0.info), "64 x 32, DXT5, 7 mips");
         EXPECT_EQ(level0.mipCount, 7);
         twImageFiles::DDSImage reference;
         const std::vector<uint8_t> file = fixtures::MakeDds(mipped);
@@ -148,7 +162,7 @@ TEST(Previewreader, TexturePlanes) {
         const std::pair<int, int> sizes[] = {{32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}};
         for (int mip = 1; mip <= 6; ++mip) {
             const PreviewPicture p = reader->ReadPicture({mip, 0, 0});
-            ASSERT_TRUE(p.bitmap) << mip << p.reason;
+            ASSERT_TRUE(p.bitmap) << mip << twFailures::FailureText(p.reason);
             EXPECT_EQ(p.bitmap->Width(), sizes[mip - 1].first);
             EXPECT_EQ(p.bitmap->Height(), sizes[mip - 1].second);
         }
@@ -165,7 +179,7 @@ TEST(Previewreader, TexturePlanes) {
         auto reader = o.Reader("cube.dds");
         const PreviewPicture face0 = reader->ReadPicture({0, 0, 0});
         const PreviewPicture face5 = reader->ReadPicture({0, 5, 0});
-        ASSERT_TRUE(face5.bitmap) << face5.reason;
+        ASSERT_TRUE(face5.bitmap) << twFailures::FailureText(face5.reason);
         EXPECT_TRUE(face5.cubeMap);
         EXPECT_EQ(face5.imageCount, 6);
         EXPECT_EQ(face5.bitmap->Width(), 16);
@@ -174,28 +188,28 @@ TEST(Previewreader, TexturePlanes) {
         auto reader = o.Reader("volume.dds");
         const PreviewPicture first = reader->ReadPicture({0, 0, 0});
         const PreviewPicture last = reader->ReadPicture({0, 0, 3});
-        ASSERT_TRUE(last.bitmap) << last.reason;
+        ASSERT_TRUE(last.bitmap) << twFailures::FailureText(last.reason);
         EXPECT_EQ(first.sliceCount, 4);
         EXPECT_EQ(reader->ReadPicture({1, 0, 0}).sliceCount, 2);
         EXPECT_EQ(last.bitmap->Width(), 8);
     }
     {
         const PreviewPicture p = o.Reader("array.dds")->ReadPicture({0, 2, 0});
-        ASSERT_TRUE(p.bitmap) << p.reason;
+        ASSERT_TRUE(p.bitmap) << twFailures::FailureText(p.reason);
         EXPECT_EQ(p.imageCount, 3);
         EXPECT_FALSE(p.cubeMap);
     }
     {
         auto reader = o.Reader("bc7.dds");
         const PreviewPicture p = reader->ReadPicture({5, 0, 0});
-        ASSERT_TRUE(p.bitmap) << p.reason;
+        ASSERT_TRUE(p.bitmap) << twFailures::FailureText(p.reason);
         EXPECT_EQ(p.bitmap->Width(), 1);
-        EXPECT_NE(p.info.find("BC7"), std::string::npos) << p.info;
+        EXPECT_EQ(twPictures::PictureFormatText(p.info.format), "BC7");
     }
     const PreviewPicture png = o.Reader("pic.png")->ReadPicture({});
     ASSERT_TRUE(png.bitmap);
     EXPECT_EQ(o.Reader("pic.png")->DraftLevel(4), 0);
-    EXPECT_EQ(png.info, "12 x 10, PNG");
+    EXPECT_EQ(twPictures::PictureInfoText(png.info), "12 x 10, PNG");
     EXPECT_EQ(png.mipCount, 1);
 }
 
@@ -306,9 +320,9 @@ TEST(Previewreader, FindsPatternsForwardAndBackward) {
                          (c.forward ? " forward" : " backward") + " compression " +
                          std::to_string(compression));
             int64_t found = -2;
-            std::string reason;
+            twFailures::Failure reason;
             ASSERT_TRUE(reader->Find(c.pattern, c.from, c.forward, c.ignoreCase, &found, &reason))
-                << reason;
+                << twFailures::FailureText(reason);
             EXPECT_EQ(found, c.found);
         }
     }
@@ -321,14 +335,15 @@ TEST(Previewreader, FindStopsWhenCancelledOrDamaged) {
     writer.Add("cut.bin", std::vector<uint8_t>(100000, 2)).size = 500000;
     Opened o(writer);
     int64_t found = 0;
-    std::string reason;
+    twFailures::Failure reason;
     auto reader = o.Reader("big.bin");
     std::atomic<bool> cancel{true};
     reader->SetCancel(&cancel);
     EXPECT_FALSE(reader->Find("x", 0, true, false, &found, &reason));
-    EXPECT_EQ(reason, "cancelled");
-    reason.clear();
+    EXPECT_TRUE(reason.Is(twFailures::ReadCode::Cancelled));
+    reason = {};
     auto cut = o.Reader("cut.bin");
     EXPECT_FALSE(cut->Find("x", 0, true, false, &found, &reason));
-    EXPECT_NE(reason.find("cut.bin"), std::string::npos) << reason;
+    EXPECT_TRUE(reason.Is(twFailures::DecodeCode::ReadEntry));
+    EXPECT_EQ(reason.path, "cut.bin");
 }

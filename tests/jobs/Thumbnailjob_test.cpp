@@ -155,7 +155,7 @@ TEST_F(ThumbnailJobTest, EachDataRegionIsDecodedOnceAndEveryEntryGetsItsResult) 
     EXPECT_TRUE(results.at(0)->Ok());
     EXPECT_EQ(results.at(0)->large.Width(), 32);
     EXPECT_EQ(results.at(0)->small.Width(), 4);
-    EXPECT_EQ(results.at(0)->info, "32 x 16, PNG");
+    EXPECT_EQ(twPictures::PictureInfoText(results.at(0)->info), "32 x 16, PNG");
     struct Case {
         int entry;
         std::string info;
@@ -164,8 +164,9 @@ TEST_F(ThumbnailJobTest, EachDataRegionIsDecodedOnceAndEveryEntryGetsItsResult) 
                     {7, "8 x 8, 24-bit RGB, 2 mips"},
                     {8, "8 x 8, BC7, 1 mip, array of 3"}};
     for (const Case& c : textures) {
-        ASSERT_TRUE(results.at(c.entry)->Ok()) << c.entry << results.at(c.entry)->reason;
-        EXPECT_EQ(results.at(c.entry)->info, c.info);
+        ASSERT_TRUE(results.at(c.entry)->Ok())
+            << c.entry << twFailures::FailureText(results.at(c.entry)->reason);
+        EXPECT_EQ(twPictures::PictureInfoText(results.at(c.entry)->info), c.info);
     }
     // A picture without alpha is opaque inside its square; the margin stays clear.
     EXPECT_EQ(results.at(7)->large.ScanLine(16)[3], 255);
@@ -183,7 +184,7 @@ TEST_F(ThumbnailJobTest, EachDataRegionIsDecodedOnceAndEveryEntryGetsItsResult) 
     };
     for (const Failure& f : failures) {
         EXPECT_FALSE(results.at(f.entry)->Ok()) << f.entry;
-        EXPECT_EQ(results.at(f.entry)->reason, f.reason);
+        EXPECT_EQ(twFailures::FailureText(results.at(f.entry)->reason), f.reason);
         EXPECT_EQ(results.at(f.entry)->quiet, f.quiet) << f.entry;
     }
 }

@@ -2,6 +2,7 @@
 // window shows them (boxes, log, results window, gallery), translated with their paths
 // escaped and their causes kept; English texts come out as the core wrote them.
 #include "ui/Coretexts.h"
+#include "ui/Failuretexts.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,24 @@ TEST_F(CoreTexts, GalleryFailuresAndDescriptionsAreGerman) {
     const QModelIndex good = view->model()->index(RowOf(*form, "good.dds"), 0);
     EXPECT_EQ(view->model()->data(good, Qt::ToolTipRole).toString().toStdString(),
               "good.dds\n16 x 16, DXT1, 3 Mip-Stufen");
+
+    // Every part of a description, each worded apart: no text is taken apart to translate it.
+    twPictures::PictureInfo cube;
+    cube.width = 64;
+    cube.height = 32;
+    cube.format = twPictures::PictureFormat::Of(twPictures::PictureFormat::Kind::Signed, 0, "BC5");
+    cube.mips = 1;
+    cube.cubeMap = true;
+    EXPECT_EQ(TranslatedPictureInfo(cube).toStdString(),
+              "64 x 32, BC5 mit Vorzeichen, 1 Mip-Stufe, Cube-Map");
+    twPictures::PictureInfo volume = cube;
+    volume.cubeMap = false;
+    volume.images = 3;
+    volume.slices = 4;
+    volume.mips = 2;
+    volume.format = twPictures::PictureFormat::Of(twPictures::PictureFormat::Kind::Masked, 8);
+    EXPECT_EQ(TranslatedPictureInfo(volume).toStdString(),
+              "64 x 32, 8-Bit-Pixel mit Masken, 2 Mip-Stufen, Array aus 3, 4 Schichten");
 }
 
 // Texts taken apart as the core put them together: inner texts translated, arguments never
@@ -212,10 +231,6 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
         std::string core;
         std::string shown;
     } cases[] = {
-        // The inner reason has parentheses of its own; the path has " (" too.
-        {"Unable to decode DDS image for entry a (b).dds (DDS texture is too large (9000 by 2))",
-         "DDS-Bild des Eintrags a (b).dds kann nicht dekodiert werden (DDS-Textur ist zu groß "
-         "(9000 mal 2))"},
         // A "%2" in a path stays as it is; a control byte is escaped.
         {"/tmp/%2%1\x1b.pak is not a valid PAK file",
          "/tmp/%2%1\\x1B.pak ist keine gültige PAK-Datei"},
@@ -240,16 +255,6 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
     };
     for (const auto& c : cases) EXPECT_EQ(CoreText(c.core).toStdString(), c.shown) << c.core;
 
-    EXPECT_EQ(CorePictureInfo("64 x 32, BC5 signed, 1 mip, cube map").toStdString(),
-              "64 x 32, BC5 mit Vorzeichen, 1 Mip-Stufe, Cube-Map");
-    EXPECT_EQ(CoreLogLine("16/12/2026 10:00:00: Settings file /h/a b.json is not a regular "
-                          "file: defaults used"),
-              "16/12/2026 10:00:00: Einstellungsdatei /h/a b.json ist keine reguläre Datei: "
-              "Standardwerte verwendet");
-    // The window's own lines are not the core's: left alone.
-    EXPECT_EQ(CoreLogLine("16/12/2026 10:00:00: Unable to read entry data"),
-              "16/12/2026 10:00:00: Unable to read entry data");
-
     // A hostile name full of separators is taken apart in bounded time, greedily.
     std::string name;
     for (int i = 0; i < 3000; ++i) name += "a: (";
@@ -261,7 +266,6 @@ TEST_F(CoreTexts, MatchesTheRightTemplateAndKeepsArgumentsAsTheyAre) {
 TEST_F(CoreTexts, EnglishIsTheCoreTextEscaped) {
     for (const std::string& text :
          {std::string("/p/bad\x1b.pak is not a valid PAK file"),
-          std::string("Unable to decode DDS image for entry x.dds (Not a valid DDS file)"),
           std::string("an earlier entry already lands on a/b"), std::string("cancelled"),
           std::string("Not enough space in /o: the entries need 10 bytes, 3 are free")}) {
         EXPECT_EQ(CoreText(text).toStdString(), DisplayText(text)) << text;

@@ -1,12 +1,16 @@
 #include "ui/Richedithelpers.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include "support/Logger.h"
 #include "tests/ui/Uitesthelpers.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -87,6 +91,31 @@ TEST_F(LogPaneTest, AfterClearLogTheNextMessageIsTheOnlyLine) {
     EXPECT_EQ(sink.LineCount(), 0);
     LogMessage("three", false);
     EXPECT_EQ(LogTexts(&edit), std::vector<std::string>{"three"});
+}
+
+// The core logs a failure as a value: the pane words it in the window's language, the cause
+// inside the line and the path escaped.
+TEST_F(LogPaneTest, FailuresAreWordedInTheWindowsLanguage) {
+    using twFailures::Failure;
+    using twFailures::OpenCode;
+    const auto settings = [](Failure problem) {
+        return Failure(OpenCode::SettingsDefaults, "/h/a b\x1b.json").Because(std::move(problem));
+    };
+    LogFailure(settings(Failure(OpenCode::NotRegular)));
+    ASSERT_EQ(InstallTranslations(*QCoreApplication::instance(), QLocale("de_DE")), "de");
+    LogFailure(settings(Failure(OpenCode::NotRegular)));
+    LogFailure(settings(Failure(OpenCode::TooLarge).Sizes(1048576)));
+    LogFailure(settings(Failure(OpenCode::Unreadable).System(EACCES)));
+    RemoveTranslations(*QCoreApplication::instance());
+    EXPECT_EQ(LogTexts(&edit),
+              (std::vector<std::string>{
+                  "Settings file /h/a b\\x1B.json is not a regular file: defaults used",
+                  "Einstellungsdatei /h/a b\\x1B.json ist keine reguläre Datei: Standardwerte "
+                  "verwendet",
+                  "Einstellungsdatei /h/a b\\x1B.json ist größer als 1048576 Bytes: "
+                  "Standardwerte verwendet",
+                  "Einstellungsdatei /h/a b\\x1B.json kann nicht gelesen werden: Keine "
+                  "Berechtigung: Standardwerte verwendet"}));
 }
 
 }  // namespace

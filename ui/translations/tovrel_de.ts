@@ -232,14 +232,6 @@
         <translation>PNG-Bild des Eintrags %1 kann nicht dekodiert werden</translation>
     </message>
     <message>
-        <source>Unable to decode DDS image for entry %1 (%2)</source>
-        <translation>DDS-Bild des Eintrags %1 kann nicht dekodiert werden (%2)</translation>
-    </message>
-    <message>
-        <source>Unable to decode DDS image to bitmap for entry %1 (%2)</source>
-        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (%2)</translation>
-    </message>
-    <message>
         <source>Unable to make a thumbnail of entry %1</source>
         <translation>Vom Eintrag %1 kann kein Vorschaubild erstellt werden</translation>
     </message>
@@ -350,18 +342,6 @@
     <message>
         <source>%1-bit masked pixels</source>
         <translation>%1-Bit-Pixel mit Masken</translation>
-    </message>
-    <message>
-        <source>BC4 signed</source>
-        <translation>BC4 mit Vorzeichen</translation>
-    </message>
-    <message>
-        <source>BC5 signed</source>
-        <translation>BC5 mit Vorzeichen</translation>
-    </message>
-    <message>
-        <source>BC6H signed</source>
-        <translation>BC6H mit Vorzeichen</translation>
     </message>
     <message>
         <source>DXGI format %1</source>
@@ -476,32 +456,8 @@
         <translation>Speicher kann nicht zugewiesen werden</translation>
     </message>
     <message>
-        <source>Unable to read entry %1 (not enough memory for %2 bytes)</source>
-        <translation>Eintrag %1 kann nicht gelesen werden (nicht genug Arbeitsspeicher für %2 Bytes)</translation>
-    </message>
-    <message>
-        <source>Unable to read entry %1 (cut short at byte %2)</source>
-        <translation>Eintrag %1 kann nicht gelesen werden (bei Byte %2 abgeschnitten)</translation>
-    </message>
-    <message>
-        <source>Unable to read entry %1 (%2)</source>
-        <translation>Eintrag %1 kann nicht gelesen werden (%2)</translation>
-    </message>
-    <message>
         <source>chunk at byte %1 is too short</source>
         <translation>der Block bei Byte %1 ist zu kurz</translation>
-    </message>
-    <message>
-        <source>Unable to decode DDS image to bitmap for entry %1 (the texture has no pixels)</source>
-        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (die Textur hat keine Pixel)</translation>
-    </message>
-    <message>
-        <source>Unable to decode DDS image to bitmap for entry %1 (No texture loaded)</source>
-        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (Keine Textur geladen)</translation>
-    </message>
-    <message>
-        <source>Unable to decode DDS image to bitmap for entry %1 (Error creating bitmap (%2 by %3))</source>
-        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden (Fehler beim Erstellen der Bitmap (%2 mal %3))</translation>
     </message>
     <message>
         <source>Unable to open %1 (%2)</source>
@@ -562,6 +518,38 @@
     <message>
         <source>SHA-256 is not available</source>
         <translation>SHA-256 ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>offset or size below zero</source>
+        <translation>Position oder Größe unter 0</translation>
+    </message>
+    <message>
+        <source>no such chunk</source>
+        <translation>kein solcher Block</translation>
+    </message>
+    <message>
+        <source>chunk at byte %1 yields %2 bytes, not %3</source>
+        <translation>der Block bei Byte %1 ergibt %2 Bytes, nicht %3</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image for entry %1</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht dekodiert werden</translation>
+    </message>
+    <message>
+        <source>Unable to decode DDS image to bitmap for entry %1</source>
+        <translation>DDS-Bild des Eintrags %1 kann nicht in eine Bitmap dekodiert werden</translation>
+    </message>
+    <message>
+        <source>Unable to read entry %1</source>
+        <translation>Eintrag %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the texture has no pixels</source>
+        <translation>die Textur hat keine Pixel</translation>
+    </message>
+    <message>
+        <source>%1 signed</source>
+        <translation>%1 mit Vorzeichen</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<Bitmap> bitmap;
         if (image.LoadFromMemory(bytes.data(), bytes.size())) bitmap = image.ToBitmap();
         if (!bitmap) {
-            std::cerr << argv[i] << ": " << image.GetLastError() << "\n";
+            std::cerr << argv[i] << ": " << twFailures::FailureText(image.GetLastFailure()) << "\n";
             ++failures;
             continue;
         }
