@@ -251,20 +251,23 @@ void ShowManyRows(TForm_Main& form, int64_t which) {
 
 // A click on a column header to the repainted list. Args: the rows (ShowManyRows) and the
 // column (0 name, 2 size); each click turns the order round. Counter click_ms: the click and
-// the repaint, against repaint_ms, the repaint alone, in turns.
+// the repaint, against repaint_ms, the repaint alone, in turns; first_click_ms: the first
+// click, which orders the column's keys (later clicks on the column reuse that order).
 void BM_HeaderClickToRepaint(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
     ShowManyRows(form, state.range(0));
     const int column = static_cast<int>(state.range(1));
-    double click = 0, repaint = 0;
+    double click = 0, repaint = 0, first = -1;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         ClickHeader(form, column);
         Repaint(form);
-        click += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (first < 0) first = ms;
+        click += ms;
         clock.restart();
         Repaint(form);
         repaint += static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -273,6 +276,7 @@ void BM_HeaderClickToRepaint(benchmark::State& state) {
     const auto runs = static_cast<double>(state.iterations());
     state.counters["rows"] = form.Files().List()->Count();
     state.counters["click_ms"] = click / runs;
+    state.counters["first_click_ms"] = first;
     state.counters["repaint_ms"] = repaint / runs;
 }
 BENCHMARK(BM_HeaderClickToRepaint)
