@@ -74,8 +74,26 @@ SortedKeys SortKeys(std::string_view block, const std::vector<size_t>& starts) {
     // no deeper than the longest key: the work ends.
     std::vector<Range> todo{{0, n, 0}};
     while (!todo.empty()) {
-        const Range range = todo.back();
+        Range range = todo.back();
         todo.pop_back();
+        // The bytes every key of the range shares from the depth on are skipped, and a run of
+        // one key repeated (a name in thousands of folders) ends here, whatever its length.
+        const std::string_view firstKey = key(items[range.begin].index).substr(range.depth);
+        size_t common = firstKey.size();
+        bool allSame = true;
+        for (size_t i = range.begin + 1; i < range.end; ++i) {
+            const std::string_view k = key(items[i].index).substr(range.depth);
+            size_t m = 0;
+            const size_t limit = std::min(common, k.size());
+            while (m < limit && k[m] == firstKey[m]) ++m;
+            common = m;
+            if (k.size() != firstKey.size() || m < firstKey.size()) allSame = false;
+        }
+        if (allSame) {
+            for (size_t i = range.begin + 1; i < range.end; ++i) sorted.firstOfGroup[i] = false;
+            continue;
+        }
+        range.depth += common;
         if (range.end - range.begin <= kSmall) {
             // Whole keys from the depth on, then the index.
             const auto less = [&](const Item& a, const Item& b) {

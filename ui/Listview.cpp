@@ -146,6 +146,24 @@ class TReportTable : public QTableView {
     }
 };
 
+// The keys of count rows one after another, append(i, key) adding row i's; start gets where
+// each begins, and one more place for the end.
+std::string MakeKeys(size_t count, std::vector<size_t>& start,
+                     const std::function<void(size_t, std::string&)>& append) {
+    // The block is reserved from the first keys' length, rather than grown by doubling: a
+    // million keys fill tens of megabytes.
+    constexpr size_t kSample = 1024;
+    std::string keys;
+    start.resize(count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        if (i == kSample) keys.reserve(keys.size() / kSample * count / 4 * 5);
+        start[i] = keys.size();
+        append(i, keys);
+    }
+    start[count] = keys.size();
+    return keys;
+}
+
 }  // namespace
 
 void KeepSelectionVisible(QWidget* view) {
@@ -568,13 +586,10 @@ void TListView::SortRows() {
         return;
     }
     if (SortByRanking(added)) return;
-    std::string keys;
-    std::vector<size_t> start(n + 1);
-    for (size_t i = 0; i < n; ++i) {
-        start[i] = keys.size();
-        model->AppendSortKey(added[i], sortColumn, keys);
-    }
-    start[n] = keys.size();
+    std::vector<size_t> start;
+    const std::string keys = MakeKeys(n, start, [&](size_t i, std::string& key) {
+        model->AppendSortKey(added[i], sortColumn, key);
+    });
     // Equal rows keep the order they were added in, whichever way the column sorts.
     const twSort::SortedKeys sorted = twSort::SortKeys(keys, start);
     rows = InGroupOrder(added, sorted.order, sorted.firstOfGroup, false);
@@ -629,13 +644,10 @@ bool TListView::SortByRanking(const std::vector<TListViewModel::Row>& added) {
         if (i > 0 && row.data < added[i - 1].data) inDataOrder = false;
     }
     if (ranking.column != sortColumn || ranking.order.size() != all) {
-        std::string keys;
-        std::vector<size_t> start(all + 1);
-        for (size_t d = 0; d < all; ++d) {
-            start[d] = keys.size();
-            model->source->AppendSortKey(static_cast<intptr_t>(d), sortColumn, keys);
-        }
-        start[all] = keys.size();
+        std::vector<size_t> start;
+        const std::string keys = MakeKeys(all, start, [&](size_t d, std::string& key) {
+            model->source->AppendSortKey(static_cast<intptr_t>(d), sortColumn, key);
+        });
         twSort::SortedKeys sorted = twSort::SortKeys(keys, start);
         ranking.column = sortColumn;
         ranking.order = std::move(sorted.order);
