@@ -122,6 +122,21 @@ bool ChunkIndex::Build(const vxPakEntry& entry, int64_t fileSize_, const ReadAt&
         fileOffsets.push_back(at);
         at += 4 + static_cast<uint64_t>(length);
     }
+    dataEnd = at;
+    return true;
+}
+
+bool StoredBytesOf(const vxPakEntry& entry, uint8_t compression, int64_t fileSize,
+                   const ReadAt& readAt, uint64_t* stored) {
+    if (compression == 0) {
+        *stored = entry.DeclaredBytes();
+        return true;
+    }
+    if (compression != 1) return false;
+    ChunkIndex chunks;
+    std::string reason;
+    if (!chunks.Build(entry, fileSize, readAt, &reason)) return false;
+    *stored = chunks.StoredBytes();
     return true;
 }
 
@@ -150,6 +165,7 @@ bool ChunkIndex::Rebuild(const ReadAt& readAt, Failure* reason) {
     starts.shrink_to_fit();
     fileOffsets = std::move(offsets);
     outputStarts = std::move(starts);
+    dataEnd = at;
     return true;
 }
 

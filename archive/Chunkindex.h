@@ -30,6 +30,8 @@ class ChunkIndex {
                twFailures::Failure* reason);
 
     size_t ChunkCount() const { return fileOffsets.size(); }
+    // The bytes the chunks take in the file, their length fields included.
+    uint64_t StoredBytes() const { return fileOffsets.empty() ? 0 : dataEnd - fileOffsets.front(); }
     // The chunk that holds byte `position` of the entry, and where that chunk starts.
     size_t ChunkOf(uint64_t position) const;
     uint64_t ChunkStart(size_t chunk) const;
@@ -66,7 +68,14 @@ class ChunkIndex {
     int64_t fileSize = 0;
     std::vector<uint64_t> fileOffsets;   // of each chunk's length field
     std::vector<uint64_t> outputStarts;  // empty: chunk k starts at k * 32768
+    uint64_t dataEnd = 0;                // where the last chunk ends in the file
 };
+
+// The bytes an entry's data takes in the archive file of this compression byte: its size when
+// stored plain, else its chunks as Build walks them. False where Build fails and for an
+// unknown compression byte: such an entry has no stored size to show.
+bool StoredBytesOf(const vxPakEntry& entry, uint8_t compression, int64_t fileSize,
+                   const ReadAt& readAt, uint64_t* stored);
 
 // Where an entry's data lies (offset, size): entries that point at the same region share its
 // chunk index.

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <QAbstractItemView>
 #include <QAction>
@@ -216,6 +217,13 @@ void BM_FilterKeystrokeWholeArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterKeystrokeWholeArchive)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// CPU time of the calling thread so far, in milliseconds.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Clicks the header of a column as the user does: the rows are sorted within the click.
 void ClickHeader(TForm_Main& form, int column) {
     QHeaderView* header = form.Files().List()->ReportView()->horizontalHeader();
@@ -251,20 +259,29 @@ void ShowManyRows(TForm_Main& form, int64_t which) {
 
 // A click on a column header to the repainted list. Args: the rows (ShowManyRows) and the
 // column (0 name, 2 size); each click turns the order round. Counter click_ms: the click and
-// the repaint, against repaint_ms, the repaint alone, in turns.
+// the repaint, against repaint_ms, the repaint alone, in turns; first_click_ms: the first
+// click, which orders the column's keys (later clicks on the column reuse that order).
 void BM_HeaderClickToRepaint(benchmark::State& state) {
     NoDesktop desktop;
     TForm_Main form(desktop, {});
     form.show();
     ShowManyRows(form, state.range(0));
     const int column = static_cast<int>(state.range(1));
-    double click = 0, repaint = 0;
+    double click = 0, repaint = 0, first = -1, firstCpu = -1, laterCpu = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const double cpu = ThreadCpuMs();
         ClickHeader(form, column);
         Repaint(form);
-        click += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (first < 0) {
+            first = ms;
+            firstCpu = ThreadCpuMs() - cpu;
+        } else {
+            laterCpu += ThreadCpuMs() - cpu;
+        }
+        click += ms;
         clock.restart();
         Repaint(form);
         repaint += static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -273,6 +290,10 @@ void BM_HeaderClickToRepaint(benchmark::State& state) {
     const auto runs = static_cast<double>(state.iterations());
     state.counters["rows"] = form.Files().List()->Count();
     state.counters["click_ms"] = click / runs;
+    state.counters["first_click_ms"] = first;
+    // The GUI thread's CPU time: what a busy machine's wall clock hides.
+    state.counters["first_click_cpu_ms"] = firstCpu;
+    state.counters["later_click_cpu_ms"] = runs > 1 ? laterCpu / (runs - 1) : 0;
     state.counters["repaint_ms"] = repaint / runs;
 }
 BENCHMARK(BM_HeaderClickToRepaint)
@@ -298,25 +319,31 @@ void BM_FilterKeystrokeSorted(benchmark::State& state) {
     TListView* list = form.Files().List();
     double sorted = 0, unsorted = 0;
     int next = 0;
-    const auto keystroke = [&] {
+    double sortedCpu = 0, unsortedCpu = 0;
+    const auto keystroke = [&](double& cpuMs) {
         QElapsedTimer clock;
         clock.start();
+        const double cpu = ThreadCpuMs();
         form.Files().SetFilter(pair[next], whole);
         next = 1 - next;
         Repaint(form);
+        cpuMs += ThreadCpuMs() - cpu;
         return static_cast<double>(clock.nsecsElapsed()) / 1e6;
     };
     for (auto _ : state) {
         list->SortBy(0, Qt::AscendingOrder);
-        sorted += keystroke();
+        sorted += keystroke(sortedCpu);
         list->SortBy(-1, Qt::AscendingOrder);
-        unsorted += keystroke();
+        unsorted += keystroke(unsortedCpu);
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["rows"] = list->Count();
     state.counters["sorted_ms"] = sorted / runs;
     state.counters["unsorted_ms"] = unsorted / runs;
     state.counters["sorted_x_unsorted"] = unsorted > 0 ? sorted / unsorted : 0;
+    state.counters["sorted_cpu_ms"] = sortedCpu / runs;
+    state.counters["unsorted_cpu_ms"] = unsortedCpu / runs;
+    state.counters["sorted_x_unsorted_cpu"] = unsortedCpu > 0 ? sortedCpu / unsortedCpu : 0;
 }
 BENCHMARK(BM_FilterKeystrokeSorted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 

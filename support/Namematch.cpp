@@ -192,40 +192,51 @@ namespace {
 
 // A byte of a key part: 0 is written as 0 1, so that the part's end, 0 0, sorts before
 // anything that could follow in a longer part.
-void PutKeyByte(std::string& key, unsigned char byte) {
-    key.push_back(static_cast<char>(byte));
-    if (byte == 0) key.push_back('\1');
+// Writes a byte of a key part at out: a zero byte as 0, 1, so that 0, 0 ends the part.
+char* PutKeyByte(char* out, unsigned char byte) {
+    *out++ = static_cast<char>(byte);
+    if (byte == 0) *out++ = '\1';
+    return out;
 }
 
-void EndKeyPart(std::string& key) {
-    key.push_back('\0');
-    key.push_back('\0');
+char* EndKeyPart(char* out) {
+    *out++ = '\0';
+    *out++ = '\0';
+    return out;
 }
 
 }  // namespace
 
 void AppendNaturalKey(std::string& key, std::string_view text) {
+    // Written in place: a list sorts by a key for each of up to millions of rows. A text byte
+    // takes at most 2 key bytes, a run of digits at most 9 more (its "0" and its count), and
+    // each part ends with 2.
+    const size_t size = text.size();
+    const size_t was = key.size();
+    key.resize(was + 11 * size + 4);
+    char* const begin = &key[was];
+    char* out = begin;
     // NaturalCompare's first pass: a run of digits as "0" (below any byte a letter or other
     // character folds to exactly where a digit is), the count of its digits after the leading
     // zeros (4 bytes, most significant first) and those digits; other bytes folded.
-    const size_t size = text.size();
     for (size_t i = 0; i < size;) {
         if (!IsDigit(text[i])) {
-            PutKeyByte(key, static_cast<unsigned char>(FoldCase(text[i])));
+            out = PutKeyByte(out, static_cast<unsigned char>(FoldCase(text[i])));
             ++i;
             continue;
         }
         while (i < size && text[i] == '0') ++i;
-        const size_t begin = i;
+        const size_t first = i;
         while (i < size && IsDigit(text[i])) ++i;
-        const uint64_t digits = i - begin;
-        key.push_back('0');
+        const uint64_t digits = i - first;
+        *out++ = '0';
         for (int shift = 24; shift >= 0; shift -= 8)
-            PutKeyByte(key, static_cast<unsigned char>((digits >> shift) & 0xFF));
-        key.append(text.data() + begin, digits);
+            out = PutKeyByte(out, static_cast<unsigned char>((digits >> shift) & 0xFF));
+        out = std::copy(text.data() + first, text.data() + i, out);
     }
-    EndKeyPart(key);
+    out = EndKeyPart(out);
     // The tie-break: the bytes as they are.
-    for (char c : text) PutKeyByte(key, static_cast<unsigned char>(c));
-    EndKeyPart(key);
+    for (char c : text) out = PutKeyByte(out, static_cast<unsigned char>(c));
+    out = EndKeyPart(out);
+    key.resize(was + static_cast<size_t>(out - begin));
 }

@@ -16,6 +16,7 @@
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
 #include "ui/Jobtracker.h"
+#include "ui/Numbertexts.h"
 #include "ui/Safeopen.h"
 #include "ui/Texts.h"
 
@@ -417,8 +418,8 @@ void TEntryCommands::DragOut(const std::vector<int>& dragged) {
     if (entries.size() > kDragMaxEntries || totals.bytes > kDragMaxBytes) {
         LogError(tr("Cannot drag %1 files (%2): at most %3 files and %4 can be dragged; use "
                     "Extract To... for more")
-                     .arg(QString::number(entries.size()), FormatByteSize(totals.bytes),
-                          QString::number(kDragMaxEntries), FormatByteSize(kDragMaxBytes))
+                     .arg(QString::number(entries.size()), TNumberTexts::ByteSize(totals.bytes),
+                          QString::number(kDragMaxEntries), TNumberTexts::ByteSize(kDragMaxBytes))
                      .toStdString());
         return;
     }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "archive/Chunkindex.h"
 #include "archive/Folderindex.h"
 #include "archive/Vx9pakfile.h"
 #include "images/Assetimage.h"
@@ -28,6 +29,7 @@
 #include "ui/Gallerythumbnails.h"
 #include "ui/Listview.h"
 #include "ui/Listviewstate.h"
+#include "ui/Numbertexts.h"
 #include "ui/Palettecolours.h"
 #include "ui/Texts.h"
 
@@ -55,11 +57,26 @@ class ListUpdate {
 // or sorted.
 class TFileRowSource : public TListRowSource {
   public:
-    void SetArchive(const vxPakFile* value) { archive = value; }
+    void SetArchive(const vxPakFile* value) {
+        archive = value;
+        reader.Close();
+        packedBytes.clear();
+    }
     void SetGallery(const TGalleryController* value) { gallery = value; }
 
-    // The name, and under it the picture's size and format once its thumbnail is made.
-    QString ToolTip(intptr_t data) const override {
+    // Rows are entries: the list may order every entry once.
+    size_t DataCount() const override {
+        return static_cast<size_t>(std::max(0, archive->GetEntryCount()));
+    }
+
+    // The name, and under it the picture's size and format once its thumbnail is made; the
+    // exact bytes of a size.
+    QString ToolTip(intptr_t data, int column) const override {
+        if (column == kColumnSize || column == kColumnPacked) {
+            const int64_t bytes = column == kColumnSize ? Entry(data).GetSize() : Packed(data);
+            return bytes >= 0 ? TNumberTexts::ExactBytes(static_cast<uint64_t>(bytes)) : QString();
+        }
+        if (column != kColumnName) return QString();
         QString tip = Text(data, kColumnName);
         const twPictures::PictureInfo info =
             gallery ? gallery->InfoOf(static_cast<int>(data)) : twPictures::PictureInfo();
@@ -72,18 +89,25 @@ class TFileRowSource : public TListRowSource {
     }
 
     QString Text(intptr_t data, int column) const override {
-        const vxPakEntry& entry = archive->GetEntry(static_cast<int>(data));
+        const vxPakEntry& entry = Entry(data);
         switch (column) {
             case kColumnName:
                 return Shown(ExtractPathFileName(entry.GetPath()));
             case kColumnOffset:
-                return QString::number(entry.GetOffset());
+                return TNumberTexts::Number(entry.GetOffset());
             case kColumnSize:
-                return QString::number(entry.GetSize());
+                return Size(entry.GetSize());
             case kColumnChecksum:
                 return QString::number(entry.GetChecksum());
             case kColumnFolder:
                 return Shown(entry.GetFolder());
+            case kColumnPacked:
+                return Size(Packed(data));
+            case kColumnRatio: {
+                const int64_t packed = Packed(data);
+                if (packed < 0 || entry.GetSize() < 0) return QString();
+                return TNumberTexts::Ratio(static_cast<uint64_t>(packed), entry.DeclaredBytes());
+            }
             default:
                 return QString();
         }
@@ -106,6 +130,19 @@ class TFileRowSource : public TListRowSource {
             case kColumnChecksum:
                 AppendNumberKey(key, static_cast<uint64_t>(entry.GetChecksum()));
                 return;
+            case kColumnPacked:
+                AppendNumberKey(key, Packed(data));
+                return;
+            case kColumnRatio: {
+                // In millionths; rows without a ratio first.
+                const int64_t packed = Packed(data);
+                const uint64_t size = entry.DeclaredBytes();
+                AppendNumberKey(key, packed < 0 || size == 0
+                                         ? int64_t{-1}
+                                         : static_cast<int64_t>(static_cast<double>(packed) * 1e6 /
+                                                                static_cast<double>(size)));
+                return;
+            }
             case kColumnFolder: {
                 // The folder as GetFolder spells it ("\\" read as "/"), then the name.
                 const std::string_view folder = path.substr(0, nameStart);
@@ -123,8 +160,46 @@ class TFileRowSource : public TListRowSource {
     }
 
   private:
+    const vxPakEntry& Entry(intptr_t data) const {
+        return archive->GetEntry(static_cast<int>(data));
+    }
+
+    // A size in readable units; a negative one (a damaged entry, or no stored size) as it is.
+    static QString Size(int64_t bytes) {
+        if (bytes < 0) return bytes == kNoPacked ? QString() : TNumberTexts::Number(bytes);
+        return TNumberTexts::ByteSize(static_cast<uint64_t>(bytes));
+    }
+
+    // The bytes the entry takes in the archive file, found when first asked for (its chunk
+    // lengths read through a handle of its own); kNoPacked where they cannot be had.
+    int64_t Packed(intptr_t data) const {
+        const auto entry = static_cast<size_t>(data);
+        if (packedBytes.size() != static_cast<size_t>(std::max(0, archive->GetEntryCount()))) {
+            packedBytes.assign(static_cast<size_t>(std::max(0, archive->GetEntryCount())),
+                               kUnknown);
+            reader.OpenShared(*archive);
+        }
+        if (entry >= packedBytes.size()) return kNoPacked;
+        if (packedBytes[entry] == kUnknown) {
+            const twVX9::ReadAt readAt = [this](uint64_t at, uint8_t* buffer, size_t n) {
+                return reader.ReadFileBytes(at, buffer, n);
+            };
+            uint64_t stored = 0;
+            packedBytes[entry] = twVX9::StoredBytesOf(Entry(data), archive->GetCompression(),
+                                                      archive->GetFileSize(), readAt, &stored) &&
+                                         stored <= INT64_MAX
+                                     ? static_cast<int64_t>(stored)
+                                     : kNoPacked;
+        }
+        return packedBytes[entry];
+    }
+
+    static constexpr int64_t kUnknown = INT64_MIN;
+    static constexpr int64_t kNoPacked = INT64_MIN + 1;
     const vxPakFile* archive = nullptr;
     const TGalleryController* gallery = nullptr;
+    mutable vxPakFile reader;
+    mutable std::vector<int64_t> packedBytes;  // by entry, kUnknown until asked for
 };
 
 // ---- Gallery -----------------------------------------------------------------------------
@@ -266,6 +341,7 @@ void TFileListPanel::SetSnapshot(ArchiveSnapshot value) {
     snapshot = std::move(value);
     rowSource->SetArchive(&snapshot->archive);
     listing.Clear();
+    list->SortKeysChanged();
 }
 
 void TFileListPanel::Clear() {

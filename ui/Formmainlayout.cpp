@@ -33,6 +33,7 @@
 #include "ui/Filetypeicons.h"
 #include "ui/Imagelist.h"
 #include "ui/Listview.h"
+#include "ui/Numbertexts.h"
 #include "ui/Palettecolours.h"
 #include "ui/Placement.h"
 
@@ -314,11 +315,19 @@ TFormMainLayout TLayoutBuilder::Build(QMainWindow& window, TImageList& toolbarIm
     l.files = new TListView(right);
     l.files->setObjectName("ListView_Files");
     const Qt::Alignment number = Qt::AlignRight | Qt::AlignVCenter;
+    // Number columns as wide as their widest usual text (and their caption) needs.
+    const auto fit = [&](const QString& caption, const QString& widest) {
+        return FittedColumnWidth(l.files->fontMetrics(), caption, widest);
+    };
+    const QString offset = TNumberTexts::Number(INT32_MAX);
+    const QString size = TNumberTexts::WidestByteSize();
     l.files->AddColumn(tr("Filename"), 250);
-    l.files->AddColumn(tr("Offset"), 100, number);
-    l.files->AddColumn(tr("Size"), 100, number);
-    l.files->AddColumn(tr("Checksum"), 100, number);
+    l.files->AddColumn(tr("Offset"), fit(tr("Offset"), offset), number);
+    l.files->AddColumn(tr("Size"), fit(tr("Size"), size), number);
+    l.files->AddColumn(tr("Checksum"), fit(tr("Checksum"), QString::number(UINT32_MAX)), number);
     l.files->AddColumn(tr("Folder"), 200);
+    l.files->AddColumn(tr("Packed"), fit(tr("Packed"), size), number);
+    l.files->AddColumn(tr("Ratio"), fit(tr("Ratio"), TNumberTexts::Ratio(100, 100)), number);
     l.files->SetColumnHidden(kColumnFolder, true);
     l.files->SetMultiSelect(true);
     l.files->SetDragEnabled(true);

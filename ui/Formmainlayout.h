@@ -21,8 +21,16 @@ class TElidedLabel;
 class TImageList;
 class TListView;
 
-// List columns.
-enum TFileColumn { kColumnName, kColumnOffset, kColumnSize, kColumnChecksum, kColumnFolder };
+// List columns. Saved widths go by column, so a new column comes last.
+enum TFileColumn {
+    kColumnName,
+    kColumnOffset,
+    kColumnSize,
+    kColumnChecksum,
+    kColumnFolder,
+    kColumnPacked,
+    kColumnRatio
+};
 
 struct TFormMainActions {
     // File

@@ -19,6 +19,7 @@
 #include "ui/Elidedlabel.h"
 #include "ui/Failuretexts.h"
 #include "ui/Formmainlayout.h"
+#include "ui/Numbertexts.h"
 #include "ui/Texts.h"
 #include "ui/Validationresults.h"
 
@@ -28,23 +29,6 @@ namespace {
 constexpr int kQuietMs = 300;
 
 }  // namespace
-
-QString FormatByteSize(uint64_t bytes) {
-    const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    if (bytes < 1024) {
-        return bytes == 1 ? TJobTracker::tr("1 byte")
-                          : TJobTracker::tr("%1 bytes").arg(static_cast<qulonglong>(bytes));
-    }
-    double value = static_cast<double>(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof(text), value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return QString::fromLatin1(text);
-}
 
 TJobTracker::TJobTracker(const TFormMainLayout& layout, QWidget* owner)
     : QObject(owner),
@@ -203,7 +187,7 @@ void TJobTracker::JobProgressed(const twJobs::JobProgress& p) {
     ui.jobProgress->setFormat(tr("%1 / %2 files, %3")
                                   .arg(static_cast<qulonglong>(p.entriesDone))
                                   .arg(static_cast<qulonglong>(p.entriesTotal))
-                                  .arg(FormatByteSize(p.bytesDone)));
+                                  .arg(TNumberTexts::ByteSize(p.bytesDone)));
     ui.jobProgress->setTextVisible(true);
 }
 
@@ -239,10 +223,11 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
     const uint64_t finished = extract ? counts.Written() : result.entriesDone;
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
-    QString summary = tr("%1: %2 of %3 files, %4 in %5 s")
-                          .arg(Q(request.title), QString::number(finished),
-                               QString::number(request.entries.size()),
-                               FormatByteSize(result.bytesDone), QString::fromLatin1(seconds));
+    QString summary =
+        tr("%1: %2 of %3 files, %4 in %5 s")
+            .arg(Q(request.title), QString::number(finished),
+                 QString::number(request.entries.size()), TNumberTexts::ByteSize(result.bytesDone),
+                 QString::fromLatin1(seconds));
     if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder.Text()));
     if (failures > 0) summary += tr(", %1 failed").arg(static_cast<qulonglong>(failures));
     if (result.cancelled) summary += tr(", cancelled");

@@ -24,9 +24,6 @@ namespace twVX9 {
 class vxPakFile;
 }
 
-// "12 KiB", "3.4 MiB": sizes the way the status bar and the log show them.
-QString FormatByteSize(uint64_t bytes);
-
 class TJobTracker : public QObject {
     Q_OBJECT
   public:

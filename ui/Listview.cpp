@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/Keysort.h"
 #include "support/Namematch.h"
 #include "ui/Imagelist.h"
 
@@ -26,7 +27,10 @@ int TListViewModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TListViewModel::Text(int row, int column) const {
-    const Row& r = rows[static_cast<size_t>(row)];
+    return Text(rows[static_cast<size_t>(row)], column);
+}
+
+QString TListViewModel::Text(const Row& r, int column) const {
     if (r.item >= 0) {
         const TListItem& item = texts[static_cast<size_t>(r.item)];
         if (column == 0) return item.caption;
@@ -37,10 +41,9 @@ QString TListViewModel::Text(int row, int column) const {
     return QString();
 }
 
-void TListViewModel::AppendSortKey(int row, int column, std::string& key) const {
-    const Row& r = rows[static_cast<size_t>(row)];
-    if (r.item < 0 && source) {
-        source->AppendSortKey(r.data, column, key);
+void TListViewModel::AppendSortKey(const Row& row, int column, std::string& key) const {
+    if (row.item < 0 && source) {
+        source->AppendSortKey(row.data, column, key);
         return;
     }
     AppendNaturalKey(key, Text(row, column).toStdString());
@@ -63,10 +66,14 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
     } else if (role == Qt::DecorationRole && column == 0) {
         const QPixmap image = owner.RowImage(index.row());
         if (!image.isNull()) return image;
-    } else if (role == Qt::ToolTipRole && column == 0) {
+    } else if (role == Qt::ToolTipRole) {
         const Row& r = rows[static_cast<size_t>(index.row())];
-        if (source && r.item < 0) return source->ToolTip(r.data);
-        return Text(index.row(), 0);
+        if (source && r.item < 0) {
+            const QString tip = source->ToolTip(r.data, column);
+            if (!tip.isEmpty()) return tip;
+        } else if (column == 0) {
+            return Text(index.row(), 0);
+        }
     } else if (role == Qt::TextAlignmentRole && column < static_cast<int>(alignments.size())) {
         // The icon view centres its captions whatever the columns say.
         if (owner.ViewStyle() == TViewStyle::vsReport) {
@@ -128,10 +135,34 @@ namespace {
 class TReportTable : public QTableView {
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
-        return QTableView::moveCursor(action, modifiers);
+        if (action != MoveHome && action != MoveEnd) {
+            return QTableView::moveCursor(action, modifiers);
+        }
+        // The row only: the column stays, so the list does not scroll sideways to the last
+        // column.
+        const QModelIndex to = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return to.isValid() ? model()->index(to.row(), column) : to;
     }
 };
+
+// The keys of count rows one after another, append(i, key) adding row i's; start gets where
+// each begins, and one more place for the end.
+std::string MakeKeys(size_t count, std::vector<size_t>& start,
+                     const std::function<void(size_t, std::string&)>& append) {
+    // The block is reserved from the first keys' length, rather than grown by doubling: a
+    // million keys fill tens of megabytes.
+    constexpr size_t kSample = 1024;
+    std::string keys;
+    start.resize(count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        if (i == kSample) keys.reserve(keys.size() / kSample * count / 4 * 5);
+        start[i] = keys.size();
+        append(i, keys);
+    }
+    start[count] = keys.size();
+    return keys;
+}
 
 }  // namespace
 
@@ -280,6 +311,7 @@ void TListView::ShowColumnBeside(int column, int after, bool shown, int minWidth
 }
 
 void TListView::SetRowSource(const TListRowSource* source) {
+    SortKeysChanged();
     model->beginResetModel();
     model->source = source;
     model->endResetModel();
@@ -546,50 +578,103 @@ void TListView::SortRows() {
     std::vector<TListViewModel::Row>& rows = model->rows;
     const size_t n = rows.size();
     if (n < 2) return;
+    // The rows in the order they were added: their added places are 0 .. n - 1.
+    std::vector<TListViewModel::Row> added(n);
+    for (TListViewModel::Row& row : rows) added[row.added] = row;
     if (sortColumn < 0) {
-        std::sort(rows.begin(), rows.end(),
-                  [](const auto& a, const auto& b) { return a.added < b.added; });
+        rows = std::move(added);
         return;
     }
-    // Each row's key once, one after another in one block; sorted by their first 8 bytes
-    // (most significant first, zeros after a shorter key) and only on a tie by the whole key.
-    std::string keys;
-    std::vector<size_t> start(n + 1);
-    struct Sorted {
-        uint64_t head;
-        uint32_t row;  // the row's place before this sort
-    };
-    std::vector<Sorted> order(n);
-    for (size_t i = 0; i < n; ++i) {
-        start[i] = keys.size();
-        model->AppendSortKey(static_cast<int>(i), sortColumn, keys);
-    }
-    start[n] = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-        uint64_t head = 0;
-        const size_t length = start[i + 1] - start[i];
-        for (size_t b = 0; b < 8; ++b) {
-            const uint64_t byte = b < length ? static_cast<unsigned char>(keys[start[i] + b]) : 0u;
-            head |= byte << (56 - 8 * b);
-        }
-        order[i] = {head, static_cast<uint32_t>(i)};
-    }
-    const std::string_view all(keys);
-    const auto key = [&](uint32_t row) {
-        return all.substr(start[row], start[row + 1] - start[row]);
-    };
-    const bool up = sortOrder == Qt::AscendingOrder;
-    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-        int by = a.head == b.head ? key(a.row).compare(key(b.row)) : (a.head < b.head ? -1 : 1);
-        if (!up) by = -by;
-        // Equal rows keep the order they were added in, whichever way the column sorts.
-        if (by == 0) return rows[a.row].added < rows[b.row].added;
-        return by < 0;
+    if (SortByRanking(added)) return;
+    std::vector<size_t> start;
+    const std::string keys = MakeKeys(n, start, [&](size_t i, std::string& key) {
+        model->AppendSortKey(added[i], sortColumn, key);
     });
+    // Equal rows keep the order they were added in, whichever way the column sorts.
+    const twSort::SortedKeys sorted = twSort::SortKeys(keys, start);
+    rows = InGroupOrder(added, sorted.order, sorted.firstOfGroup, false);
+}
+
+std::vector<TListViewModel::Row> TListView::InGroupOrder(
+    const std::vector<TListViewModel::Row>& added, const std::vector<uint32_t>& order,
+    const std::vector<bool>& firstOfGroup, bool sortGroups) const {
     std::vector<TListViewModel::Row> sorted;
-    sorted.reserve(n);
-    for (const Sorted& s : order) sorted.push_back(rows[s.row]);
-    rows = std::move(sorted);
+    sorted.reserve(order.size());
+    std::vector<size_t> groups;  // where each group of equal keys begins in sorted
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (firstOfGroup[i]) groups.push_back(sorted.size());
+        sorted.push_back(added[order[i]]);
+    }
+    groups.push_back(sorted.size());
+    if (sortGroups) {
+        for (size_t g = 0; g + 1 < groups.size(); ++g) {
+            if (groups[g + 1] - groups[g] < 2) continue;
+            std::sort(sorted.begin() + static_cast<ptrdiff_t>(groups[g]),
+                      sorted.begin() + static_cast<ptrdiff_t>(groups[g + 1]),
+                      [](const auto& a, const auto& b) { return a.added < b.added; });
+        }
+    }
+    if (sortOrder == Qt::AscendingOrder) return sorted;
+    // Down: the groups from the last, each in the order its rows were added.
+    std::vector<TListViewModel::Row> down;
+    down.reserve(sorted.size());
+    for (size_t g = groups.size() - 1; g > 0; --g) {
+        down.insert(down.end(), sorted.begin() + static_cast<ptrdiff_t>(groups[g - 1]),
+                    sorted.begin() + static_cast<ptrdiff_t>(groups[g]));
+    }
+    return down;
+}
+
+bool TListView::SortByRanking(const std::vector<TListViewModel::Row>& added) {
+    const size_t all = model->source ? model->source->DataCount() : 0;
+    const size_t n = added.size();
+    // Worth ordering every possible row for a later listing only when this one holds many.
+    if (all == 0 || all > UINT32_MAX || (ranking.column != sortColumn && n * 4 < all)) {
+        return false;
+    }
+    // Rows of the source only, each data at most once.
+    std::vector<uint32_t> rowAt(all, 0);  // by data: the added place + 1, 0 for none
+    bool inDataOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+        const TListViewModel::Row& row = added[i];
+        if (row.item >= 0 || row.data < 0 || static_cast<size_t>(row.data) >= all) return false;
+        uint32_t& at = rowAt[static_cast<size_t>(row.data)];
+        if (at != 0) return false;
+        at = static_cast<uint32_t>(i + 1);
+        if (i > 0 && row.data < added[i - 1].data) inDataOrder = false;
+    }
+    if (ranking.column != sortColumn || ranking.order.size() != all) {
+        std::vector<size_t> start;
+        const std::string keys = MakeKeys(all, start, [&](size_t d, std::string& key) {
+            model->source->AppendSortKey(static_cast<intptr_t>(d), sortColumn, key);
+        });
+        twSort::SortedKeys sorted = twSort::SortKeys(keys, start);
+        ranking.column = sortColumn;
+        ranking.order = std::move(sorted.order);
+        ranking.firstOfGroup = std::move(sorted.firstOfGroup);
+    }
+    // The ranking's order with the rows not listed left out; a group of equal keys begins
+    // where its first listed row is.
+    std::vector<uint32_t> order;
+    std::vector<bool> firstOfGroup;
+    order.reserve(n);
+    firstOfGroup.reserve(n);
+    bool newGroup = true;
+    for (size_t place = 0; place < all; ++place) {
+        if (ranking.firstOfGroup[place]) newGroup = true;
+        const uint32_t at = rowAt[ranking.order[place]];
+        if (at == 0) continue;
+        order.push_back(at - 1);
+        firstOfGroup.push_back(newGroup);
+        newGroup = false;
+    }
+    // Equal keys are ranked by data: the rows' own order where it was another.
+    model->rows = InGroupOrder(added, order, firstOfGroup, !inDataOrder);
+    return true;
+}
+
+void TListView::SortKeysChanged() {
+    ranking = Ranking();
 }
 
 void TListView::SetFilter(std::function<bool(intptr_t data)> filter) {

@@ -29,7 +29,7 @@ enum class TViewStyle { vsIcon, vsReport };
 // The selection stays highlighted while the control does not have the focus.
 void KeepSelectionVisible(QWidget* view);
 
-constexpr int kListSubItems = 4;
+constexpr int kListSubItems = 6;
 
 struct TListItem {
     QString caption;
@@ -49,8 +49,16 @@ class TListRowSource {
     // Appends the row's sort key for the column: rows sort by their keys compared as bytes
     // (memcmp, the shorter first). Made once per row for each sort, never per comparison.
     virtual void AppendSortKey(intptr_t data, int column, std::string& key) const = 0;
-    // The row's tooltip: its caption unless the source knows more.
-    virtual QString ToolTip(intptr_t data) const { return Text(data, 0); }
+    // Rows of this source may hold any data from 0 to DataCount() - 1, each at most once:
+    // the list then orders all of them by a column once and takes the order of the rows it
+    // lists from there, so that a listing that narrows or widens (a search's hits as the
+    // pattern is typed) is not sorted again. 0: the rows are sorted as they come.
+    virtual size_t DataCount() const { return 0; }
+    // The tooltip of the row's cell in the column: the caption's is the caption unless the
+    // source knows more; other cells have none unless the source gives one.
+    virtual QString ToolTip(intptr_t data, int column) const {
+        return column == 0 ? Text(data, 0) : QString();
+    }
     // The row's own picture in the large-icon (large) or report look, drawn in place of its
     // image; null when it has none (yet).
     virtual QPixmap Picture(intptr_t data, bool large) const {
@@ -87,7 +95,8 @@ class TListViewModel : public QAbstractTableModel {
         uint32_t added = 0;  // the row's place in the order rows were added
     };
     QString Text(int row, int column) const;
-    void AppendSortKey(int row, int column, std::string& key) const;
+    QString Text(const Row& row, int column) const;
+    void AppendSortKey(const Row& row, int column, std::string& key) const;
     TListView& owner;
     // In the order shown before filtering: the order added, or sorted.
     std::vector<Row> rows;
@@ -174,6 +183,8 @@ class TListView : public QWidget {
     // Sorting: column -1 is the order the rows were added in. Each row's key is made once,
     // then the keys are sorted; rows added later (a fill) take the same order.
     void SortBy(int column, Qt::SortOrder order);
+    // The row source's keys changed (another archive): what the list ordered by them goes.
+    void SortKeysChanged();
     int SortColumn() const { return sortColumn; }
     Qt::SortOrder SortOrder() const { return sortOrder; }
     // Filtering: the filter decides which rows show; InvalidateFilter after it changes.
@@ -227,6 +238,23 @@ class TListView : public QWidget {
     // Puts the model's rows in the order of sortColumn; inside an update without telling
     // the views, which are reset at its end.
     void SortRows();
+    // Rows given in the order added, put in the order of their keys: order holds their
+    // places there, firstOfGroup marks where keys change. Equal keys stay in the order given
+    // or, with sortGroups, are put in the order added; down the groups go from the last.
+    std::vector<TListViewModel::Row> InGroupOrder(const std::vector<TListViewModel::Row>& added,
+                                                  const std::vector<uint32_t>& order,
+                                                  const std::vector<bool>& firstOfGroup,
+                                                  bool sortGroups) const;
+    // Sorts the rows (given in the order added) by the order of every row the source may
+    // hold, made once per column; false, the rows untouched, where that does not serve.
+    bool SortByRanking(const std::vector<TListViewModel::Row>& added);
+    // Every data of the row source in the order of one column's keys.
+    struct Ranking {
+        int column = -1;
+        std::vector<uint32_t> order;
+        std::vector<bool> firstOfGroup;
+    };
+    Ranking ranking;
     int SourceRow(int shownRow) const;
     TListViewModel* model;
     TListFilterProxy* proxy;

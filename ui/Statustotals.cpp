@@ -3,10 +3,11 @@
 #include "ui/Elidedlabel.h"
 
 #include "archive/Pakpaths.h"
-#include "ui/Jobtracker.h"
+#include "ui/Numbertexts.h"
 
 QString TStatusTotals::Files(uint64_t n) {
-    return n == 1 ? tr("1 file") : tr("%1 files").arg(static_cast<qulonglong>(n));
+    return n == 1 ? tr("1 file")
+                  : tr("%1 files").arg(TNumberTexts::Number(static_cast<int64_t>(n)));
 }
 
 TStatusTotals::TStatusTotals(TElidedLabel* folderLabel, TElidedLabel* selectionLabel,
@@ -17,13 +18,13 @@ void TStatusTotals::Show(const TArchiveSnapshot& snapshot, uint64_t shownCount, 
                          bool search, const std::vector<int>& selected) {
     const uint64_t selectedBytes = twVX9::TotalsOf(snapshot.archive, selected).bytes;
     const QString where = search ? tr("Found: %1, %2") : tr("Folder: %1, %2");
-    folder->setText(where.arg(Files(shownCount), FormatByteSize(shownBytes)));
+    folder->setText(where.arg(Files(shownCount), TNumberTexts::ByteSize(shownBytes)));
     selection->setText(
-        tr("Selected: %1, %2").arg(Files(selected.size()), FormatByteSize(selectedBytes)));
-    archive->setText(
-        snapshot.IsOpen()
-            ? tr("Archive: %1, %2").arg(Files(snapshot.files), FormatByteSize(snapshot.bytes))
-            : tr("No archive open"));
+        tr("Selected: %1, %2").arg(Files(selected.size()), TNumberTexts::ByteSize(selectedBytes)));
+    archive->setText(snapshot.IsOpen()
+                         ? tr("Archive: %1, %2")
+                               .arg(Files(snapshot.files), TNumberTexts::ByteSize(snapshot.bytes))
+                         : tr("No archive open"));
 }
 
 std::vector<std::string> TStatusTotals::Texts() const {

@@ -12,6 +12,14 @@ namespace {
 const char* const kOwnTranslations = ":/i18n";
 const char* const kTranslatorName = "TovrelTranslator";
 
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+// The locale of the translation installed, English for none.
+QLocale& Installed() {
+    static QLocale locale = kEnglish;
+    return locale;
+}
+
 }  // namespace
 
 void RemoveTranslations(QCoreApplication& application) {
@@ -20,6 +28,11 @@ void RemoveTranslations(QCoreApplication& application) {
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }
+    Installed() = kEnglish;
+}
+
+QLocale WindowLocale() {
+    return Installed();
 }
 
 QString InstallTranslations(QCoreApplication& application, const QLocale& locale) {
@@ -48,6 +61,7 @@ QString InstallTranslations(QCoreApplication& application, const QLocale& locale
             delete qt;
         }
         QCoreApplication::installTranslator(own);
+        Installed() = QLocale(base);
         return base;
     }
     return QString();

@@ -4,10 +4,10 @@
 // no translation.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 class QCoreApplication;
-class QLocale;
 
 // Installs the translations for the first of locale's languages that the program has, or
 // none when English comes first or no language of the list is translated; translations
@@ -17,3 +17,7 @@ QString InstallTranslations(QCoreApplication& application, const QLocale& locale
 
 // Removes what InstallTranslations installed: the texts are English again.
 void RemoveTranslations(QCoreApplication& application);
+
+// The locale of the window's language, for its numbers: the translation's while one is
+// installed, English otherwise.
+QLocale WindowLocale();

@@ -17,6 +17,7 @@
 #include "support/Logger.h"
 #include "support/Namematch.h"
 #include "ui/Failuretexts.h"
+#include "ui/Numbertexts.h"
 #include "ui/Texts.h"
 
 using twJobs::EntryResult;
@@ -196,7 +197,11 @@ QVariant TValidationResultsModel::data(const QModelIndex& index, int role) const
                 case kResultColumnStatus:
                     return StatusText(entry);
                 case kResultColumnSize:
-                    return QString::number(row->size);
+                    // Readable units, the exact bytes in the tooltip.
+                    if (row->size < 0) return TNumberTexts::Number(row->size);
+                    return role == Qt::ToolTipRole
+                               ? TNumberTexts::ExactBytes(static_cast<uint64_t>(row->size))
+                               : TNumberTexts::ByteSize(static_cast<uint64_t>(row->size));
                 default:
                     return QVariant();
             }
@@ -311,7 +316,12 @@ TForm_ValidationResults::TForm_ValidationResults(QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     const int em = fontMetrics().horizontalAdvance('M');
     header->resizeSection(kResultColumnPath, 32 * em);
-    header->resizeSection(kResultColumnSize, 6 * em);
+    header->resizeSection(
+        kResultColumnSize,
+        FittedColumnWidth(
+            fontMetrics(),
+            model->headerData(kResultColumnSize, Qt::Horizontal, Qt::DisplayRole).toString(),
+            TNumberTexts::WidestByteSize()));
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         // Up, then down, then back to the job's order.
         // The header has turned its indicator already; the model's order decides.

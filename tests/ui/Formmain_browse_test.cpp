@@ -15,11 +15,13 @@
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "archive/Vx9pakfile.h"
 #include "support/Options.h"
 #include "tests/fixtures/Namefiltercases.h"
 #include "tests/ui/Commandtesthelpers.h"
@@ -30,6 +32,7 @@
 #include "ui/Jobrunner.h"
 #include "ui/Listview.h"
 #include "ui/Placement.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -283,6 +286,138 @@ TEST_F(Browse, ASortKeepsTheSelectionAndHoldsThroughFilterAndSearch) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_02.png", "ui_1.png", "ui_01.png"}));
     ClickHeader(0);  // the order of the directory again
     EXPECT_EQ(Rows(), (std::vector<std::string>{"ui_01.png", "ui_1.png", "ui_02.png"}));
+}
+
+// A whole-archive search sorted by name: names in many folders keep the directory's order
+// among them both ways, the order holds as the pattern narrows and widens, and another
+// archive's hits are sorted by their own names.
+TEST_F(Browse, SortedHitsFollowThePatternAndTheArchive) {
+    std::vector<ArchiveFile> files;
+    for (const char* folder : {"c/", "a/", "b/"}) {
+        for (const char* name : {"p10.dat", "p9.dat", "q.dat"}) {
+            files.push_back({std::string(folder) + name, Bytes(folder)});
+        }
+    }
+    Open(WritePak(sandbox.Work(), "many.pak", files, false));
+    WholeArchive(true);
+    Type("p");
+    ClickHeader(kColumnFolder);
+    ClickHeader(kColumnName);
+    const auto shown = [&] {
+        std::vector<std::string> paths;
+        for (int i = 0; i < form->Files().List()->Count(); ++i) {
+            const TListItem& item = form->Files().List()->Item(i);
+            paths.push_back(item.subItems[kColumnFolder - 1].toStdString() +
+                            item.caption.toStdString());
+        }
+        return paths;
+    };
+    const std::vector<std::string> up = {"c/p9.dat",  "a/p9.dat",  "b/p9.dat",
+                                         "c/p10.dat", "a/p10.dat", "b/p10.dat"};
+    EXPECT_EQ(shown(), up);
+    Type("p1");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"c/p10.dat", "a/p10.dat", "b/p10.dat"}));
+    Type("p");
+    EXPECT_EQ(shown(), up);
+    ClickHeader(kColumnName);  // down: the names turn round, equal names do not
+    EXPECT_EQ(shown(), (std::vector<std::string>{"c/p10.dat", "a/p10.dat", "b/p10.dat", "c/p9.dat",
+                                                 "a/p9.dat", "b/p9.dat"}));
+
+    ASSERT_TRUE(form->OpenArchive(
+        WritePak(sandbox.Work(), "other.pak",
+                 {{"p3", Bytes("3")}, {"p1", Bytes("1")}, {"p2", Bytes("2")}, {"d/p0", Bytes("0")}},
+                 false)));
+    FinishOpen(*form);
+    WholeArchive(true);
+    Type("p");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"p3", "p2", "p1", "p0"}));
+}
+
+// Sizes in readable units with the exact bytes in their tooltips, the packed size (the
+// entry's chunks in the file) and the packed share of the size, each sortable by its value.
+TEST_F(Browse, SizesReadablyWithExactBytesPackedSizeAndRatio) {
+    std::vector<uint8_t> noise(3000);
+    uint32_t x = 1;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    const std::string path = WritePak(sandbox.Work(), "sizes.pak",
+                                      {{"even.txt", std::vector<uint8_t>(1536, 'a')},
+                                       {"noise.bin", noise},
+                                       {"one.txt", Bytes("1")}});
+    Open(path);
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(path));
+    ASSERT_TRUE(archive.IsCompressed());
+    // The writer puts each entry's chunks right after the one before.
+    const int64_t evenPacked = archive.GetEntry(1).GetOffset() - archive.GetEntry(0).GetOffset();
+    ASSERT_GT(evenPacked, 4);
+    ASSERT_LT(evenPacked, 1536 / 10);
+
+    const QAbstractItemModel* model = form->Files().List()->ReportView()->model();
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model->index(row, column).data(role).toString().toStdString();
+    };
+    EXPECT_EQ(cell(0, kColumnSize), "1.5 KB");
+    EXPECT_EQ(cell(0, kColumnSize, Qt::ToolTipRole), "1,536 bytes");
+    EXPECT_EQ(cell(1, kColumnSize), "2.9 KB");
+    EXPECT_EQ(cell(2, kColumnSize), "1 byte");
+    EXPECT_EQ(cell(0, kColumnPacked), std::to_string(evenPacked) + " bytes");
+    EXPECT_EQ(cell(0, kColumnRatio),
+              std::to_string(static_cast<int>(std::lround(100.0 * evenPacked / 1536))) + "%");
+    EXPECT_GT(std::stoi(cell(1, kColumnRatio)), 100);  // noise grows a little
+
+    ClickHeader(kColumnPacked);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"one.txt", "even.txt", "noise.bin"}));
+    ClickHeader(kColumnRatio);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"even.txt", "noise.bin", "one.txt"}));
+}
+
+// German numbers in a German window: thousands and decimal signs, in the list and the status
+// bar; a plain archive's packed sizes are its sizes.
+TEST_F(Browse, GermanNumbersInTheListAndTheStatusBar) {
+    ASSERT_EQ(InstallTranslations(*QCoreApplication::instance(), QLocale("de_DE")), "de");
+    struct English {
+        ~English() { RemoveTranslations(*QCoreApplication::instance()); }
+    } english;
+    Open(WritePak(sandbox.Work(), "plain.pak",
+                  {{"pad.bin", std::vector<uint8_t>(2000, 'p')},
+                   {"even.txt", std::vector<uint8_t>(1536, 'a')}},
+                  false));
+    const QAbstractItemModel* model = form->Files().List()->ReportView()->model();
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model->index(row, column).data(role).toString().toStdString();
+    };
+    EXPECT_EQ(cell(1, kColumnSize), "1,5 KB");
+    EXPECT_EQ(cell(1, kColumnSize, Qt::ToolTipRole), "1.536 Bytes");
+    EXPECT_EQ(cell(1, kColumnPacked), "1,5 KB");
+    EXPECT_EQ(cell(1, kColumnRatio), "100 %");
+    const std::string offset = cell(1, kColumnOffset);
+    ASSERT_GE(offset.size(), 5u);
+    EXPECT_EQ(offset[offset.size() - 4], '.') << offset;
+    EXPECT_NE(form->StatusTexts()[0].find("3,5 KB"), std::string::npos) << form->StatusTexts()[0];
+}
+
+// Widths saved by a version with fewer columns go to their own columns; the columns added
+// since keep widths that show their texts.
+TEST(FileColumns, WidthsSavedWithFewerColumnsKeepTheirColumns) {
+    Sandbox sandbox;
+    FakeUiServices services;
+    LoadOptions();
+    localOptions.fileColumnWidths = "300,90,80,70,60";
+    SaveOptions();
+    const auto form = OpenWindow(services, Sample(sandbox.Work()));
+    const QTableView* table = form->Files().List()->ReportView();
+    EXPECT_EQ(table->columnWidth(kColumnName), 300);
+    EXPECT_EQ(table->columnWidth(kColumnOffset), 90);
+    EXPECT_EQ(table->columnWidth(kColumnSize), 80);
+    EXPECT_EQ(table->columnWidth(kColumnChecksum), 70);
+    for (int column : {kColumnPacked, kColumnRatio}) {
+        EXPECT_FALSE(table->isColumnHidden(column));
+        const QString widest = table->model()->index(0, column).data().toString();
+        EXPECT_GT(table->columnWidth(column), table->fontMetrics().horizontalAdvance(widest));
+    }
 }
 
 // Home and End move to the first and last row, Shift+End selects up to the last, and none of

@@ -501,7 +501,7 @@ TEST_F(FormMainTest, RowsShowNameSignedOffsetAndSizeAndUnsignedChecksumInDirecto
     // The entry "textures/" lists in the folder the tree made for it, with an empty name.
     ASSERT_EQ(RowCaptions(f), (Lines{"z.dds", "x.png", "c.dds", ""}));
     const TListItem& first = f.Files().List()->Item(0);
-    EXPECT_EQ(first.subItems[0], "-2147483648");
+    EXPECT_EQ(first.subItems[0], "-2,147,483,648");
     EXPECT_EQ(first.subItems[1], "-2");
     EXPECT_EQ(first.subItems[2], "4294967295");
     EXPECT_EQ(first.data, 0);

@@ -128,7 +128,15 @@ TEST_F(ValidationResults, ListEveryCheckedEntryAndFilterToTheFailures) {
     EXPECT_EQ(Column(kResultColumnPath),
               (std::vector<std::string>{"textures/good.dds", "levels/one/bad.bin", kBrokenShown}));
     EXPECT_EQ(Column(kResultColumnStatus)[0], "OK");
-    EXPECT_EQ(Column(kResultColumnSize), (std::vector<std::string>{"10", "3", "10"}));
+    EXPECT_EQ(Column(kResultColumnSize),
+              (std::vector<std::string>{"10 bytes", "3 bytes", "10 bytes"}));
+    QTreeView* view = Results()->ListView_Results;
+    EXPECT_EQ(view->model()->index(0, kResultColumnSize).data(Qt::ToolTipRole).toString(),
+              "10 bytes");
+    // The size column shows its widest text whole, however narrow the window.
+    Results()->resize(200, 300);
+    EXPECT_GT(view->header()->sectionSize(kResultColumnSize),
+              view->fontMetrics().horizontalAdvance("1023 bytes"));
     EXPECT_EQ(Results()->Label_Count->text().toStdString(), "3 rows shown of 3");
     EXPECT_NE(
         Results()->Label_Summary->text().toStdString().find("3 of 3 entries checked, 2 failed"),
@@ -151,13 +159,15 @@ TEST_F(ValidationResults, ListEveryCheckedEntryAndFilterToTheFailures) {
     EXPECT_EQ(Column(kResultColumnPath),
               (std::vector<std::string>{kBrokenShown, "levels/one/bad.bin", "textures/good.dds"}));
     ClickHeader(kResultColumnSize);
-    EXPECT_EQ(Column(kResultColumnSize), (std::vector<std::string>{"3", "10", "10"}));
+    EXPECT_EQ(Column(kResultColumnSize),
+              (std::vector<std::string>{"3 bytes", "10 bytes", "10 bytes"}));
 
     // Closed and opened again from the View menu, it keeps its state.
     Results()->close();
     form->findChild<QAction*>("ValidationResults1")->trigger();
     EXPECT_TRUE(Results()->isVisible());
-    EXPECT_EQ(Column(kResultColumnSize), (std::vector<std::string>{"3", "10", "10"}));
+    EXPECT_EQ(Column(kResultColumnSize),
+              (std::vector<std::string>{"3 bytes", "10 bytes", "10 bytes"}));
 }
 
 TEST_F(ValidationResults, AnArchiveWithoutFailuresListsEveryEntry) {

@@ -1198,6 +1198,14 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
         <source>C&amp;lear Cache...</source>
         <translation>Cache &amp;leeren...</translation>
     </message>
+    <message>
+        <source>Packed</source>
+        <translation>Gepackt</translation>
+    </message>
+    <message>
+        <source>Ratio</source>
+        <translation>Verhältnis</translation>
+    </message>
 </context>
 <context>
     <name>TForm_ValidationResults</name>
@@ -1249,14 +1257,6 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
 <context>
     <name>TJobTracker</name>
     <message>
-        <source>1 byte</source>
-        <translation>1 Byte</translation>
-    </message>
-    <message>
-        <source>%1 bytes</source>
-        <translation>%1 Bytes</translation>
-    </message>
-    <message>
         <source>Opening %1...</source>
         <translation>%1 wird geöffnet …</translation>
     </message>
@@ -1295,6 +1295,45 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
     <message>
         <source>, stopped: %1</source>
         <translation>, angehalten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TNumberTexts</name>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>PB</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>EB</source>
+        <translation>EB</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
     </message>
 </context>
 <context>
