@@ -761,6 +761,76 @@ Stattdessen als Datei speichern?</translation>
         <source>Extracted %1 files for dragging into %2; the drag had ended before they were written</source>
         <translation>%1 Dateien zum Ziehen nach %2 entpackt; das Ziehen war zu Ende, bevor sie geschrieben waren</translation>
     </message>
+    <message>
+        <source>%1: cancelled</source>
+        <translation>%1: abgebrochen</translation>
+    </message>
+    <message>
+        <source>Looking for files already in %1</source>
+        <translation>Suche nach vorhandenen Dateien in %1</translation>
+    </message>
+</context>
+<context>
+    <name>TExistingBox</name>
+    <message>
+        <source>Files Already There</source>
+        <translation>Dateien schon vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 is already there.</source>
+        <translation>%1 ist schon vorhanden.</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Skip</source>
+        <translation>Ü&amp;berspringen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Both</source>
+        <translation>&amp;Beide behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Apply to all %1 files</source>
+        <translation>Für &amp;alle %1 Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>TExtractDialog</name>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen …</translation>
+    </message>
+    <message>
+        <source>With the archive&apos;s folders</source>
+        <translation>Mit den Ordnern des Archivs</translation>
+    </message>
+    <message>
+        <source>Relative to %1</source>
+        <translation>Relativ zu %1</translation>
+    </message>
+    <message>
+        <source>Without folders</source>
+        <translation>Ohne Ordner</translation>
+    </message>
+    <message>
+        <source>Into a new folder &amp;named %1</source>
+        <translation>In einen neuen Ordner &amp;namens %1</translation>
+    </message>
+    <message>
+        <source>&amp;Extract</source>
+        <translation>&amp;Entpacken</translation>
+    </message>
+    <message>
+        <source>&amp;Destination:</source>
+        <translation>&amp;Ziel:</translation>
+    </message>
+    <message>
+        <source>&amp;Folders:</source>
+        <translation>&amp;Ordner:</translation>
+    </message>
 </context>
 <context>
     <name>TFileListPanel</name>
@@ -1267,6 +1337,10 @@ Stattdessen als Datei speichern?</translation>
     <message>
         <source>, stopped: %1</source>
         <translation>, angehalten: %1</translation>
+    </message>
+    <message>
+        <source>, %1 left as they were</source>
+        <translation>, %1 unverändert gelassen</translation>
     </message>
 </context>
 <context>
