@@ -1,9 +1,9 @@
 #include "jobs/Extractjob.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "archive/Folderindex.h"
 #include "archive/Pakpaths.h"
@@ -118,22 +118,24 @@ std::vector<size_t> FindClashes(const ExtractPlan& plan,
                                 const twPlatform::OutputFolder& outputFolder,
                                 const JobControl& control) {
     std::vector<size_t> clashes;
-    std::map<std::vector<std::string>, size_t> planned;
-    twPlatform::FolderReader folder;
+    std::unordered_set<std::string> planned;
+    // Opened only where it is all there already, so that the look makes nothing.
+    std::error_code code;
+    twPlatform::ConfinedFolder folder;
     std::string error;
-    const bool present = folder.Open(outputFolder.Text(), &error);
+    const bool present =
+        std::filesystem::is_directory(twPlatform::NativePath(outputFolder.Text()), code) &&
+        folder.Open(outputFolder, &error);
+    std::string key;
     for (size_t i = 0; i < plan.files.size(); ++i) {
         if (control.cancel && control.cancel->load()) break;
-        std::vector<std::string> key;
-        for (const std::string& part : plan.files[i].components) key.push_back(NameKey(part));
-        bool taken = !planned.emplace(std::move(key), i).second;
-        if (!taken && present) {
-            std::FILE* file = nullptr;
-            const twPlatform::FoundKind kind =
-                folder.OpenFile(plan.files[i].components, &file, &error);
-            if (file) std::fclose(file);
-            taken = kind != twPlatform::FoundKind::Missing;
+        key.clear();
+        for (const std::string& part : plan.files[i].components) {
+            key += NameKey(part);
+            key += '/';  // never inside a name
         }
+        bool taken = !planned.insert(key).second;
+        if (!taken && present) taken = folder.Occupied(plan.files[i].components);
         if (taken) clashes.push_back(i);
     }
     return clashes;
