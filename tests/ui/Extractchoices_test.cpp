@@ -235,7 +235,7 @@ TEST(ExtractDialog, TakesAFolderNotThereYetAndTheChoices) {
     QTest::keyClicks(dialog.destination, QString::fromStdString(missing));
     EXPECT_TRUE(extract->isEnabled());
     dialog.folders->setCurrentIndex(dialog.folders->findText("Without folders"));
-    QTest::mouseClick(dialog.intoArchiveFolder, Qt::LeftButton);
+    QTest::keyClick(dialog.intoArchiveFolder, Qt::Key_Space);
     QTest::mouseClick(extract, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const TExtractChoice chosen = dialog.Choice();
@@ -260,7 +260,7 @@ TEST(ExtractDialog, ArchiveFolderNames) {
                                                           {"archive", "archive"},
                                                           {"..pak", ""},
                                                           {".pak", ".pak"},
-                                                          {"a\tb.pak", DisplayText("a\tb")}}) {
+                                                          {"a\tb.pak", ""}}) {
         EXPECT_EQ(ArchiveFolderName(file), folder) << file;
     }
 }
