@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <new>
 
 #include "cli/Commands.h"
@@ -135,9 +136,26 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                                "Not the paths matching this pattern (as --glob); may be repeated");
     extractCommand->add_option("--changed-since", extract.changedSince,
                                "Only entries added or changed since this older archive");
-    extractCommand->add_flag(
-        "-k,--keep", extract.keep,
-        "Leave files already at an entry's path as they are (default: replace them)");
+    const std::map<std::string, twJobs::ExistingFiles> existingChoices{
+        {"replace", twJobs::ExistingFiles::Replace},
+        {"skip", twJobs::ExistingFiles::Skip},
+        {"keep-both", twJobs::ExistingFiles::KeepBoth}};
+    auto* existing =
+        extractCommand
+            ->add_option("--existing", extract.existing,
+                         "What to do with a file already at an entry's path: replace it, skip "
+                         "the entry, or keep both (the entry as \"name (2).ext\"); default: "
+                         "replace")
+            ->transform(CLI::CheckedTransformer(existingChoices, CLI::ignore_case))
+            ->type_name("replace|skip|keep-both");
+    extractCommand
+        ->add_flag_callback(
+            "-k,--keep", [&] { extract.existing = twJobs::ExistingFiles::Skip; },
+            "Leave files already at an entry's path as they are (--existing skip)")
+        ->excludes(existing);
+    extractCommand->add_flag("--flat", extract.flat,
+                             "Without the archive's folders: every file by its name in the output "
+                             "folder (files of one name go by --existing)");
     auto* quiet = extractCommand->add_flag("-q,--quiet", extract.quiet, "Only errors");
     extractCommand
         ->add_flag("-v,--verbose", extract.verbose,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/Extractjob.h"
+
 #include "archive/Pakpaths.h"
 #include "jobs/Job.h"
 
@@ -58,7 +60,10 @@ struct ExtractOptions {
     std::vector<std::string> globs;     // only paths that match one, by the window filter's rules
     std::vector<std::string> excludes;  // and match none of these
     std::optional<std::string> changedSince;  // only what this older archive lacks or differs in
-    bool keep = false;     // leave what is already at an entry's path, and say so
+    // What is already at an entry's path: replaced, left as it is (and said so), or kept
+    // beside the entry's file, which takes a free numbered name ("name (2).ext").
+    twJobs::ExistingFiles existing = twJobs::ExistingFiles::Replace;
+    bool flat = false;     // every file by its name alone, without the archive's folders
     bool quiet = false;    // errors only
     bool verbose = false;  // each entry written, on standard output
 };

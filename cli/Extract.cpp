@@ -38,20 +38,29 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         return kExitUnusable;
     }
 
-    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen);
+    twJobs::PlanOptions planOptions;
+    planOptions.layout = options.flat ? twJobs::FolderLayout::Flat : twJobs::FolderLayout::Whole;
+    planOptions.existing.rest = options.existing;
+    const twJobs::ExtractPlan plan = twJobs::PlanExtraction(archive, chosen, planOptions);
+    uint64_t keptInPlan = 0;
     for (const twJobs::EntryResult& s : plan.skipped) {
-        io.err << TextField(archive.GetEntry(s.index).GetPath())
-               << ": skipped: " << twFailures::FailureText(s.failure) << "\n";
+        const std::string path = TextField(archive.GetEntry(s.index).GetPath());
+        if (s.status == twJobs::EntryStatus::Kept) {
+            // An earlier entry of the same name, as asked: the run has not failed.
+            if (!options.quiet) io.err << path << ": skipped: an earlier entry is there\n";
+            ++keptInPlan;
+            continue;
+        }
+        io.err << path << ": skipped: " << twFailures::FailureText(s.failure) << "\n";
+        failed = true;
     }
-    failed = failed || !plan.skipped.empty();
 
     Progress progress(io.progress && !options.quiet ? &io.err : nullptr, "extract",
                       plan.files.size());
     twJobs::JobControl control = ControlFor(options.jobs, progress);
     control.reportDone = options.verbose;
-    const twJobs::JobResult result = twJobs::RunExtraction(
-        archive, plan, options.outputFolder, control,
-        options.keep ? twJobs::ExistingFiles::Keep : twJobs::ExistingFiles::Replace);
+    const twJobs::JobResult result =
+        twJobs::RunExtraction(archive, plan, options.outputFolder, control);
     progress.Finish();
 
     for (const twJobs::EntryResult& e : result.entries) {
@@ -95,7 +104,8 @@ int RunExtract(const ExtractOptions& options, CommandIo& io) {
         const twJobs::JobSummary counts = twJobs::Summarize(result);
         io.err << "Extracted " << counts.Written() << " of " << chosen.size() << " entries to "
                << options.outputFolder;
-        if (counts.kept) io.err << ", " << counts.kept << " left as they were";
+        const uint64_t kept = counts.kept + keptInPlan;
+        if (kept) io.err << ", " << kept << " left as they were";
         io.err << "\n";
     }
     return failed ? kExitFailed : kExitOk;

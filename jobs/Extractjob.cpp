@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "archive/Folderindex.h"
 #include "archive/Pakpaths.h"
@@ -31,8 +32,32 @@ std::string NameKey(const std::string& name) {
 
 }  // namespace
 
-ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries) {
+namespace {
+
+// The entry's output parts as the layout keeps them. Relative: the parts below `folder` (its
+// parts, compared as the tree compares folder names) when the entry lies below it.
+void LayOut(std::vector<std::string>& parts, FolderLayout layout,
+            const std::vector<std::string>& folder) {
+    if (layout == FolderLayout::Flat) {
+        parts.erase(parts.begin(), parts.end() - 1);
+        return;
+    }
+    if (layout != FolderLayout::Relative || parts.size() <= folder.size()) return;
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (!twVX9::FolderNamesEqual(parts[i], folder[i])) return;
+    }
+    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder.size()));
+}
+
+}  // namespace
+
+ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<int>& entries,
+                           const PlanOptions& options) {
     ExtractPlan plan;
+    plan.existing = options.existing;
+    // The folder's parts as an entry's path is split ("/" for the root has none).
+    Failure noParts;
+    const std::vector<std::string> folder = twVX9::OutputComponents(options.folder, &noParts);
     // The output tree, one node per path component (node 0 is the output folder itself), so
     // that planning costs what the paths hold however deep they go.
     std::map<std::pair<int, std::string>, int> children;
@@ -47,8 +72,9 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             plan.skipped.push_back(std::move(skip));
             continue;
         }
+        LayOut(parts, options.layout, folder);
         // Walk what exists: an earlier file where this entry needs a folder, or anything
-        // already at its own place, means the later entry is skipped.
+        // already at its own place, means the later entry is not planned as it is.
         int node = 0;
         size_t existing = 0;
         bool clash = false;
@@ -62,6 +88,17 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
             }
         }
         if (clash) {
+            // The very path of an earlier file goes by the policy; a file on the way never.
+            const bool samePath = existing + 1 == parts.size() && isFile[static_cast<size_t>(node)];
+            const ExistingFiles policy = options.existing.For(index);
+            if (samePath && policy == ExistingFiles::KeepBoth) {
+                plan.files.push_back(PlannedFile{index, std::move(parts)});
+                continue;
+            }
+            if (samePath && policy == ExistingFiles::Skip) {
+                skip.status = EntryStatus::Kept;
+                skip.stored = archive.GetEntry(index).GetChecksum();
+            }
             skip.failure = Failure(PathCode::Clash, twVX9::JoinComponents(parts));
             plan.skipped.push_back(std::move(skip));
             continue;
@@ -75,6 +112,33 @@ ExtractPlan PlanExtraction(const twVX9::vxPakFile& archive, const std::vector<in
         plan.files.push_back(PlannedFile{index, std::move(parts)});
     }
     return plan;
+}
+
+std::vector<size_t> FindClashes(const ExtractPlan& plan,
+                                const twPlatform::OutputFolder& outputFolder,
+                                const JobControl& control) {
+    std::vector<size_t> clashes;
+    std::unordered_set<std::string> planned;
+    // Opened only where it is all there already, so that the look makes nothing.
+    std::error_code code;
+    twPlatform::ConfinedFolder folder;
+    std::string error;
+    const bool present =
+        std::filesystem::is_directory(twPlatform::NativePath(outputFolder.Text()), code) &&
+        folder.Open(outputFolder, &error);
+    std::string key;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        if (control.cancel && control.cancel->load()) break;
+        key.clear();
+        for (const std::string& part : plan.files[i].components) {
+            key += NameKey(part);
+            key += '/';  // never inside a name
+        }
+        bool taken = !planned.insert(key).second;
+        if (!taken && present) taken = folder.Occupied(plan.files[i].components);
+        if (taken) clashes.push_back(i);
+    }
+    return clashes;
 }
 
 std::string OutputPathOf(const twPlatform::OutputFolder& outputFolder, const PlannedFile& file) {
@@ -111,11 +175,12 @@ struct WriteProblem {
 // Writes the entry at index as the file `components` below output, piece by piece, its bytes
 // read and checked through ReadEntryInJob on the way: Done or Mismatch when the file was
 // written, Unreadable, NotRun when the job stopped it (nothing is left behind), or WriteFailed
-// with *problem set.
+// with *problem set. placing says how the whole file takes its name.
 EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
                        const twPlatform::ConfinedFolder& output,
                        const std::vector<std::string>& components, JobSteering& job,
-                       WriteProblem* problem) {
+                       WriteProblem* problem,
+                       twPlatform::Placing placing = twPlatform::Placing::Replace) {
     EntryResult result;
     result.index = index;
     result.stored = archive.GetEntry(index).GetChecksum();
@@ -131,7 +196,7 @@ EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
             });
             return result.status == EntryStatus::Done || result.status == EntryStatus::Mismatch;
         },
-        &problem->text, &problem->errorNumber);
+        &problem->text, &problem->errorNumber, placing);
     if (written || result.status == EntryStatus::Unreadable) return result;
     if (produced && !writeFailed && result.status == EntryStatus::NotRun) return result;
     // The file could not be created, written or put in place.
@@ -144,8 +209,7 @@ EntryResult WriteEntry(twVX9::vxPakFile& archive, int index,
 }  // namespace
 
 JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan,
-                        const twPlatform::OutputFolder& outputFolder, const JobControl& control,
-                        ExistingFiles existing) {
+                        const twPlatform::OutputFolder& outputFolder, const JobControl& control) {
     JobResult result;
     const int count = static_cast<int>(plan.files.size());
     std::vector<EntryResult> outcomes(plan.files.size());
@@ -178,7 +242,8 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
         archive, count, total, control,
         [&](WorkerContext& context, int item) {
             const PlannedFile& file = plan.files[static_cast<size_t>(item)];
-            if (existing == ExistingFiles::Keep && output.Occupied(file.components)) {
+            const ExistingFiles existing = plan.existing.For(file.index);
+            if (existing == ExistingFiles::Skip && output.Occupied(file.components)) {
                 EntryResult& outcome = outcomes[static_cast<size_t>(item)];
                 outcome.stored = context.archive.GetEntry(file.index).GetChecksum();
                 outcome.status = EntryStatus::Kept;
@@ -186,7 +251,9 @@ JobResult RunExtraction(const twVX9::vxPakFile& archive, const ExtractPlan& plan
             }
             WriteProblem problem;
             EntryResult outcome =
-                WriteEntry(context.archive, file.index, output, file.components, context, &problem);
+                WriteEntry(context.archive, file.index, output, file.components, context, &problem,
+                           existing == ExistingFiles::KeepBoth ? twPlatform::Placing::NewName
+                                                               : twPlatform::Placing::Replace);
             if (outcome.status == EntryStatus::NotRun) {
                 context.LeaveUnfinished();
             } else if (outcome.status == EntryStatus::WriteFailed) {

@@ -631,7 +631,8 @@ bool ConfinedFolder::FreeSpace(uint64_t* bytes) const {
 
 bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
                                    const std::function<bool(const PieceWriter&)>& produce,
-                                   std::string* error, int* errorNumber) const {
+                                   std::string* error, int* errorNumber, Placing placing,
+                                   std::string* placed) const {
     *errorNumber = 0;
     if (fd < 0) {
         *error = "No folder open";
@@ -693,10 +694,13 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
         if (*errorNumber == 0) error->clear();  // the producer stopped: it knows why
         return false;
     }
-    if (!file.Commit(error)) {
+    const bool committed =
+        placing == Placing::NewName ? file.CommitAsNew(error, placed) : file.Commit(error);
+    if (!committed) {
         *errorNumber = file.ErrorNumber();
         return false;
     }
+    if (placing == Placing::Replace && placed) *placed = components.back();
     return true;
 }
 
@@ -790,6 +794,13 @@ uint32_t LowerCaseCodePoint(uint32_t c) {
 }
 
 #endif  // !_WIN32
+
+std::string NumberedName(const std::string& name, int number) {
+    if (number <= 1) return name;
+    const size_t dot = name.rfind('.');
+    const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, stem) + " (" + std::to_string(number) + ")" + name.substr(stem);
+}
 
 // A whole buffer is one piece, on every system.
 bool ConfinedFolder::WriteFile(const std::vector<std::string>& components, const uint8_t* data,

@@ -176,6 +176,20 @@ struct OutputFolder {
     std::vector<std::string> below;
 };
 
+// How a written file takes its name in a ConfinedFolder.
+enum class Placing {
+    Replace,  // it replaces whatever file or link is there
+    NewName,  // it takes the name only where nothing is, else the first free NumberedName
+};
+
+// The most names Placing::NewName tries: the name itself, then its numbers 2 to this.
+constexpr int kMaxNumberedName = 9999;
+
+// The name `name` takes as the number-th file of that name: "notes (2).txt" for "notes.txt"
+// and 2; the number goes before the last extension ("archive.tar (2).gz", ".profile (2)",
+// "README (2)"). number 1 is the name itself.
+std::string NumberedName(const std::string& name, int number);
+
 // A folder that files are written into without ever leaving it, whatever names they get:
 // every step below the folder is opened relative to the one above it and never through a
 // symbolic link, so a link planted inside cannot redirect a write elsewhere. Usable from
@@ -210,9 +224,14 @@ class ConfinedFolder {
     // returns true, or returns false to give up (then nothing is left behind and *error is
     // empty unless a write failed). *errorNumber is the system's error number of a failed
     // create or write (ENOSPC for a full disk), else 0.
+    // With Placing::NewName the whole file takes a name no file had, by an exclusive step (a
+    // link or rename that fails where anything is, so two writers never take one name): the
+    // last component when nothing is there, else the first free NumberedName of it; *placed
+    // (when given) receives the name taken. EEXIST in *errorNumber when all were taken.
     bool WriteFileFrom(const std::vector<std::string>& components,
                        const std::function<bool(const PieceWriter& write)>& produce,
-                       std::string* error, int* errorNumber) const;
+                       std::string* error, int* errorNumber, Placing placing = Placing::Replace,
+                       std::string* placed = nullptr) const;
 
     // True when anything (a file, a folder, a link, whatever it points at) is at the relative
     // path made of `components`, looked up without following a link below the folder; false

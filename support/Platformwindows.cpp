@@ -119,13 +119,14 @@ bool Attributes(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
 }
 
 // Renames the open file `file` to `name` in the folder `folder`, replacing what is there (a
-// file or a link itself; a folder stays and the rename fails). The native call: the Win32
+// file or a link itself; a folder stays and the rename fails) unless `replace` is false (then
+// it fails with STATUS_OBJECT_NAME_COLLISION where anything is). The native call: the Win32
 // SetFileInformationByHandle takes the name for a path of the current folder in some systems.
-NTSTATUS RenameRelative(HANDLE file, HANDLE folder, const std::wstring& name) {
+NTSTATUS RenameRelative(HANDLE file, HANDLE folder, const std::wstring& name, bool replace = true) {
     const size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(bytes, 0);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = folder;
     info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
@@ -582,7 +583,8 @@ bool ConfinedFolder::Occupied(const std::vector<std::string>& components) const 
 
 bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
                                    const std::function<bool(const PieceWriter&)>& produce,
-                                   std::string* error, int* errorNumber) const {
+                                   std::string* error, int* errorNumber, Placing placing,
+                                   std::string* placed) const {
     *errorNumber = 0;
     if (!handle) {
         *error = "No folder open";
@@ -670,7 +672,7 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
     }
     // Never replace the file this folder was told to protect (the archive being read), by
     // identity: a link or another name for it counts as well.
-    if (protectedFile) {
+    if (protectedFile && placing == Placing::Replace) {
         HANDLE existing = nullptr;
         if (NT_SUCCESS(OpenRelative(current, ToWide(finalName), FILE_READ_ATTRIBUTES, FILE_OPEN, 0,
                                     &existing))) {
@@ -684,7 +686,20 @@ bool ConfinedFolder::WriteFileFrom(const std::vector<std::string>& components,
             }
         }
     }
-    status = RenameRelative(out, current, ToWide(finalName));
+    if (placing == Placing::NewName) {
+        // Each name taken by a rename that fails where anything is: nothing is replaced.
+        status = kStatusNameCollision;
+        for (int number = 1; number <= kMaxNumberedName && status == kStatusNameCollision;
+             ++number) {
+            const std::string candidate = NumberedName(finalName, number);
+            status = RenameRelative(out, current, ToWide(candidate), false);
+            if (NT_SUCCESS(status) && placed) *placed = candidate;
+        }
+        if (status == kStatusNameCollision) *errorNumber = EEXIST;
+    } else {
+        status = RenameRelative(out, current, ToWide(finalName));
+        if (NT_SUCCESS(status) && placed) *placed = finalName;
+    }
     if (!NT_SUCCESS(status)) {
         DeleteOpenFile(out);
         *error = "Unable to create " + finalName + ": " + StatusText(status);

@@ -331,6 +331,14 @@ bool TempFile::Commit(std::string* error) {
     return Place(error);
 }
 
+bool TempFile::CommitAsNew(std::string* error, std::string* placed) {
+    if (fd < 0 || streamFd >= 0) return Commit(error);
+    if (durability == Durability::Synced && !SyncToDisk()) {
+        return Abandon(error, "Unable to write", errno);
+    }
+    return PlaceAsNew(error, placed);
+}
+
 #ifndef _WIN32
 
 int TempFile::LiveCount() {
@@ -589,6 +597,49 @@ bool TempFile::Place(std::string* error) {
     return true;
 }
 
+bool TempFile::PlaceAsNew(std::string* error, std::string* placed) {
+    if (!unnamed && close(fd) != 0) {
+        fd = -1;
+        return Abandon(error, "Unable to write", errno);
+    }
+    if (!unnamed) fd = -1;
+    // Each name is taken by a link that fails where anything is (a file, a folder, a link):
+    // nothing is ever replaced, so the open archive needs no look of its own here.
+    int why = EEXIST;
+    for (int number = 1; number <= kMaxNumberedName && why == EEXIST; ++number) {
+        const std::string candidate = NumberedName(finalName, number);
+        bool taken = false;
+        if (unnamed) {
+            // The file is whole: linked at its name it is done, so no temporary name is needed.
+            taken = LinkUnnamed(fd, folderFd, candidate, &why);
+        } else if (linkat(folderFd, tempName.c_str(), folderFd, candidate.c_str(), 0) == 0) {
+            taken = true;
+        } else {
+            why = errno;
+#ifdef RENAME_NOREPLACE
+            // A file system without hard links may still rename without replacing.
+            if (why != EEXIST) {
+                taken = renameat2(folderFd, tempName.c_str(), folderFd, candidate.c_str(),
+                                  RENAME_NOREPLACE) == 0;
+                why = taken ? 0 : errno;
+                if (taken) {
+                    Release(slot);
+                    slot = -1;
+                    tempName.clear();
+                }
+            }
+#endif
+        }
+        if (taken) {
+            if (placed) *placed = candidate;
+            if (durability == Durability::Synced) fsync(folderFd);
+            Discard();  // the named temporary, still linked beside the file, goes
+            return true;
+        }
+    }
+    return Abandon(error, "Unable to create", why);
+}
+
 void TempFile::Discard() {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -707,6 +758,30 @@ bool TempFile::Place(std::string* error) {
     }
     tempName.clear();
     return true;
+}
+
+bool TempFile::PlaceAsNew(std::string* error, std::string* placed) {
+    _close(fd);
+    fd = -1;
+    const size_t slash = finalPath.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+    const std::string name = finalPath.substr(folder.size());
+    DWORD why = ERROR_ALREADY_EXISTS;
+    for (int number = 1; number <= kMaxNumberedName; ++number) {
+        const std::string candidate = NumberedName(name, number);
+        // Without MOVEFILE_REPLACE_EXISTING the move fails where anything is.
+        if (MoveFileExW(ToWidePath(tempName).c_str(), ToWidePath(folder + candidate).c_str(), 0)) {
+            if (placed) *placed = candidate;
+            tempName.clear();
+            return true;
+        }
+        why = GetLastError();
+        if (why != ERROR_ALREADY_EXISTS && why != ERROR_FILE_EXISTS) break;
+    }
+    errorNumber = why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST : EIO;
+    *error = "Unable to create " + shownPath;
+    Discard();
+    return false;
 }
 
 void TempFile::Discard() {

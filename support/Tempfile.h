@@ -96,6 +96,12 @@ class TempFile {
     // False with *error set; the temporary is removed then, and the final name keeps what it
     // had.
     bool Commit(std::string* error);
+    // Commit without replacing anything: the file takes its final name only where nothing is,
+    // else the first free NumberedName of it (see Placing::NewName), each taken by an
+    // exclusive link or rename, so no other writer can take it between the look and the step.
+    // *placed (when given) receives the name taken. ErrorNumber() is EEXIST when every name
+    // was taken. For a file created by CreateOutput onto a stream this is Commit.
+    bool CommitAsNew(std::string* error, std::string* placed);
     // Closes and removes the temporary now.
     void Discard();
 
@@ -115,6 +121,8 @@ class TempFile {
     bool SyncToDisk();
     // Commit's last step: the temporary takes its final name.
     bool Place(std::string* error);
+    // Place for CommitAsNew.
+    bool PlaceAsNew(std::string* error, std::string* placed);
     // Begin in the folder of path, for the file of its last name; messages name `shown`.
     bool BeginAtPath(const std::string& path, const std::string& shown, std::string* error,
                      unsigned mode, Durability durability);

@@ -12,6 +12,7 @@
 #include "support/Filesystem.h"
 #include "support/Logger.h"
 #include "ui/Coretexts.h"
+#include "ui/Extractdialogs.h"
 #include "ui/Failuretexts.h"
 #include "ui/Formmainlayout.h"
 #include "ui/Jobrunner.h"
@@ -346,24 +347,99 @@ void TEntryCommands::ShowInFolder() {
 
 // ---- Jobs over many entries --------------------------------------------------------------
 
-std::string TEntryCommands::ChooseDestination(const std::string& title) {
-    const std::string folder = services.ChooseFolder(window, title, lastExtractFolder);
-    if (!folder.empty()) lastExtractFolder = folder;
-    return folder;
+bool TEntryCommands::ChooseExtraction(const std::string& title, const std::string& relativeFolder,
+                                      TExtractChoice* choice) {
+    choice->title = title;
+    choice->destination = lastExtractFolder;
+    choice->archiveFolderName = ArchiveFolderName(snapshot->archive.GetFileName());
+    choice->intoArchiveFolder = lastIntoArchiveFolder;
+    choice->relativeFolder = relativeFolder == "/" ? std::string() : relativeFolder;
+    choice->layout = lastLayout;
+    if (choice->layout == twJobs::FolderLayout::Relative && choice->relativeFolder.empty()) {
+        choice->layout = twJobs::FolderLayout::Whole;
+    }
+    if (!services.ChooseExtraction(window, choice) || choice->destination.empty()) return false;
+    lastExtractFolder = choice->destination;
+    lastIntoArchiveFolder = choice->intoArchiveFolder;
+    lastLayout = choice->layout;
+    if (choice->archiveFolderName.empty()) choice->intoArchiveFolder = false;
+    return true;
 }
 
-void TEntryCommands::ExtractEntries(std::vector<int> entries, const std::string& title) {
+bool TEntryCommands::AskAboutExisting(const TClashScan& scan,
+                                      const twPlatform::OutputFolder& folder,
+                                      twJobs::ExistingPolicy* policy) {
+    // Files of the destination, and files of this extraction that land on one name (without
+    // folders, say): each is answered for, once for all of them or one by one.
+    policy->rest = twJobs::ExistingFiles::Replace;
+    for (size_t i = 0; i < scan.clashes.size(); ++i) {
+        const twJobs::PlannedFile& file = scan.plan.files[scan.clashes[i]];
+        TExistingQuestion question;
+        question.path = DisplayText(twJobs::OutputPathOf(folder, file));
+        question.count = scan.clashes.size() - i;
+        bool applyToAll = true;
+        const TExistingAnswer answer = services.AskExisting(window, question, &applyToAll);
+        twJobs::ExistingFiles chosen = twJobs::ExistingFiles::Replace;
+        switch (answer) {
+            case TExistingAnswer::Cancel:
+                return false;
+            case TExistingAnswer::Replace:
+                chosen = twJobs::ExistingFiles::Replace;
+                break;
+            case TExistingAnswer::Skip:
+                chosen = twJobs::ExistingFiles::Skip;
+                break;
+            case TExistingAnswer::KeepBoth:
+                chosen = twJobs::ExistingFiles::KeepBoth;
+                break;
+        }
+        // The last answer also goes for files that arrive there after the look.
+        policy->rest = chosen;
+        if (applyToAll) break;
+        policy->byEntry[file.index] = chosen;
+    }
+    return true;
+}
+
+void TEntryCommands::ExtractEntries(std::vector<int> entries, const std::string& title,
+                                    const std::string& relativeFolder) {
     if (!IsOpen() || entries.empty()) return;
-    const std::string folder = ChooseDestination(title);
-    if (folder.empty()) return;
-    TJobRequest request;
-    request.kind = TJobRequest::Kind::Extract;
-    request.archive = std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
-    request.serial = snapshot->serial;
-    request.entries = std::move(entries);
-    request.outputFolder = folder;
-    request.title = title;
-    tracker.Enqueue(std::move(request));
+    TExtractChoice choice;
+    if (!ChooseExtraction(title, relativeFolder, &choice)) return;
+    // Made when the job starts: the chosen path as the user gave it, the new folder below it
+    // never entered through a link.
+    twPlatform::OutputFolder folder(choice.destination);
+    if (choice.intoArchiveFolder) folder.below.push_back(choice.archiveFolderName);
+
+    // First a job that looks for files already there, planned as Keep Both would plan, so
+    // that files of one name are all seen; its end asks about them and queues the extraction.
+    TJobRequest look;
+    look.kind = TJobRequest::Kind::FindClashes;
+    look.archive = std::shared_ptr<const vxPakFile>(snapshot, &snapshot->archive);
+    look.serial = snapshot->serial;
+    look.entries = std::move(entries);
+    look.outputFolder = folder;
+    look.extractOptions.layout = choice.layout;
+    look.extractOptions.folder = relativeFolder;
+    look.extractOptions.existing.rest = twJobs::ExistingFiles::KeepBoth;
+    look.scan = std::make_shared<TClashScan>();
+    look.title = tr("Looking for files already in %1").arg(Shown(folder.Text())).toStdString();
+    TJobRequest extract = look;
+    extract.kind = TJobRequest::Kind::Extract;
+    extract.scan.reset();
+    extract.title = title;
+    look.done = [this, scan = look.scan, extract](const twJobs::JobResult& result) mutable {
+        if (result.cancelled || result.fatal) {
+            LogMessage(tr("%1: cancelled").arg(Q(extract.title)).toStdString(), false);
+            return;
+        }
+        if (!AskAboutExisting(*scan, extract.outputFolder, &extract.extractOptions.existing)) {
+            LogMessage(tr("%1: cancelled").arg(Q(extract.title)).toStdString(), false);
+            return;
+        }
+        tracker.Enqueue(std::move(extract));
+    };
+    tracker.Enqueue(std::move(look));
 }
 
 void TEntryCommands::ValidateEntries(std::vector<int> entries, const std::string& title) {
@@ -385,7 +461,7 @@ void TEntryCommands::ExtractFolderTo() {
     const std::string folder = selection.folder();
     if (folder.empty() || !IsOpen()) return;
     ExtractEntries(twVX9::EntriesUnderFolder(snapshot->archive, folder),
-                   tr("Extract Folder %1 To").arg(Shown(folder)).toStdString());
+                   tr("Extract Folder %1 To").arg(Shown(folder)).toStdString(), folder);
 }
 
 void TEntryCommands::ExtractAll() {

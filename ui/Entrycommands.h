@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "jobs/Extractjob.h"
 #include "jobs/Job.h"
 #include "support/Platform.h"
 #include "ui/Archivesession.h"
+#include "ui/Extractdialogs.h"
 #include "ui/Uiservices.h"
 
 class QWidget;
@@ -24,6 +26,7 @@ namespace twVX9 {
 class vxPakFile;
 }
 class TJobTracker;
+struct TClashScan;
 struct TFormMainActions;
 
 class TEntryCommands : public QObject {
@@ -89,9 +92,19 @@ class TEntryCommands : public QObject {
     // A failed read of an entry: its path and the cause, in a box captioned `caption` and in red.
     void ReportFailure(const std::string& path, const twJobs::EntryResult& result,
                        const QString& caption);
-    std::string ChooseDestination(const std::string& title);
-    // Jobs over many entries; Extract asks for the destination folder first.
-    void ExtractEntries(std::vector<int> entries, const std::string& title);
+    // The extraction dialog, starting with the last choice; false when cancelled.
+    // relativeFolder: the tree folder paths may be made relative to ("" none).
+    bool ChooseExtraction(const std::string& title, const std::string& relativeFolder,
+                          TExtractChoice* choice);
+    // Asks what to do with the planned files that something at folder (or an earlier file of
+    // the plan) already takes, as the scan found them, and puts the answers in *policy; false
+    // when cancelled.
+    bool AskAboutExisting(const TClashScan& scan, const twPlatform::OutputFolder& folder,
+                          twJobs::ExistingPolicy* policy);
+    // Jobs over many entries; Extract asks for the destination and the layout first, then
+    // what to do with files already there.
+    void ExtractEntries(std::vector<int> entries, const std::string& title,
+                        const std::string& relativeFolder = std::string());
     void ValidateEntries(std::vector<int> entries, const std::string& title);
     // The files a drag's job wrote (of `archive`, the one it read), to the drag.
     void HandOverDrag(const twVX9::vxPakFile& archive, const twJobs::JobResult& result,
@@ -108,4 +121,6 @@ class TEntryCommands : public QObject {
     // that files were extracted to.
     TFileDialogRequest saveDialog;
     std::string lastExtractFolder;
+    bool lastIntoArchiveFolder = false;
+    twJobs::FolderLayout lastLayout = twJobs::FolderLayout::Whole;
 };

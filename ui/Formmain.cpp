@@ -298,9 +298,10 @@ void TForm_Main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Files being extracted are not given up without asking.
+    // Files being extracted (or looked for before an extraction) are not given up without
+    // asking.
     if (!closed && tracker->Jobs().Busy() &&
-        tracker->Jobs().RunningKind() == TJobRequest::Kind::Extract &&
+        tracker->Jobs().RunningKind() != TJobRequest::Kind::Validate &&
         !services.Confirm(
             this,
             tr("Files are still being extracted. Quit and stop the extraction?").toStdString(),

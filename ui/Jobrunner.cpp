@@ -57,13 +57,19 @@ void TJobRunner::StartNext() {
         };
         try {
             if (job->request.kind == TJobRequest::Kind::Extract) {
-                const twJobs::ExtractPlan plan =
-                    twJobs::PlanExtraction(source, job->request.entries);
+                const twJobs::ExtractPlan plan = twJobs::PlanExtraction(
+                    source, job->request.entries, job->request.extractOptions);
                 job->result =
                     twJobs::RunExtraction(source, plan, job->request.outputFolder, control);
                 // Entries refused by the plan come first, in their order.
                 job->result.entries.insert(job->result.entries.begin(), plan.skipped.begin(),
                                            plan.skipped.end());
+            } else if (job->request.kind == TJobRequest::Kind::FindClashes) {
+                TClashScan& scan = *job->request.scan;
+                scan.plan = twJobs::PlanExtraction(source, job->request.entries,
+                                                   job->request.extractOptions);
+                scan.clashes = twJobs::FindClashes(scan.plan, job->request.outputFolder, control);
+                job->result.cancelled = job->cancel.load();
             } else {
                 // The results window lists every entry checked, the good ones too.
                 control.reportDone = true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/Extractjob.h"
 #include "jobs/Job.h"
 #include "support/Platform.h"
 
@@ -22,8 +23,16 @@ namespace twVX9 {
 class vxPakFile;
 }
 
+// What a look for files already at an extraction's destination found, for its `done`.
+struct TClashScan {
+    twJobs::ExtractPlan plan;     // the extraction planned with its options
+    std::vector<size_t> clashes;  // twJobs::FindClashes of that plan
+};
+
 struct TJobRequest {
-    enum class Kind { Extract, Validate };
+    // FindClashes: an extraction's plan and the files already at its destination, into `scan`
+    // (nothing is written; no summary line, only `done`).
+    enum class Kind { Extract, Validate, FindClashes };
     Kind kind = Kind::Validate;
     // The archive the job reads, kept open by the job while it runs, whatever the window
     // opens or closes meanwhile.
@@ -31,6 +40,8 @@ struct TJobRequest {
     uint64_t serial = 0;  // the window's count for that archive (TArchiveSnapshot::serial)
     std::vector<int> entries;
     twPlatform::OutputFolder outputFolder{""};  // Extract only
+    twJobs::PlanOptions extractOptions;         // Extract, FindClashes: layout, existing files
+    std::shared_ptr<TClashScan> scan;           // FindClashes: filled by the job
     std::string title;                          // "Extract All", "Validate Folder textures/"...
     // Runs on the GUI thread with the job's result once it has been summarised (not after the
     // window has closed); may be empty.

@@ -209,10 +209,17 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
         ui.jobProgress->hide();
         ui.jobCancel->hide();
     }
+    if (request.kind == TJobRequest::Kind::FindClashes) {
+        // A look before an extraction: what it found goes to its requester alone.
+        if (request.done && !silent) request.done(result);
+        return;
+    }
     const bool extract = request.kind == TJobRequest::Kind::Extract;
     for (const twJobs::EntryResult& entry : result.entries) {
+        // Left as they were, as the user asked: counted below, no failure.
         if (entry.status == twJobs::EntryStatus::Done ||
-            entry.status == twJobs::EntryStatus::NotRun) {
+            entry.status == twJobs::EntryStatus::NotRun ||
+            entry.status == twJobs::EntryStatus::Kept) {
             continue;
         }
         LogEntryFailure(*request.archive, entry);
@@ -229,6 +236,9 @@ void TJobTracker::JobFinished(const TJobRequest& request, const twJobs::JobResul
                  QString::number(request.entries.size()), TNumberTexts::ByteSize(result.bytesDone),
                  QString::fromLatin1(seconds));
     if (extract) summary += tr(" into %1").arg(Shown(request.outputFolder.Text()));
+    if (counts.kept > 0) {
+        summary += tr(", %1 left as they were").arg(static_cast<qulonglong>(counts.kept));
+    }
     if (failures > 0) summary += tr(", %1 failed").arg(static_cast<qulonglong>(failures));
     if (result.cancelled) summary += tr(", cancelled");
     if (result.fatal) summary += tr(", stopped: %1").arg(TranslatedFailure(result.fatal));

@@ -73,9 +73,19 @@ std::string QtUiServices::ChooseOpenFile(QWidget* owner, const TFileDialogReques
     return chosen.toStdString();
 }
 
-std::string QtUiServices::ChooseFolder(QWidget* owner, const std::string& title,
-                                       const std::string& initialDir) {
-    return QFileDialog::getExistingDirectory(owner, Q(title), Q(initialDir)).toStdString();
+bool QtUiServices::ChooseExtraction(QWidget* owner, TExtractChoice* choice) {
+    TExtractDialog dialog(*choice, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *choice = dialog.Choice();
+    return true;
+}
+
+TExistingAnswer QtUiServices::AskExisting(QWidget* owner, const TExistingQuestion& question,
+                                          bool* applyToAll) {
+    TExistingBox box(question, owner);
+    box.Box().exec();
+    *applyToAll = box.AppliesToAll();
+    return box.Answer();
 }
 
 bool QtUiServices::Confirm(QWidget* owner, const std::string& text, const std::string& caption,

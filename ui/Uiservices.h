@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <string>
 
+#include "ui/Extractdialogs.h"
+
 class QImage;
 class QTextDocument;
 class QWidget;
@@ -32,10 +34,14 @@ class UiServices {
     // The chosen file's full path, or "" when the user cancels.
     virtual std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) = 0;
     virtual std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) = 0;
-    // The chosen folder's full path, or "" when the user cancels.
-    virtual std::string ChooseFolder(QWidget* /*owner*/, const std::string& /*title*/,
-                                     const std::string& /*initialDir*/) {
-        return std::string();
+    // The extraction dialog (TExtractDialog) for *choice; false when the user cancels, else
+    // *choice holds what was chosen.
+    virtual bool ChooseExtraction(QWidget* /*owner*/, TExtractChoice* /*choice*/) { return false; }
+    // What to do with files already at an extraction's destination (TExistingBox); *applyToAll
+    // says whether the answer is for all question.count files or for this one.
+    virtual TExistingAnswer AskExisting(QWidget* /*owner*/, const TExistingQuestion& /*question*/,
+                                        bool* /*applyToAll*/) {
+        return TExistingAnswer::Cancel;
     }
     // A modal warning with a button labelled acceptText and a Cancel button; true when the
     // user chose acceptText.
@@ -73,10 +79,11 @@ class QtUiServices : public UiServices {
                      TMessageIcon icon) override;
     std::string ChooseOpenFile(QWidget* owner, const TFileDialogRequest& request) override;
     std::string ChooseSaveFile(QWidget* owner, const TFileDialogRequest& request) override;
-    std::string ChooseFolder(QWidget* owner, const std::string& title,
-                             const std::string& initialDir) override;
     bool Confirm(QWidget* owner, const std::string& text, const std::string& caption,
                  const std::string& acceptText) override;
+    bool ChooseExtraction(QWidget* owner, TExtractChoice* choice) override;
+    TExistingAnswer AskExisting(QWidget* owner, const TExistingQuestion& question,
+                                bool* applyToAll) override;
     bool OpenLocalPath(const std::string& path) override;
     bool OpenWebAddress(const std::string& url) override;
     void SetClipboardText(const std::string& text) override;

@@ -320,6 +320,47 @@ TEST(Extract, FilesAlreadyThereAreReplacedOrKept) {
 #endif
 }
 
+// --existing chooses for files already there, --flat drops the folders (files of one name go
+// by the same choice); --keep is --existing skip, and the two are not given together.
+TEST(Extract, ExistingChoiceAndFlat) {
+    TempDir dir;
+    PakWriter writer(1);
+    for (const char* p : {"a.txt", "x/a.txt", "x/b.txt"}) writer.Add(p, Bytes(p));
+    const std::string pak = dir.File("flat.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    const std::string out = dir.File("out");
+    struct Case {
+        std::vector<std::string> options;
+        int code;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {
+             Case{{"--existing", "keep-both"},
+                  0,
+                  {"a (2).txt=a.txt", "a.txt=mine", "x/a.txt=x/a.txt", "x/b.txt=x/b.txt"}},
+             Case{{"--existing", "SKIP"}, 0, {"a.txt=mine", "x/a.txt=x/a.txt", "x/b.txt=x/b.txt"}},
+             Case{{"--existing", "replace", "--flat"}, 1, {"a.txt=a.txt", "b.txt=x/b.txt"}},
+             Case{{"--flat", "-k"}, 0, {"a.txt=mine", "b.txt=x/b.txt"}},
+             Case{{"--flat", "--existing", "keep-both"},
+                  0,
+                  {"a (2).txt=a.txt", "a (3).txt=x/a.txt", "a.txt=mine", "b.txt=x/b.txt"}},
+         }) {
+        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(out + "/a.txt") << "mine";
+        std::vector<std::string> args{"extract", pak, "-o", out, "-j", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(FilesUnder(out), c.files);
+    }
+    CliResult r = RunCli({"extract", pak, "-o", out, "--existing", "never"});
+    EXPECT_EQ(r.code, 2);  // the command line is wrong
+    r = RunCli({"extract", pak, "-o", out, "-k", "--existing", "replace"});
+    EXPECT_EQ(r.code, 2);  // the command line is wrong
+}
+
 TEST(Extract, QuietSaysOnlyErrorsVerboseNamesEachEntry) {
     TempDir dir;
     const std::string pak = ChoiceArchive(dir);

@@ -52,7 +52,7 @@ expect "tovrel-cli ex" extract
 expect "tovrel-cli --v" --version
 expect "tovrel-cli extract --o" --output
 expect "tovrel-cli extract --j" --jobs
-expect "tovrel-cli extract --f" --files-from --folder
+expect "tovrel-cli extract --f" --files-from --flat --folder
 expect "tovrel-cli list --na" --names
 expect "tovrel-cli validate -j" -j
 expect "tovrel-cli validate --j" --jobs
@@ -90,7 +90,7 @@ fish_expect() {
     fi
 }
 fish_expect "tovrel-cli ex" extract
-fish_expect "tovrel-cli extract --f" --files-from --folder
+fish_expect "tovrel-cli extract --f" --files-from --flat --folder
 fish_expect "tovrel-cli cat demo.pak textures/u" textures/ui/
 fish_expect "tovrel-cli extract -o in demo.pak images/d" images/documents/
 fish_expect "tovrel-cli info de" demo.pak

@@ -167,9 +167,9 @@ TEST(Extractjob, ResultsInPlanOrderWithReasons) {
     EXPECT_EQ(names, expected);
 }
 
-// Keep leaves whatever is at an entry's path (a file, a folder, a link that leads nowhere) and
+// Skip leaves whatever is at an entry's path (a file, a folder, a link that leads nowhere) and
 // reads nothing for it; the rest is written, and Replace replaces the file.
-TEST(Extractjob, KeepLeavesWhatIsThereReplaceReplacesIt) {
+TEST(Extractjob, SkipLeavesWhatIsThereReplaceReplacesIt) {
     TempDir dir;
     twVX9::PakWriter writer(1);
     for (const char* p : {"file.txt", "sub/folder", "link", "sub/new.txt"}) writer.Add(p, Bytes(p));
@@ -185,10 +185,12 @@ TEST(Extractjob, KeepLeavesWhatIsThereReplaceReplacesIt) {
     std::error_code noLinks;
     fs::create_symlink(dir.File("nowhere"), out + "/link", noLinks);
 
-    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4});
+    PlanOptions skip;
+    skip.existing.rest = ExistingFiles::Skip;
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4}, skip);
     JobControl control;
     control.reportDone = true;
-    JobResult result = RunExtraction(archive, plan, out, control, ExistingFiles::Keep);
+    JobResult result = RunExtraction(archive, plan, out, control);
     std::vector<EntryStatus> statuses;
     for (const EntryResult& e : result.entries) statuses.push_back(e.status);
     EXPECT_EQ(statuses, (std::vector<EntryStatus>{EntryStatus::Kept, EntryStatus::Kept,
@@ -432,4 +434,194 @@ TEST(PlanExtraction, FirstEntryWinsAClash) {
     for (const PlannedFile& p : plan.files) kept.push_back(p.index);
     EXPECT_EQ(kept, (std::vector<int>{0, 2, 6}));
     EXPECT_EQ(plan.skipped.size(), 4u);
+}
+
+namespace {
+
+// The names in folder, sorted, with the content of each regular file ("<dir>", "<link>").
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::u8path(folder))) {
+        const std::string name = e.path().filename().u8string();
+        if (e.is_symlink()) {
+            names.push_back(name + "=<link>");
+        } else if (e.is_directory()) {
+            names.push_back(name + "=<dir>");
+        } else {
+            names.push_back(name + "=" + FileContents(e.path().u8string()));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Each policy and layout over a destination that already holds a file, a numbered copy of it,
+// a folder and a dangling link, with two entries of one name: what is written where, what is
+// left, and how each entry ends.
+TEST(Extractjob, ExistingFilesPolicyByLayout) {
+    TempDir dir;
+    twVX9::PakWriter writer(1);
+    for (const char* p : {"a/file.txt", "b/file.txt", "a/folder", "a/link", "a/new.txt"}) {
+        writer.Add(p, Bytes(p));
+    }
+    const std::string pak = dir.File("p.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+
+    struct Case {
+        const char* name;
+        FolderLayout layout;
+        ExistingFiles existing;
+        std::vector<std::string> listing;   // the destination afterwards
+        std::vector<EntryStatus> statuses;  // entries 0 to 4, in that order
+    };
+    const EntryStatus D = EntryStatus::Done, K = EntryStatus::Kept, S = EntryStatus::Skipped;
+    const std::vector<std::string> before{"file (2).txt=old 2", "file.txt=old", "folder=<dir>",
+                                          "link=<link>"};
+    const std::vector<Case> cases{
+        {"flat replace",
+         FolderLayout::Flat,
+         ExistingFiles::Replace,
+         {"file (2).txt=old 2", "file.txt=a/file.txt", "folder=<dir>", "link=a/link",
+          "new.txt=a/new.txt"},
+         {D, S, EntryStatus::WriteFailed, D, D}},  // a file never replaces a folder
+        {"flat skip",
+         FolderLayout::Flat,
+         ExistingFiles::Skip,
+         {"file (2).txt=old 2", "file.txt=old", "folder=<dir>", "link=<link>", "new.txt=a/new.txt"},
+         {K, K, K, K, D}},
+        {"flat keep both",
+         FolderLayout::Flat,
+         ExistingFiles::KeepBoth,
+         {"file (2).txt=old 2", "file (3).txt=", "file (4).txt=", "file.txt=old",
+          "folder (2)=a/folder", "folder=<dir>", "link (2)=a/link", "link=<link>",
+          "new.txt=a/new.txt"},
+         {D, D, D, D, D}},
+        {"relative to a/ keep both",
+         FolderLayout::Relative,
+         ExistingFiles::KeepBoth,
+         {"b=<dir>", "file (2).txt=old 2", "file (3).txt=a/file.txt", "file.txt=old",
+          "folder (2)=a/folder", "folder=<dir>", "link (2)=a/link", "link=<link>",
+          "new.txt=a/new.txt"},
+         {D, D, D, D, D}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File(std::string("out-") + std::to_string(&c - cases.data()));
+        fs::create_directories(out + "/folder");
+        std::ofstream(out + "/file.txt") << "old";
+        std::ofstream(out + "/file (2).txt") << "old 2";
+        std::error_code noLinks;
+        fs::create_symlink(dir.File("nowhere"), out + "/link", noLinks);
+        if (noLinks) GTEST_SKIP() << "symbolic links cannot be made here";
+        ASSERT_EQ(Listing(out), before);
+
+        PlanOptions options;
+        options.layout = c.layout;
+        options.folder = "a/";
+        options.existing.rest = c.existing;
+        const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4}, options);
+        JobControl control;
+        control.reportDone = true;
+        JobResult result = RunExtraction(archive, plan, out, control);
+        result.entries.insert(result.entries.end(), plan.skipped.begin(), plan.skipped.end());
+        std::vector<EntryStatus> statuses(5, EntryStatus::NotRun);
+        for (const EntryResult& e : result.entries) {
+            statuses[static_cast<size_t>(e.index)] = e.status;
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        std::vector<std::string> listing = Listing(out);
+        // Two entries of one name race for the free numbers: which gets which is the
+        // threads' business, that each gets one and keeps its bytes is not.
+        if (c.existing == ExistingFiles::KeepBoth && c.layout == FolderLayout::Flat) {
+            std::vector<std::string> copies;
+            for (const char* name : {"file (3).txt", "file (4).txt"}) {
+                copies.push_back(FileContents(out + "/" + name));
+            }
+            std::sort(copies.begin(), copies.end());
+            EXPECT_EQ(copies, (std::vector<std::string>{"a/file.txt", "b/file.txt"}));
+            for (std::string& line : listing) {
+                if (line.rfind("file (3)", 0) == 0 || line.rfind("file (4)", 0) == 0) {
+                    line.erase(line.find('=') + 1);
+                }
+            }
+        }
+        if (c.layout == FolderLayout::Relative) {
+            EXPECT_EQ(Listing(out + "/b"), (std::vector<std::string>{"file.txt=b/file.txt"}));
+        }
+        EXPECT_EQ(listing, c.listing);
+        EXPECT_FALSE(fs::exists(dir.File("nowhere")));  // a link is never written through
+    }
+}
+
+// What the window asks about: planned files whose path is taken on disk (by anything) or by
+// an earlier planned file, found without creating or changing anything.
+TEST(Extractjob, FindClashesLooksWithoutTouching) {
+    TempDir dir;
+    twVX9::PakWriter writer(0);
+    for (const char* p : {"x/one.txt", "y/one.txt", "two.txt", "sub/three.txt", "four"}) {
+        writer.Add(p, Bytes(p));
+    }
+    const std::string pak = dir.File("f.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    PlanOptions flat;
+    flat.layout = FolderLayout::Flat;
+    flat.existing.rest = ExistingFiles::KeepBoth;
+    const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2, 3, 4}, flat);
+    ASSERT_EQ(plan.files.size(), 5u);
+
+    const std::string missing = dir.File("not/yet");
+    EXPECT_EQ(FindClashes(plan, missing), (std::vector<size_t>{1}));
+    EXPECT_FALSE(fs::exists(missing));
+
+    const std::string out = dir.File("out");
+    fs::create_directories(out + "/four");
+    std::ofstream(out + "/three.txt") << "there";
+    EXPECT_EQ(FindClashes(plan, out), (std::vector<size_t>{1, 3, 4}));
+    twPlatform::OutputFolder inside(dir.Path(), {"out"});
+    EXPECT_EQ(FindClashes(plan, inside), (std::vector<size_t>{1, 3, 4}));
+    EXPECT_EQ(Listing(out), (std::vector<std::string>{"four=<dir>", "three.txt=there"}));
+}
+
+// The plan's own clashes by policy: Replace refuses the later entry, Skip keeps it out as
+// Kept, Keep Both plans both; a file where a folder is needed is refused whatever the policy.
+TEST(PlanExtraction, SamePathGoesByThePolicy) {
+    TempDir dir;
+    twVX9::PakWriter writer(0);
+    for (const char* p : {"x/y", "x\\y", "x/y/z"}) writer.Add(p, Bytes(p));
+    const std::string pak = dir.File("s.pak");
+    ASSERT_TRUE(writer.WriteTo(pak));
+    twVX9::vxPakFile archive;
+    ASSERT_TRUE(archive.Open(pak));
+    struct Case {
+        ExistingFiles existing;
+        std::vector<int> planned;
+        std::vector<EntryStatus> left;
+    };
+    for (const Case& c :
+         {Case{ExistingFiles::Replace, {0}, {EntryStatus::Skipped, EntryStatus::Skipped}},
+          Case{ExistingFiles::Skip, {0}, {EntryStatus::Kept, EntryStatus::Skipped}},
+          Case{ExistingFiles::KeepBoth, {0, 1}, {EntryStatus::Skipped}}}) {
+        SCOPED_TRACE(static_cast<int>(c.existing));
+        PlanOptions options;
+        options.existing.rest = c.existing;
+        // Entry 2 needs a folder "x/y" where entry 0 lands: refused in every case.
+        const ExtractPlan plan = PlanExtraction(archive, {0, 1, 2}, options);
+        std::vector<int> planned;
+        for (const PlannedFile& f : plan.files) planned.push_back(f.index);
+        std::vector<EntryStatus> left;
+        for (const EntryResult& e : plan.skipped) left.push_back(e.status);
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_EQ(left, c.left);
+    }
+    // An answer for one entry goes before the rest's.
+    PlanOptions options;
+    options.existing.rest = ExistingFiles::Replace;
+    options.existing.byEntry[1] = ExistingFiles::KeepBoth;
+    EXPECT_EQ(PlanExtraction(archive, {0, 1}, options).files.size(), 2u);
 }

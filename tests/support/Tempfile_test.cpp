@@ -71,6 +71,52 @@ TEST(TempFile, CommitReplacesTheFinalNameAndNothingElse) {
     });
 }
 
+// Committed as new, the file never replaces what is at a name (a file, a dangling link, a
+// folder): it takes the first free numbered name, and no temporary is left.
+TEST(TempFile, CommitAsNewTakesTheFirstFreeNumberedName) {
+    TemporaryKinds kinds;
+    kinds.ForEach([](bool) {
+        TempDir dir;
+        const std::string final = dir.Write("n.txt", "first");
+        fs::create_directory(dir.File("n (2).txt"));
+        std::error_code noLinks;
+        fs::create_symlink(dir.File("nowhere"), dir.File("n (3).txt"), noLinks);
+        std::string error;
+        TempFile temp;
+        ASSERT_TRUE(temp.Create(final, &error)) << error;
+        EXPECT_TRUE(temp.Write("new", 3, &error));
+        std::string placed;
+        ASSERT_TRUE(temp.CommitAsNew(&error, &placed)) << error;
+        const std::string expected = noLinks ? "n (3).txt" : "n (4).txt";
+        EXPECT_EQ(placed, expected);
+        EXPECT_EQ(Contents(dir.File(expected)), "new");
+        EXPECT_EQ(Contents(final), "first");
+        EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+        EXPECT_EQ(FilesIn(dir.Path()), noLinks ? 3u : 4u);
+        EXPECT_EQ(TempFile::LiveCount(), 0);
+
+        // Where nothing is, the name itself.
+        TempFile fresh;
+        ASSERT_TRUE(fresh.Create(dir.File("other.txt"), &error)) << error;
+        ASSERT_TRUE(fresh.CommitAsNew(&error, &placed)) << error;
+        EXPECT_EQ(placed, "other.txt");
+    });
+}
+
+// Numbered names go before the last extension; a name that starts with its only dot has none.
+TEST(TempFile, NumberedNames) {
+    struct Case {
+        const char* name;
+        int number;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"notes.txt", 2, "notes (2).txt"}, Case{"notes.txt", 1, "notes.txt"},
+                          Case{"a.tar.gz", 3, "a.tar (3).gz"}, Case{".profile", 2, ".profile (2)"},
+                          Case{"README", 10, "README (10)"}, Case{"x.", 2, "x (2)."}}) {
+        EXPECT_EQ(twPlatform::NumberedName(c.name, c.number), c.expected) << c.name;
+    }
+}
+
 TEST(TempFile, DestructionRemovesTheTemporaryOnly) {
     TemporaryKinds kinds;
     kinds.ForEach([](bool unnamed) {

@@ -44,9 +44,23 @@ class FakeUiServices : public UiServices {
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::string GetClipboardText() override { return clipboard; }
     void SetClipboardImage(const QImage& image) override { clipboardImage = image; }
-    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override {
-        folderTitles.push_back(title);
-        return nextFolder;
+    bool ChooseExtraction(QWidget*, TExtractChoice* choice) override {
+        folderTitles.push_back(choice->title);
+        extractChoices.push_back(*choice);
+        if (nextFolder.empty()) return false;
+        choice->destination = nextFolder;
+        choice->layout = nextLayout;
+        choice->intoArchiveFolder = nextIntoArchiveFolder;
+        return true;
+    }
+    TExistingAnswer AskExisting(QWidget*, const TExistingQuestion& question,
+                                bool* applyToAll) override {
+        existingQuestions.push_back(question);
+        *applyToAll = existingApplyToAll;
+        const TExistingAnswer answer =
+            existingAnswers.empty() ? existingAnswer : existingAnswers.front();
+        if (!existingAnswers.empty()) existingAnswers.erase(existingAnswers.begin());
+        return answer;
     }
     bool Confirm(QWidget*, const std::string& text, const std::string&,
                  const std::string&) override {
@@ -74,7 +88,14 @@ class FakeUiServices : public UiServices {
     // What the dialogs answer; empty means cancelled.
     std::string nextOpenFile;
     std::string nextSaveFile;
-    std::string nextFolder;
+    std::string nextFolder;  // the extraction dialog's destination ("": cancelled)
+    twJobs::FolderLayout nextLayout = twJobs::FolderLayout::Whole;
+    bool nextIntoArchiveFolder = false;
+    // What the question about files already there answers: existingAnswers one by one, then
+    // existingAnswer; for all of them when existingApplyToAll.
+    TExistingAnswer existingAnswer = TExistingAnswer::Replace;
+    std::vector<TExistingAnswer> existingAnswers;
+    bool existingApplyToAll = true;
     bool printerPresent = true;
     bool answerText = false;  // AskText answers nextText, else it is cancelled
     std::string nextText;
@@ -84,7 +105,9 @@ class FakeUiServices : public UiServices {
     std::vector<Message> messages;
     std::vector<TFileDialogRequest> openRequests;
     std::vector<TFileDialogRequest> saveRequests;
-    std::vector<std::string> folderTitles;
+    std::vector<std::string> folderTitles;       // the extraction dialogs' titles
+    std::vector<TExtractChoice> extractChoices;  // what each extraction dialog was shown
+    std::vector<TExistingQuestion> existingQuestions;
     std::vector<std::string> openedPaths;
     std::vector<std::string> openedAddresses;
     std::string clipboard;

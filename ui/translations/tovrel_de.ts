@@ -785,6 +785,76 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
 
 %2</translation>
     </message>
+    <message>
+        <source>%1: cancelled</source>
+        <translation>%1: abgebrochen</translation>
+    </message>
+    <message>
+        <source>Looking for files already in %1</source>
+        <translation>Suche nach vorhandenen Dateien in %1</translation>
+    </message>
+</context>
+<context>
+    <name>TExistingBox</name>
+    <message>
+        <source>Files Already There</source>
+        <translation>Dateien schon vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 is already there.</source>
+        <translation>%1 ist schon vorhanden.</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Skip</source>
+        <translation>Ü&amp;berspringen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Both</source>
+        <translation>&amp;Beide behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Apply to all %1 files</source>
+        <translation>Für &amp;alle %1 Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>TExtractDialog</name>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen …</translation>
+    </message>
+    <message>
+        <source>With the archive&apos;s folders</source>
+        <translation>Mit den Ordnern des Archivs</translation>
+    </message>
+    <message>
+        <source>Relative to %1</source>
+        <translation>Relativ zu %1</translation>
+    </message>
+    <message>
+        <source>Without folders</source>
+        <translation>Ohne Ordner</translation>
+    </message>
+    <message>
+        <source>Into a new folder &amp;named %1</source>
+        <translation>In einen neuen Ordner &amp;namens %1</translation>
+    </message>
+    <message>
+        <source>&amp;Extract</source>
+        <translation>&amp;Entpacken</translation>
+    </message>
+    <message>
+        <source>&amp;Destination:</source>
+        <translation>&amp;Ziel:</translation>
+    </message>
+    <message>
+        <source>&amp;Folders:</source>
+        <translation>&amp;Ordner:</translation>
+    </message>
 </context>
 <context>
     <name>TFileListPanel</name>
@@ -1295,6 +1365,10 @@ Aus den Archiven geöffnete Dateien werden gelöscht, mit allen Änderungen dara
     <message>
         <source>, stopped: %1</source>
         <translation>, angehalten: %1</translation>
+    </message>
+    <message>
+        <source>, %1 left as they were</source>
+        <translation>, %1 unverändert gelassen</translation>
     </message>
 </context>
 <context>
