@@ -134,7 +134,7 @@ bool StoredBytesOf(const vxPakEntry& entry, uint8_t compression, int64_t fileSiz
     }
     if (compression != 1) return false;
     ChunkIndex chunks;
-    std::string reason;
+    Failure reason;
     if (!chunks.Build(entry, fileSize, readAt, &reason)) return false;
     *stored = chunks.StoredBytes();
     return true;

@@ -35,6 +35,7 @@
 #include "bench/Writearchive.h"
 #include "support/Options.h"
 #include "tests/fixtures/Tempdir.h"
+#include "ui/Extractdialogs.h"
 #include "ui/Filelistpanel.h"
 #include "ui/Foldertree.h"
 #include "ui/Formmain.h"
@@ -405,8 +406,13 @@ const std::string& GigabyteArchive() {
 class FolderDesktop : public NoDesktop {
   public:
     explicit FolderDesktop(std::string answer) : folder(std::move(answer)) {}
-    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override {
-        return folder;
+    bool ChooseExtraction(QWidget*, TExtractChoice* choice) override {
+        choice->destination = folder;
+        return true;
+    }
+    TExistingAnswer AskExisting(QWidget*, const TExistingQuestion&, bool* applyToAll) override {
+        *applyToAll = true;
+        return TExistingAnswer::Replace;
     }
 
   private:
@@ -444,10 +450,13 @@ void BM_ExtractAllWindowAndCli(benchmark::State& state) {
     form.show();
     OpenAndShow(form, path);
     const auto extractAll = [&form] {
-        QEventLoop waiting;
-        QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);
         form.findChild<QAction*>("ExtractAll1")->trigger();
-        if (form.Jobs().Busy()) waiting.exec();
+        // The look for files already there, then the extraction: each a job of its own.
+        while (form.Jobs().Busy()) {
+            QEventLoop waiting;
+            QObject::connect(&form.Jobs(), &TJobRunner::JobFinished, &waiting, &QEventLoop::quit);
+            waiting.exec();
+        }
     };
     double window = 0, cli = 0;
     const std::function<void()> runWindow = [&] {
