@@ -28,8 +28,8 @@ wait_for() {
     sleep 0.25
   done
 }
-find_window() { # name pattern; prints the first window's id
-  xdotool search --name "$1" 2>/dev/null | head -n 1 | grep .
+find_window() { # name pattern; prints the first shown window's id (Wine keeps hidden ones too)
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep .
 }
 options='HKCU\Software\tarnwell\Tovrel'
 
