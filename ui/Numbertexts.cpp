@@ -44,5 +44,5 @@ QString TNumberTexts::Ratio(uint64_t packed, uint64_t unpacked) {
 int FittedColumnWidth(const QFontMetrics& metrics, const QString& caption, const QString& widest) {
     // Room for the cell's margins and the header's sort indicator.
     return std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(widest)) +
-           metrics.horizontalAdvance(QStringLiteral("0000"));
+           metrics.horizontalAdvance(QStringLiteral("00"));
 }
