@@ -92,7 +92,8 @@ bool QtUiServices::Confirm(QWidget* owner, const std::string& text, const std::s
                            const std::string& acceptText) {
     QMessageBox box(QMessageBox::Warning, Q(caption), Q(text), QMessageBox::NoButton, owner);
     QPushButton* accept = box.addButton(Q(acceptText), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
+    // What the box warns of cannot be undone: Enter keeps things as they are.
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
     box.exec();
     return box.clickedButton() == accept;
 }
