@@ -78,7 +78,7 @@ xdotool windowfocus --sync "$id" key ctrl+q
 wait_for 60 bash -c "! kill -0 $program 2>/dev/null" || fail "the window did not close"
 listing=$(wine64 reg query "$options" 2>/dev/null | tr -d '\r')
 for expected in "lastPAKDir REG_SZ" "galleryView REG_DWORD" "mainForm.WindowState REG_DWORD" \
-  "mainForm.width REG_DWORD" "mainForm.treeWidth REG_DWORD" "fileColumnWidths REG_SZ"; do
+  "mainForm.width REG_DWORD" "mainForm.treeWidth REG_DWORD" "fileList.columnWidths REG_SZ"; do
   read -r name type <<<"$expected"
   printf '%s\n' "$listing" | grep -q "^    $name    $type    " ||
     fail "the option $name is not stored as $type: $listing"
