@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -33,7 +35,31 @@ TEST(Platform, CreateFoldersMakesMissingParentsAndRefusesAFileInTheWay) {
 
 // Clearing a folder (the cache) empties it and never reaches through a link: the files a link
 // leads to, beside or below, stay, and the link itself goes.
-TEST(Platform, ClearFolderEmptiesItWithoutFollowingLinks) {
+// Everywhere: nested folders and files go, the folder itself stays; nothing there is nothing to
+// do; a file where the folder should be is told as it is.
+TEST(Platform, ClearFolderEmptiesNestedFoldersAndKeepsTheFolder) {
+    TempDir dir;
+    const std::string cache = dir.File("cache");
+    fs::create_directories(fs::u8path(cache + "/data.pak/textures/\xC3\xA9t\xC3\xA9"));
+    std::ofstream(fs::u8path(cache + "/data.pak/textures/\xC3\xA9t\xC3\xA9/a.dds")) << "a";
+    std::ofstream(cache + "/data.pak/notes.txt") << "n";
+    std::ofstream(cache + "/top.txt") << "t";
+    EXPECT_TRUE(twPlatform::ClearFolder(cache).empty());
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_TRUE(fs::is_empty(cache));
+    EXPECT_TRUE(twPlatform::ClearFolder(dir.File("missing")).empty());
+    std::ofstream(dir.File("file.txt")) << "f";
+    const std::vector<twPlatform::NotRemoved> file = twPlatform::ClearFolder(dir.File("file.txt"));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].path, "");
+    EXPECT_EQ(file[0].systemError, ENOTDIR);
+    EXPECT_TRUE(fs::exists(dir.File("file.txt")));
+}
+
+TEST(Platform, ClearFolderEmptiesItWithoutFollowingLinksPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links and a FIFO (Wine makes no reparse points)";
+#else
     TempDir dir;
     const std::string cache = dir.File("cache");
     const std::string outside = dir.File("outside");
@@ -60,11 +86,15 @@ TEST(Platform, ClearFolderEmptiesItWithoutFollowingLinks) {
     ASSERT_EQ(file.size(), 1u);
     EXPECT_EQ(file[0].path, "");
     EXPECT_EQ(file[0].systemError, ENOTDIR);
+#endif
 }
 
 // What cannot be removed is named, the rest goes: a folder that is a mount point stays
 // (its own files go), and its parents are not listed as well.
-TEST(Platform, ClearFolderNamesWhatItCouldNotRemoveAndGoesOn) {
+TEST(Platform, ClearFolderNamesWhatItCouldNotRemoveAndGoesOnPosix) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs a small tmpfs of its own (Linux)";
+#else
     TempDir dir;
     const std::string cache = dir.File("cache");
     const std::string held = cache + "/a.pak/held";
@@ -84,6 +114,7 @@ TEST(Platform, ClearFolderNamesWhatItCouldNotRemoveAndGoesOn) {
     EXPECT_FALSE(inside);
     EXPECT_FALSE(fs::exists(cache + "/z.txt"));
     EXPECT_FALSE(fs::exists(cache + "/a.pak/before.txt"));
+#endif
 }
 
 TEST(Platform, IsWritableFolderOnlyForFolders) {
