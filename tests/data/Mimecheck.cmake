@@ -4,7 +4,10 @@ file(MAKE_DIRECTORY ${WORK}/packages)
 file(COPY ${SOURCE} DESTINATION ${WORK}/packages)
 execute_process(COMMAND ${UPDATE_MIME_DATABASE} ${WORK} RESULT_VARIABLE result
                 ERROR_VARIABLE errors)
-# It notes on stderr that the folder is not searched; only errors and warnings count.
+# It notes on stderr that the folder is not searched; only errors and warnings count, not
+# the words of the folder's own path (a checkout may be named anything).
+get_filename_component(above ${WORK} DIRECTORY)
+string(REPLACE "${above}" "FOLDER" errors "${errors}")
 if(NOT result EQUAL 0 OR errors MATCHES "[Ee]rror|[Ww]arning|[Ii]nvalid|[Uu]nknown")
   message(FATAL_ERROR "update-mime-database failed: ${result} ${errors}")
 endif()
