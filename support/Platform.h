@@ -30,6 +30,8 @@ std::wstring ToWidePath(const std::string& utf8);
 // The lower-case form of a Unicode code point by the system's invariant mapping (the C++
 // library here has no UTF-8 locale to ask); c itself when it has none.
 uint32_t ToLowerCase(uint32_t c);
+// The C library's error number for a Win32 error code, as far as callers tell them apart.
+int ErrnoOfError(unsigned long code);
 #endif
 
 // A std::filesystem path for a UTF-8 path (on Windows with the long-path prefix as ToWidePath).
@@ -257,20 +259,6 @@ class ConfinedFolder {
     uint64_t protectedInode = 0;
 #endif
 };
-
-// What could not be removed from a folder being cleared: its path relative to that folder
-// (names joined with "/"; empty for the folder itself) and the system's error number.
-struct NotRemoved {
-    std::string path;
-    int systemError = 0;
-};
-// Removes everything inside `folder` and keeps the folder itself (its own path is the caller's
-// choice and may pass through links; nothing at all is there is nothing to do). Inside it,
-// nothing is entered through a symbolic link (on Windows any reparse point): a link is removed
-// itself, never what it leads to. Goes on past what cannot be removed (a file another program
-// holds on some systems, a folder without permission) and lists it; a folder is listed only when
-// what was in it is all gone. Empty when everything went.
-std::vector<NotRemoved> ClearFolder(const std::string& folder);
 
 // True when path is a symbolic link, or on Windows any reparse point (a junction too).
 bool IsLink(const std::string& path);

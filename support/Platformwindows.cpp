@@ -50,25 +50,6 @@ std::string ErrorText(DWORD code) {
 constexpr NTSTATUS kStatusNotADirectory = static_cast<NTSTATUS>(0xC0000103L);
 constexpr NTSTATUS kStatusNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 
-// The C library's error number for a Win32 error, as far as callers tell them apart: a full
-// disk is ENOSPC, as elsewhere.
-int ErrnoOfError(DWORD code) {
-    switch (code) {
-        case 0:
-            return 0;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_ACCESS_DENIED:
-            return EACCES;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        default:
-            return EIO;
-    }
-}
-
 std::string StatusText(NTSTATUS status) {
     return ErrorText(RtlNtStatusToDosError(status));
 }
@@ -146,6 +127,25 @@ bool IsPlainName(const std::string& name) {
 }
 
 }  // namespace
+
+// The C library's error number for a Win32 error, as far as callers tell them apart: a full
+// disk is ENOSPC, as elsewhere.
+int ErrnoOfError(unsigned long code) {
+    switch (code) {
+        case 0:
+            return 0;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        default:
+            return EIO;
+    }
+}
 
 void* MapLargePages(size_t length, int* systemError) {
     // Committed pages of the system's own size, zero and 64 KiB aligned: large pages need a
@@ -427,53 +427,6 @@ bool FolderReader::Walk(
     }
     if (code) *error = "Unable to open folder " + root + ": " + code.message();
     return !code;
-}
-
-std::vector<NotRemoved> ClearFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::vector<NotRemoved> left;
-    const auto errnoOf = [](const std::error_code& code) {
-        return code.category() == std::system_category()
-                   ? ErrnoOfError(static_cast<DWORD>(code.value()))
-                   : code.value();
-    };
-    const fs::path base = NativePath(folder);
-    std::error_code code;
-    const fs::file_status status = fs::status(base, code);
-    if (status.type() == fs::file_type::not_found) return left;
-    if (code || !fs::is_directory(status)) {
-        left.push_back(NotRemoved{"", code ? errnoOf(code) : ENOTDIR});
-        return left;
-    }
-    // Everything inside, each folder before what is in it; a reparse point is not entered.
-    std::vector<fs::path> found;
-    fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, code),
-        end;
-    for (; !code && it != end; it.increment(code)) {
-        if (IsLink(FromWide(it->path().wstring()))) it.disable_recursion_pending();
-        found.push_back(it->path());
-    }
-    if (code) left.push_back(NotRemoved{"", errnoOf(code)});
-    const auto relative = [&](const fs::path& path) {
-        std::string text;
-        for (const fs::path& part : path.lexically_relative(base)) {
-            if (!text.empty()) text += '/';
-            text += FromWide(part.wstring());
-        }
-        return text;
-    };
-    // The deepest first; a folder whose contents stayed is not listed itself.
-    for (auto path = found.rbegin(); path != found.rend(); ++path) {
-        std::error_code removeCode;
-        fs::remove(*path, removeCode);
-        if (!removeCode) continue;
-        const std::string text = relative(*path);
-        if (!left.empty() && left.back().path.compare(0, text.size() + 1, text + "/") == 0) {
-            continue;
-        }
-        left.push_back(NotRemoved{text, errnoOf(removeCode)});
-    }
-    return left;
 }
 
 ConfinedFolder::~ConfinedFolder() {

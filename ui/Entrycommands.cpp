@@ -8,6 +8,7 @@
 #include "archive/Vx9pakfile.h"
 #include "jobs/Extractjob.h"
 #include "jobs/Validatejob.h"
+#include "support/Clearfolder.h"
 #include "support/Displaytext.h"
 #include "support/Filesystem.h"
 #include "support/Logger.h"

@@ -1,5 +1,7 @@
 #include "support/Platform.h"
 
+#include "support/Clearfolder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
